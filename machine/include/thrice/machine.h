@@ -1,0 +1,294 @@
+// The board: a big-endian MIPS-I processor with coprocessor 0, 64 KiB of
+// address space with RAM below STACK_TOP, and two write-only byte ports.
+//
+// The machine is a plain object. It owns no thread, reads no clock and
+// touches no file: port bytes go to the PortSink its caller gives it, and
+// every run returns why it stopped. Two machines built from the same image
+// and configuration retire the same instructions and store the same bytes.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "thrice/bus.h"
+#include "thrice/instruction.h"
+
+namespace thrice {
+
+// Cause.ExcCode values.
+enum class ExcCode : std::uint8_t {
+  Int = 0,    // interrupt
+  AdEL = 4,   // address error on a fetch or load
+  AdES = 5,   // address error on a store
+  IBE = 6,    // bus error on a fetch
+  DBE = 7,    // bus error on a load or store
+  Sys = 8,    // SYSCALL
+  Bp = 9,     // BREAK
+  RI = 10,    // reserved instruction
+  CpU = 11,   // coprocessor unusable
+  Ov = 12,    // arithmetic overflow
+};
+
+inline constexpr std::array kExcCodes = {ExcCode::Int, ExcCode::AdEL, ExcCode::AdES, ExcCode::IBE, ExcCode::DBE,
+                                         ExcCode::Sys, ExcCode::Bp,   ExcCode::RI,   ExcCode::CpU, ExcCode::Ov};
+inline constexpr std::size_t kExcCodeSlots = 32;
+
+std::string_view exc_name(ExcCode code);
+std::optional<ExcCode> exc_from_name(std::string_view name);
+
+// Coprocessor 0 register numbers and the fields the board gives meaning to.
+namespace cop0 {
+inline constexpr unsigned kBadVAddr = 8;
+inline constexpr unsigned kStatus = 12;
+inline constexpr unsigned kCause = 13;
+inline constexpr unsigned kEpc = 14;
+inline constexpr unsigned kPrid = 15;
+
+// Status: the KU/IE stack in bits 0-5 (current, previous, old).
+inline constexpr std::uint32_t kStatusIEc = 1u << 0;
+inline constexpr std::uint32_t kStatusKUc = 1u << 1;
+inline constexpr std::uint32_t kStatusStack = 0x3F;
+inline constexpr std::uint32_t kStatusCU0 = 1u << 28;
+
+// Cause.
+inline constexpr std::uint32_t kCauseBD = 1u << 31;
+inline constexpr unsigned kCauseCEShift = 28;
+inline constexpr std::uint32_t kCauseCE = 3u << kCauseCEShift;
+inline constexpr std::uint32_t kCauseIP2 = 1u << 10;        // the board's one interrupt line
+inline constexpr std::uint32_t kCauseSoftwareIP = 3u << 8;  // IP1-IP0, the only writable bits
+inline constexpr unsigned kCauseExcShift = 2;
+inline constexpr std::uint32_t kCauseExcCode = 0x1Fu << kCauseExcShift;
+}  // namespace cop0
+
+// Receives every byte stored to a port, in order, as it is stored. Returning
+// false asks the machine to stop once the storing instruction has retired.
+class PortSink {
+ public:
+  virtual ~PortSink() = default;
+  virtual bool port_byte(Port port, std::uint8_t byte) = 0;
+};
+
+// An exception raised once, at the boundary where the retired count is `at`.
+struct InjectedFault {
+  ExcCode kind;
+  std::uint64_t at;
+};
+
+// An exception raised every time the instruction at `address` is about to
+// run, after its fetch has succeeded.
+struct RecurringFault {
+  ExcCode kind;
+  std::uint32_t address;
+};
+
+struct MachineConfig {
+  std::uint32_t reset_status = 0;
+  // An interrupt request after each instruction that brings the retired
+  // count to a multiple of this; 0 for none.
+  std::uint64_t tick = 0;
+  // Interrupt requests made when the retired count reaches each value.
+  std::vector<std::uint64_t> irq_at;
+  std::vector<InjectedFault> faults;
+  std::vector<RecurringFault> recurring_faults;
+};
+
+enum class StopReason : std::uint8_t {
+  InstructionLimit,  // the retired count reached RunLimits::until
+  SinkStop,          // the port sink asked to stop
+  StopRequested,     // RunLimits::stop became true (a signal, a timer, a debugger)
+  Breakpoint,        // the next instruction's address is a breakpoint
+  Watchpoint,        // the last instruction stored into a watched range
+};
+
+std::string_view stop_reason_name(StopReason reason);
+
+struct RunLimits {
+  // Stop once the retired count reaches this value (an absolute count).
+  std::uint64_t until = std::numeric_limits<std::uint64_t>::max();
+  // Polled every few thousand steps; the run stops soon after it is set.
+  const std::atomic<bool>* stop = nullptr;
+};
+
+// What an instruction wrote, for traces and lock-step comparison.
+enum class Dest : std::uint8_t { None, Gpr, Hi, Lo, HiLo, Cop0 };
+
+// One step of the machine: either an instruction retired or an exception
+// (or interrupt) was taken. Fields not named for a kind are zero.
+struct Event {
+  enum class Kind : std::uint8_t { Retired, Exception };
+  Kind kind = Kind::Retired;
+  std::uint64_t count = 0;  // retired instructions, this one included
+  std::uint32_t pc = 0;     // the retired instruction, or the exception's victim
+  std::uint32_t word = 0;   // the instruction word (0 when the fetch failed)
+  Op op = Op::Reserved;
+
+  // Retired.
+  Dest dest = Dest::None;
+  std::uint8_t dest_index = 0;   // the GPR or coprocessor 0 register
+  std::uint32_t dest_value = 0;  // for HiLo: HI
+  std::uint32_t dest_value2 = 0; // for HiLo: LO
+  bool stored = false;
+  std::uint8_t store_size = 0;   // bytes written (SWL/SWR: 1 to 4)
+  std::uint32_t store_address = 0;
+  std::uint32_t store_value = 0; // the stored bytes, big-endian, right-aligned
+
+  // Exception.
+  ExcCode exc = ExcCode::Int;
+  std::uint32_t epc = 0;
+  std::uint32_t cause = 0;
+  std::uint32_t badvaddr = 0;
+
+  bool operator==(const Event&) const = default;
+};
+
+// Sees every event of a run, at some cost; without one the machine runs its
+// fast path.
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void on_event(const Event& event) = 0;
+};
+
+struct Counters {
+  std::uint64_t instructions = 0;
+  std::array<std::uint64_t, kExcCodeSlots> exceptions{};  // by ExcCode value
+  std::uint64_t interrupts() const { return exceptions[static_cast<std::size_t>(ExcCode::Int)]; }
+  std::uint64_t exceptions_total() const;
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {});
+
+  // The whole architectural state, and the progress of the configured
+  // interrupt and fault schedule; restoring a snapshot into a machine makes
+  // it continue exactly as the machine it was taken from.
+  struct Snapshot;
+  Snapshot snapshot() const;
+  void restore(const Snapshot& snapshot);
+
+  const MachineConfig& config() const { return config_; }
+  void set_sink(PortSink* sink) { sink_ = sink; }
+
+  // Writes RAM directly, as a loader or debugger does: false, and nothing
+  // written, when any byte is not RAM (a port or no memory).
+  bool write_memory(std::uint32_t address, std::span<const std::uint8_t> bytes);
+  // Reads RAM directly: false when any byte is not RAM.
+  bool read_memory(std::uint32_t address, std::span<std::uint8_t> out) const;
+  // Reset: pc 0, kernel mode, registers and HI/LO 0, Status as configured,
+  // counters and the event schedule from the start. Memory is kept.
+  void reset();
+
+  std::uint32_t pc() const { return state_.pc; }
+  // Sends execution to an address, as a debugger or test harness does. The
+  // next instruction is not in a delay slot.
+  void set_pc(std::uint32_t pc);
+  // True when the next instruction sits in a branch delay slot.
+  bool in_delay_slot() const { return state_.delay_slot; }
+  std::uint32_t reg(unsigned index) const { return state_.gpr[index & 0x1F]; }
+  void set_reg(unsigned index, std::uint32_t value);
+  std::uint32_t hi() const { return state_.hi; }
+  std::uint32_t lo() const { return state_.lo; }
+  void set_hi(std::uint32_t value) { state_.hi = value; }
+  void set_lo(std::uint32_t value) { state_.lo = value; }
+  // Coprocessor 0 as MFC0 reads it.
+  std::uint32_t cop0(unsigned index) const;
+  // Sets a coprocessor 0 register outright, read-only ones included, as a
+  // debugger does.
+  void set_cop0(unsigned index, std::uint32_t value);
+  bool interrupt_pending() const { return state_.irq_pending; }
+  const Counters& counters() const { return state_.counters; }
+
+  // Runs until a limit, the sink or a debug point stops it.
+  StopReason run(const RunLimits& limits = {}, Observer* observer = nullptr);
+  // Runs until the retired count reaches `count`.
+  StopReason run_to(std::uint64_t count) { return run(RunLimits{count, nullptr}); }
+  // Advances by one event: one instruction retired or one exception taken.
+  // Breakpoints and watchpoints do not apply.
+  Event step();
+
+  // Breakpoints stop a run before the instruction at the address runs;
+  // watchpoints stop it after an instruction that stored into the range.
+  // Neither touches guest memory.
+  void add_breakpoint(std::uint32_t address);
+  void remove_breakpoint(std::uint32_t address);
+  void add_watchpoint(std::uint32_t address, std::uint32_t length);
+  void remove_watchpoint(std::uint32_t address, std::uint32_t length);
+  // The store address that last triggered a watchpoint.
+  std::uint32_t watch_hit() const { return watch_hit_; }
+
+ private:
+  struct State {
+    std::array<std::uint32_t, 32> gpr{};
+    std::uint32_t hi = 0, lo = 0;
+    std::uint32_t pc = 0, npc = 4;
+    bool delay_slot = false;
+    std::uint32_t status = 0, cause = 0, epc = 0, badvaddr = 0;
+    bool irq_pending = false;
+    std::uint64_t next_tick = 0;
+    std::size_t next_irq = 0;    // index into the sorted irq_at list
+    std::size_t next_fault = 0;  // index into the sorted fault list
+    std::uint64_t scheduled_at = std::numeric_limits<std::uint64_t>::max();  // count last scheduled
+    std::uint64_t next_event = 0;  // the next count at which the schedule acts
+    Counters counters;
+    Bus bus;
+  };
+
+  // What one advance did.
+  enum class Outcome : std::uint8_t { Retired, Exception, Breakpoint, Watchpoint, Stop };
+
+  // The next instruction, decoded once and kept until a store changes it.
+  struct Decoded {
+    std::uint32_t word = 0;
+    Op op = Op::Reserved;
+    bool valid = false;
+    bool recurring = false;
+    ExcCode recurring_kind = ExcCode::Int;
+  };
+
+  template <bool kDebug>
+  Outcome advance(Event* event);
+  template <bool kDebug>
+  StopReason run_loop(const RunLimits& limits, Observer* observer);
+  template <bool kDebug>
+  bool execute(Instruction insn, Op op, Event* event);
+
+  void schedule();
+  void raise(ExcCode code, std::optional<std::uint32_t> badvaddr = std::nullopt, unsigned ce = 0);
+  void take_exception(ExcCode code, std::optional<std::uint32_t> badvaddr, unsigned ce, Event* event);
+  bool kernel_mode() const { return (state_.status & cop0::kStatusKUc) == 0; }
+  void write_cop0(unsigned index, std::uint32_t value);
+  Decoded& decoded(std::uint32_t address);
+  void invalidate(std::uint32_t address, std::uint32_t length);
+  void rebuild_decode_cache();
+  bool store_hits_watchpoint(std::uint32_t address, std::uint32_t length) const;
+
+  MachineConfig config_;
+  State state_;
+  PortSink* sink_ = nullptr;
+  bool sink_stop_ = false;
+
+  std::vector<Decoded> decode_cache_;
+  std::vector<std::uint32_t> breakpoints_;
+  struct Watch {
+    std::uint32_t address, length;
+  };
+  std::vector<Watch> watchpoints_;
+  std::uint32_t watch_hit_ = 0;
+  bool skip_breakpoint_ = false;
+  bool watch_triggered_ = false;
+
+  friend struct Snapshot;
+};
+
+struct Machine::Snapshot {
+  State state;
+};
+
+}  // namespace thrice

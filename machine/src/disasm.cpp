@@ -1,0 +1,113 @@
+// Disassembly from the encoding table, in the spelling of the GNU tools with
+// aliases off, so a trace can be read beside an objdump listing.
+#include <array>
+#include <cstdio>
+
+#include "thrice/instruction.h"
+
+namespace thrice {
+
+namespace {
+
+constexpr std::array<std::string_view, 32> kRegisterNames = {
+    "zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7",
+    "s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "t8", "t9", "k0", "k1", "gp", "sp", "s8", "ra"};
+
+std::string hex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", value);
+  return text;
+}
+
+// Branch and jump targets are printed as bare hex addresses.
+std::string address(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%x", value);
+  return text;
+}
+
+std::string reg(unsigned index) { return std::string(register_name(index)); }
+
+std::string cop0_register(unsigned index) {
+  switch (index) {
+    case 0: return "c0_index";
+    case 1: return "c0_random";
+    case 2: return "c0_entrylo";
+    case 4: return "c0_context";
+    case 8: return "c0_badvaddr";
+    case 10: return "c0_entryhi";
+    case 12: return "c0_sr";
+    case 13: return "c0_cause";
+    case 14: return "c0_epc";
+    case 15: return "c0_prid";
+    default: return "$" + std::to_string(index);
+  }
+}
+
+const Encoding* find_encoding(std::uint32_t word) {
+  for (const Encoding& e : encodings()) {
+    if ((word & e.mask) == e.match) return &e;
+  }
+  return nullptr;
+}
+
+std::string memory_operand(Instruction insn) {
+  return std::to_string(insn.imm_signed()) + "(" + reg(insn.rs()) + ")";
+}
+
+std::string trap_code(const Encoding& e, Instruction insn) {
+  if (e.op == Op::Syscall) return insn.code() ? hex(insn.code()) : "";
+  const std::uint32_t high = (insn.word() >> 16) & 0x3FF;
+  const std::uint32_t low = (insn.word() >> 6) & 0x3FF;
+  if (e.op != Op::Break || (high == 0 && low == 0)) return "";
+  return low ? hex(high) + "," + hex(low) : hex(high);
+}
+
+std::string coprocessor_operands(const Encoding& e, Instruction insn) {
+  const bool memory = e.mnemonic[0] == 'l' || e.mnemonic[0] == 's';
+  if (!memory) return hex(insn.word() & 0x01FFFFFF);
+  const std::string rt = (insn.cop() == 1 ? "$f" : "$") + std::to_string(insn.rt());
+  return rt + "," + memory_operand(insn);
+}
+
+}  // namespace
+
+std::string_view register_name(unsigned index) { return kRegisterNames[index & 0x1F]; }
+
+Disassembly disassemble(std::uint32_t word, std::uint32_t pc) {
+  const Encoding* e = find_encoding(word);
+  if (e == nullptr) return {".word", hex(word)};
+  const Instruction insn(word);
+  const std::uint32_t branch_target = pc + 4 + (static_cast<std::uint32_t>(insn.imm_signed()) << 2);
+  const std::uint32_t jump_target = ((pc + 4) & 0xF0000000) | insn.target() << 2;
+  Disassembly d{std::string(e->mnemonic), {}};
+  switch (e->format) {
+    case Format::None: d.operands = trap_code(*e, insn); break;
+    case Format::RdRsRt: d.operands = reg(insn.rd()) + "," + reg(insn.rs()) + "," + reg(insn.rt()); break;
+    case Format::RdRtShamt: d.operands = reg(insn.rd()) + "," + reg(insn.rt()) + "," + hex(insn.shamt()); break;
+    case Format::RdRtRs: d.operands = reg(insn.rd()) + "," + reg(insn.rt()) + "," + reg(insn.rs()); break;
+    case Format::Rs: d.operands = reg(insn.rs()); break;
+    case Format::RdRs:
+      d.operands = insn.rd() == 31 ? reg(insn.rs()) : reg(insn.rd()) + "," + reg(insn.rs());
+      break;
+    case Format::Rd: d.operands = reg(insn.rd()); break;
+    case Format::RsRt: d.operands = reg(insn.rs()) + "," + reg(insn.rt()); break;
+    case Format::ZeroRsRt: d.operands = "zero," + reg(insn.rs()) + "," + reg(insn.rt()); break;
+    case Format::RsRtBranch:
+      d.operands = reg(insn.rs()) + "," + reg(insn.rt()) + "," + address(branch_target);
+      break;
+    case Format::RsBranch: d.operands = reg(insn.rs()) + "," + address(branch_target); break;
+    case Format::Jump: d.operands = address(jump_target); break;
+    case Format::RtRsSimm:
+      d.operands = reg(insn.rt()) + "," + reg(insn.rs()) + "," + std::to_string(insn.imm_signed());
+      break;
+    case Format::RtRsUimm: d.operands = reg(insn.rt()) + "," + reg(insn.rs()) + "," + hex(insn.imm()); break;
+    case Format::RtUimm: d.operands = reg(insn.rt()) + "," + hex(insn.imm()); break;
+    case Format::RtMem: d.operands = reg(insn.rt()) + "," + memory_operand(insn); break;
+    case Format::RtCop0: d.operands = reg(insn.rt()) + "," + cop0_register(insn.rd()); break;
+    case Format::Cop: d.operands = coprocessor_operands(*e, insn); break;
+  }
+  return d;
+}
+
+}  // namespace thrice

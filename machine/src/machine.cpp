@@ -1,0 +1,657 @@
+#include "thrice/machine.h"
+
+#include <algorithm>
+
+namespace thrice {
+
+namespace {
+
+constexpr std::uint32_t kKernelSegment = 0x80000000;  // user mode may not touch addresses with bit 31 set
+constexpr unsigned kLinkRegister = 31;
+constexpr std::uint32_t kPollMask = 0xFFF;  // poll the stop flag every 4096 steps
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+
+std::uint32_t sign_extend8(std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::int8_t>(v)); }
+std::uint32_t sign_extend16(std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::int16_t>(v)); }
+
+std::uint32_t big_endian(const std::uint8_t* bytes, unsigned length) {
+  std::uint32_t value = 0;
+  for (unsigned i = 0; i < length; ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
+}  // namespace
+
+std::string_view exc_name(ExcCode code) {
+  switch (code) {
+    case ExcCode::Int: return "Int";
+    case ExcCode::AdEL: return "AdEL";
+    case ExcCode::AdES: return "AdES";
+    case ExcCode::IBE: return "IBE";
+    case ExcCode::DBE: return "DBE";
+    case ExcCode::Sys: return "Sys";
+    case ExcCode::Bp: return "Bp";
+    case ExcCode::RI: return "RI";
+    case ExcCode::CpU: return "CpU";
+    case ExcCode::Ov: return "Ov";
+  }
+  return "?";
+}
+
+std::optional<ExcCode> exc_from_name(std::string_view name) {
+  for (ExcCode code : kExcCodes) {
+    if (exc_name(code) == name) return code;
+  }
+  return std::nullopt;
+}
+
+std::string_view stop_reason_name(StopReason reason) {
+  switch (reason) {
+    case StopReason::InstructionLimit: return "instruction limit";
+    case StopReason::SinkStop: return "output limit";
+    case StopReason::StopRequested: return "stop requested";
+    case StopReason::Breakpoint: return "breakpoint";
+    case StopReason::Watchpoint: return "watchpoint";
+  }
+  return "?";
+}
+
+std::uint64_t Counters::exceptions_total() const {
+  std::uint64_t total = 0;
+  for (std::uint64_t n : exceptions) total += n;
+  return total;
+}
+
+Machine::Machine(MachineConfig config) : config_(std::move(config)), decode_cache_(board::kRamEnd / 4) {
+  std::sort(config_.irq_at.begin(), config_.irq_at.end());
+  std::stable_sort(config_.faults.begin(), config_.faults.end(),
+                   [](const InjectedFault& a, const InjectedFault& b) { return a.at < b.at; });
+  reset();
+}
+
+Machine::Snapshot Machine::snapshot() const { return Snapshot{state_}; }
+
+void Machine::restore(const Snapshot& snapshot) {
+  state_ = snapshot.state;
+  sink_stop_ = false;
+  rebuild_decode_cache();
+}
+
+void Machine::reset() {
+  Bus memory = std::move(state_.bus);
+  state_ = State{};
+  state_.bus = std::move(memory);
+  state_.pc = board::kResetVector;
+  state_.npc = state_.pc + 4;
+  state_.status = config_.reset_status;
+  state_.next_tick = config_.tick;
+  sink_stop_ = false;
+  rebuild_decode_cache();
+}
+
+bool Machine::write_memory(std::uint32_t address, std::span<const std::uint8_t> bytes) {
+  if (!state_.bus.poke(address, bytes)) return false;
+  invalidate(address, static_cast<std::uint32_t>(bytes.size()));
+  return true;
+}
+
+bool Machine::read_memory(std::uint32_t address, std::span<std::uint8_t> out) const {
+  return state_.bus.peek(address, out);
+}
+
+void Machine::set_pc(std::uint32_t pc) {
+  state_.pc = pc;
+  state_.npc = pc + 4;
+  state_.delay_slot = false;
+}
+
+void Machine::set_reg(unsigned index, std::uint32_t value) {
+  if ((index & 0x1F) != 0) state_.gpr[index & 0x1F] = value;
+}
+
+std::uint32_t Machine::cop0(unsigned index) const {
+  switch (index) {
+    case cop0::kBadVAddr: return state_.badvaddr;
+    case cop0::kStatus: return state_.status;
+    case cop0::kCause: return state_.cause | (state_.irq_pending ? cop0::kCauseIP2 : 0);
+    case cop0::kEpc: return state_.epc;
+    case cop0::kPrid: return board::kPrid;
+    default: return 0;
+  }
+}
+
+void Machine::set_cop0(unsigned index, std::uint32_t value) {
+  switch (index) {
+    case cop0::kBadVAddr: state_.badvaddr = value; break;
+    case cop0::kStatus: state_.status = value; break;
+    case cop0::kCause:
+      state_.cause = value & ~cop0::kCauseIP2;
+      state_.irq_pending = (value & cop0::kCauseIP2) != 0;
+      break;
+    case cop0::kEpc: state_.epc = value; break;
+    default: break;
+  }
+}
+
+// MTC0 as the program sees it: Status is stored whole, only the software
+// interrupt bits of Cause are writable, and the rest ignore the write.
+void Machine::write_cop0(unsigned index, std::uint32_t value) {
+  switch (index) {
+    case cop0::kStatus: state_.status = value; break;
+    case cop0::kCause: state_.cause = (state_.cause & ~cop0::kCauseSoftwareIP) | (value & cop0::kCauseSoftwareIP); break;
+    default: break;
+  }
+}
+
+void Machine::add_breakpoint(std::uint32_t address) {
+  if (std::find(breakpoints_.begin(), breakpoints_.end(), address) == breakpoints_.end()) {
+    breakpoints_.push_back(address);
+  }
+}
+
+void Machine::remove_breakpoint(std::uint32_t address) { std::erase(breakpoints_, address); }
+
+void Machine::add_watchpoint(std::uint32_t address, std::uint32_t length) {
+  watchpoints_.push_back(Watch{address, std::max<std::uint32_t>(length, 1)});
+}
+
+void Machine::remove_watchpoint(std::uint32_t address, std::uint32_t length) {
+  const std::uint32_t len = std::max<std::uint32_t>(length, 1);
+  const auto it = std::find_if(watchpoints_.begin(), watchpoints_.end(),
+                               [&](const Watch& w) { return w.address == address && w.length == len; });
+  if (it != watchpoints_.end()) watchpoints_.erase(it);
+}
+
+bool Machine::store_hits_watchpoint(std::uint32_t address, std::uint32_t length) const {
+  for (const Watch& w : watchpoints_) {
+    const std::uint64_t a = address, w0 = w.address;
+    if (a < w0 + w.length && w0 < a + length) return true;
+  }
+  return false;
+}
+
+Machine::Decoded& Machine::decoded(std::uint32_t address) { return decode_cache_[address >> 2]; }
+
+void Machine::invalidate(std::uint32_t address, std::uint32_t length) {
+  if (length == 0) return;
+  const std::uint32_t last = std::min<std::uint32_t>(address + length - 1, board::kRamEnd - 1);
+  for (std::uint32_t word = address >> 2; word <= last >> 2; ++word) decode_cache_[word].valid = false;
+}
+
+void Machine::rebuild_decode_cache() {
+  for (Decoded& d : decode_cache_) d = Decoded{};
+  for (const RecurringFault& f : config_.recurring_faults) {
+    if ((f.address & 3) == 0 && Bus::is_ram(f.address, 4)) {
+      Decoded& d = decoded(f.address);
+      d.recurring = true;
+      d.recurring_kind = f.kind;
+    }
+  }
+}
+
+// Makes the interrupt requests due at the current count (once per count,
+// however many boundaries share it) and finds the next count at which the
+// schedule has something to do, so that the boundaries between are free.
+void Machine::schedule() {
+  State& s = state_;
+  const std::uint64_t now = s.counters.instructions;
+  if (s.scheduled_at != now) {
+    s.scheduled_at = now;
+    if (config_.tick != 0 && now == s.next_tick) {
+      s.irq_pending = true;
+      s.next_tick += config_.tick;
+    }
+    while (s.next_irq < config_.irq_at.size() && config_.irq_at[s.next_irq] <= now) {
+      if (config_.irq_at[s.next_irq] == now) s.irq_pending = true;
+      ++s.next_irq;
+    }
+  }
+  while (s.next_fault < config_.faults.size() && config_.faults[s.next_fault].at < now) ++s.next_fault;
+  s.next_event = kNever;
+  if (config_.tick != 0) s.next_event = std::min(s.next_event, s.next_tick);
+  if (s.next_irq < config_.irq_at.size()) s.next_event = std::min(s.next_event, config_.irq_at[s.next_irq]);
+  if (s.next_fault < config_.faults.size()) s.next_event = std::min(s.next_event, config_.faults[s.next_fault].at);
+}
+
+void Machine::raise(ExcCode code, std::optional<std::uint32_t> badvaddr, unsigned ce) {
+  State& s = state_;
+  // The victim is the instruction at pc; in a delay slot EPC names the
+  // branch, so that resuming runs the branch again.
+  s.epc = s.delay_slot ? s.pc - 4 : s.pc;
+  s.cause = (s.cause & cop0::kCauseSoftwareIP) | (s.delay_slot ? cop0::kCauseBD : 0) |
+            ((ce << cop0::kCauseCEShift) & cop0::kCauseCE) |
+            (static_cast<std::uint32_t>(code) << cop0::kCauseExcShift);
+  if (badvaddr) s.badvaddr = *badvaddr;
+  // Push the KU/IE stack: kernel mode, interrupts off.
+  s.status = (s.status & ~cop0::kStatusStack) | ((s.status << 2) & cop0::kStatusStack & ~0x3u);
+  ++s.counters.exceptions[static_cast<std::size_t>(code)];
+  s.pc = board::kExceptionVector;
+  s.npc = s.pc + 4;
+  s.delay_slot = false;
+}
+
+void Machine::take_exception(ExcCode code, std::optional<std::uint32_t> badvaddr, unsigned ce, Event* event) {
+  if (event) {
+    event->kind = Event::Kind::Exception;
+    event->count = state_.counters.instructions;
+    event->pc = state_.pc;
+    event->exc = code;
+  }
+  raise(code, badvaddr, ce);
+  if (event) {
+    event->epc = state_.epc;
+    event->cause = cop0(cop0::kCause);
+    event->badvaddr = state_.badvaddr;
+  }
+}
+
+template <bool kDebug>
+Machine::Outcome Machine::advance(Event* event) {
+  State& s = state_;
+  if (s.counters.instructions >= s.next_event) {
+    schedule();
+    // An injected fault wins over an interrupt made at the same boundary;
+    // the interrupt waits, since the handler runs with interrupts off.
+    if (s.next_fault < config_.faults.size() && config_.faults[s.next_fault].at == s.counters.instructions) {
+      const ExcCode kind = config_.faults[s.next_fault++].kind;
+      schedule();
+      const bool address_error = kind == ExcCode::AdEL || kind == ExcCode::AdES;
+      take_exception(kind, address_error ? std::optional(s.pc) : std::nullopt, 0, event);
+      return Outcome::Exception;
+    }
+  }
+  if (s.irq_pending && (s.status & cop0::kStatusIEc)) {
+    s.irq_pending = false;
+    take_exception(ExcCode::Int, std::nullopt, 0, event);
+    return Outcome::Exception;
+  }
+  if constexpr (kDebug) {
+    const bool skip = skip_breakpoint_;
+    skip_breakpoint_ = false;
+    if (!skip && std::find(breakpoints_.begin(), breakpoints_.end(), s.pc) != breakpoints_.end()) {
+      return Outcome::Breakpoint;
+    }
+  }
+
+  const std::uint32_t pc = s.pc;
+  if ((pc & 3) != 0 || (!kernel_mode() && (pc & kKernelSegment))) {
+    take_exception(ExcCode::AdEL, pc, 0, event);
+    return Outcome::Exception;
+  }
+  if (!Bus::is_ram(pc, 4)) {
+    take_exception(ExcCode::IBE, std::nullopt, 0, event);
+    return Outcome::Exception;
+  }
+  Decoded& d = decoded(pc);
+  if (!d.valid) {
+    s.bus.fetch(pc, d.word);
+    d.op = decode(d.word);
+    d.valid = true;
+  }
+  if constexpr (kDebug) {
+    event->word = d.word;
+    event->op = d.op;
+  }
+  if (d.recurring) {
+    const bool address_error = d.recurring_kind == ExcCode::AdEL || d.recurring_kind == ExcCode::AdES;
+    take_exception(d.recurring_kind, address_error ? std::optional(pc) : std::nullopt, 0, event);
+    return Outcome::Exception;
+  }
+  return execute<kDebug>(Instruction(d.word), d.op, event) ? Outcome::Retired : Outcome::Exception;
+}
+
+template <bool kDebug>
+bool Machine::execute(Instruction insn, Op op, Event* event) {
+  State& s = state_;
+  std::uint32_t* const r = s.gpr.data();
+  const std::uint32_t pc = s.pc;
+  const std::uint32_t rs = r[insn.rs()];
+  const std::uint32_t rt = r[insn.rt()];
+  std::uint32_t next_pc = s.npc;
+  std::uint32_t next_npc = s.npc + 4;
+  bool branch = false;
+
+  auto fail = [&](ExcCode code, std::optional<std::uint32_t> badvaddr = std::nullopt, unsigned ce = 0) {
+    take_exception(code, badvaddr, ce, event);
+    if constexpr (kDebug) {
+      event->word = insn.word();
+      event->op = op;
+    }
+    return false;
+  };
+  auto set = [&](unsigned index, std::uint32_t value) {
+    if (index != 0) {
+      r[index] = value;
+      if constexpr (kDebug) {
+        event->dest = Dest::Gpr;
+        event->dest_index = static_cast<std::uint8_t>(index);
+        event->dest_value = value;
+      }
+    }
+  };
+  auto set_hilo = [&](std::uint32_t hi, std::uint32_t lo) {
+    s.hi = hi;
+    s.lo = lo;
+    if constexpr (kDebug) {
+      event->dest = Dest::HiLo;
+      event->dest_value = hi;
+      event->dest_value2 = lo;
+    }
+  };
+  // Every branch and jump has one delay slot: it writes only the pc after
+  // next, and the instruction after it runs first, taken or not.
+  auto jump = [&](bool taken, std::uint32_t target) {
+    branch = true;
+    if (taken) next_npc = target;
+  };
+  const std::uint32_t branch_target = pc + 4 + (static_cast<std::uint32_t>(insn.imm_signed()) << 2);
+  const std::uint32_t address = rs + static_cast<std::uint32_t>(insn.imm_signed());
+
+  // Loads and stores check alignment and mode first (address errors), then
+  // ask the bus (bus errors).
+  auto address_ok = [&](std::uint32_t a, std::uint32_t alignment) {
+    return (a & (alignment - 1)) == 0 && (kernel_mode() || (a & kKernelSegment) == 0);
+  };
+  auto load = [&](std::uint32_t a, unsigned length, std::uint32_t& value) {
+    std::uint8_t bytes[4];
+    if (s.bus.read(a, bytes, length) != BusResult::Ram) return false;
+    value = big_endian(bytes, length);
+    return true;
+  };
+  auto store = [&](std::uint32_t a, unsigned length, std::uint32_t value) {
+    std::uint8_t bytes[4];
+    for (unsigned i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * (length - 1 - i)));
+    Port port{};
+    switch (s.bus.write(a, bytes, length, port)) {
+      case BusResult::Fault: return false;
+      case BusResult::Ram: invalidate(a, length); break;
+      case BusResult::Port:
+        if (sink_ != nullptr && !sink_->port_byte(port, bytes[0])) sink_stop_ = true;
+        break;
+    }
+    if constexpr (kDebug) {
+      event->stored = true;
+      event->store_address = a;
+      event->store_size = static_cast<std::uint8_t>(length);
+      event->store_value = value;
+      if (!watchpoints_.empty() && store_hits_watchpoint(a, length)) {
+        watch_triggered_ = true;
+        watch_hit_ = a;
+      }
+    }
+    return true;
+  };
+  auto cop0_usable = [&] { return kernel_mode() || (s.status & cop0::kStatusCU0); };
+
+  switch (op) {
+    case Op::Reserved: return fail(ExcCode::RI);
+    case Op::CopUnusable: return fail(ExcCode::CpU, std::nullopt, insn.cop());
+
+    case Op::Sll: set(insn.rd(), rt << insn.shamt()); break;
+    case Op::Srl: set(insn.rd(), rt >> insn.shamt()); break;
+    case Op::Sra: set(insn.rd(), static_cast<std::uint32_t>(static_cast<std::int32_t>(rt) >> insn.shamt())); break;
+    case Op::Sllv: set(insn.rd(), rt << (rs & 31)); break;
+    case Op::Srlv: set(insn.rd(), rt >> (rs & 31)); break;
+    case Op::Srav: set(insn.rd(), static_cast<std::uint32_t>(static_cast<std::int32_t>(rt) >> (rs & 31))); break;
+    case Op::Jr: jump(true, rs); break;
+    case Op::Jalr:
+      jump(true, rs);
+      set(insn.rd(), pc + 8);
+      break;
+    case Op::Syscall: return fail(ExcCode::Sys);
+    case Op::Break: return fail(ExcCode::Bp);
+    case Op::Mfhi: set(insn.rd(), s.hi); break;
+    case Op::Mflo: set(insn.rd(), s.lo); break;
+    case Op::Mthi:
+      s.hi = rs;
+      if constexpr (kDebug) {
+        event->dest = Dest::Hi;
+        event->dest_value = rs;
+      }
+      break;
+    case Op::Mtlo:
+      s.lo = rs;
+      if constexpr (kDebug) {
+        event->dest = Dest::Lo;
+        event->dest_value = rs;
+      }
+      break;
+    case Op::Mult: {
+      const std::int64_t p = static_cast<std::int64_t>(static_cast<std::int32_t>(rs)) * static_cast<std::int32_t>(rt);
+      set_hilo(static_cast<std::uint32_t>(static_cast<std::uint64_t>(p) >> 32), static_cast<std::uint32_t>(p));
+      break;
+    }
+    case Op::Multu: {
+      const std::uint64_t p = static_cast<std::uint64_t>(rs) * rt;
+      set_hilo(static_cast<std::uint32_t>(p >> 32), static_cast<std::uint32_t>(p));
+      break;
+    }
+    case Op::Div: {
+      // Division never traps. By zero the R3000 leaves HI = dividend and
+      // LO = -1 or +1 by the dividend's sign; INT_MIN / -1 gives INT_MIN.
+      const auto n = static_cast<std::int32_t>(rs);
+      const auto d = static_cast<std::int32_t>(rt);
+      if (d == 0) {
+        set_hilo(rs, n >= 0 ? 0xFFFFFFFFu : 1u);
+      } else if (rs == 0x80000000u && d == -1) {
+        set_hilo(0, 0x80000000u);
+      } else {
+        set_hilo(static_cast<std::uint32_t>(n % d), static_cast<std::uint32_t>(n / d));
+      }
+      break;
+    }
+    case Op::Divu:
+      if (rt == 0) {
+        set_hilo(rs, 0xFFFFFFFFu);
+      } else {
+        set_hilo(rs % rt, rs / rt);
+      }
+      break;
+    case Op::Add: {
+      std::int32_t sum;
+      if (__builtin_add_overflow(static_cast<std::int32_t>(rs), static_cast<std::int32_t>(rt), &sum)) {
+        return fail(ExcCode::Ov);
+      }
+      set(insn.rd(), static_cast<std::uint32_t>(sum));
+      break;
+    }
+    case Op::Addu: set(insn.rd(), rs + rt); break;
+    case Op::Sub: {
+      std::int32_t difference;
+      if (__builtin_sub_overflow(static_cast<std::int32_t>(rs), static_cast<std::int32_t>(rt), &difference)) {
+        return fail(ExcCode::Ov);
+      }
+      set(insn.rd(), static_cast<std::uint32_t>(difference));
+      break;
+    }
+    case Op::Subu: set(insn.rd(), rs - rt); break;
+    case Op::And: set(insn.rd(), rs & rt); break;
+    case Op::Or: set(insn.rd(), rs | rt); break;
+    case Op::Xor: set(insn.rd(), rs ^ rt); break;
+    case Op::Nor: set(insn.rd(), ~(rs | rt)); break;
+    case Op::Slt: set(insn.rd(), static_cast<std::int32_t>(rs) < static_cast<std::int32_t>(rt)); break;
+    case Op::Sltu: set(insn.rd(), rs < rt); break;
+
+    // The link register is written whether or not the branch is taken; the
+    // comparison uses rs as it was before the link.
+    case Op::Bltz: jump(static_cast<std::int32_t>(rs) < 0, branch_target); break;
+    case Op::Bgez: jump(static_cast<std::int32_t>(rs) >= 0, branch_target); break;
+    case Op::Bltzal:
+      jump(static_cast<std::int32_t>(rs) < 0, branch_target);
+      set(kLinkRegister, pc + 8);
+      break;
+    case Op::Bgezal:
+      jump(static_cast<std::int32_t>(rs) >= 0, branch_target);
+      set(kLinkRegister, pc + 8);
+      break;
+
+    case Op::J: jump(true, ((pc + 4) & 0xF0000000) | insn.target() << 2); break;
+    case Op::Jal:
+      jump(true, ((pc + 4) & 0xF0000000) | insn.target() << 2);
+      set(kLinkRegister, pc + 8);
+      break;
+    case Op::Beq: jump(rs == rt, branch_target); break;
+    case Op::Bne: jump(rs != rt, branch_target); break;
+    case Op::Blez: jump(static_cast<std::int32_t>(rs) <= 0, branch_target); break;
+    case Op::Bgtz: jump(static_cast<std::int32_t>(rs) > 0, branch_target); break;
+    case Op::Addi: {
+      std::int32_t sum;
+      if (__builtin_add_overflow(static_cast<std::int32_t>(rs), insn.imm_signed(), &sum)) return fail(ExcCode::Ov);
+      set(insn.rt(), static_cast<std::uint32_t>(sum));
+      break;
+    }
+    case Op::Addiu: set(insn.rt(), rs + static_cast<std::uint32_t>(insn.imm_signed())); break;
+    case Op::Slti: set(insn.rt(), static_cast<std::int32_t>(rs) < insn.imm_signed()); break;
+    case Op::Sltiu: set(insn.rt(), rs < static_cast<std::uint32_t>(insn.imm_signed())); break;
+    case Op::Andi: set(insn.rt(), rs & insn.imm()); break;
+    case Op::Ori: set(insn.rt(), rs | insn.imm()); break;
+    case Op::Xori: set(insn.rt(), rs ^ insn.imm()); break;
+    case Op::Lui: set(insn.rt(), insn.imm() << 16); break;
+
+    case Op::Lb:
+    case Op::Lbu:
+    case Op::Lh:
+    case Op::Lhu:
+    case Op::Lw: {
+      const unsigned length = op == Op::Lw ? 4 : (op == Op::Lh || op == Op::Lhu) ? 2 : 1;
+      if (!address_ok(address, length)) return fail(ExcCode::AdEL, address);
+      std::uint32_t value;
+      if (!load(address, length, value)) return fail(ExcCode::DBE);
+      if (op == Op::Lb) value = sign_extend8(value);
+      if (op == Op::Lh) value = sign_extend16(value);
+      set(insn.rt(), value);
+      break;
+    }
+    // Unaligned word loads read only the bytes they merge: LWL from the
+    // address to the end of its word into the high end of rt, LWR from the
+    // start of the word to the address into the low end.
+    case Op::Lwl: {
+      if (!address_ok(address, 1)) return fail(ExcCode::AdEL, address);
+      const unsigned offset = address & 3;
+      std::uint32_t value;
+      if (!load(address, 4 - offset, value)) return fail(ExcCode::DBE);
+      const unsigned shift = 8 * offset;
+      const std::uint32_t kept = shift == 0 ? 0 : rt & ((1u << shift) - 1);
+      set(insn.rt(), value << shift | kept);
+      break;
+    }
+    case Op::Lwr: {
+      if (!address_ok(address, 1)) return fail(ExcCode::AdEL, address);
+      const unsigned offset = address & 3;
+      std::uint32_t value;
+      if (!load(address & ~3u, offset + 1, value)) return fail(ExcCode::DBE);
+      const unsigned bits = 8 * (offset + 1);
+      const std::uint32_t kept = bits == 32 ? 0 : rt & ~((1u << bits) - 1);
+      set(insn.rt(), value | kept);
+      break;
+    }
+    case Op::Sb:
+    case Op::Sh:
+    case Op::Sw: {
+      const unsigned length = op == Op::Sw ? 4 : op == Op::Sh ? 2 : 1;
+      if (!address_ok(address, length)) return fail(ExcCode::AdES, address);
+      const std::uint32_t value = length == 4 ? rt : rt & ((1u << (8 * length)) - 1);
+      if (!store(address, length, value)) return fail(ExcCode::DBE);
+      break;
+    }
+    // Unaligned word stores write only their part of the word: SWL the high
+    // bytes of rt from the address to the end of its word, SWR the low bytes
+    // from the start of the word to the address.
+    case Op::Swl: {
+      if (!address_ok(address, 1)) return fail(ExcCode::AdES, address);
+      const unsigned length = 4 - (address & 3);
+      if (!store(address, length, rt >> (8 * (4 - length)))) return fail(ExcCode::DBE);
+      break;
+    }
+    case Op::Swr: {
+      if (!address_ok(address, 1)) return fail(ExcCode::AdES, address);
+      const unsigned length = (address & 3) + 1;
+      const std::uint32_t value = length == 4 ? rt : rt & ((1u << (8 * length)) - 1);
+      if (!store(address & ~3u, length, value)) return fail(ExcCode::DBE);
+      break;
+    }
+
+    case Op::Mfc0:
+      if (!cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
+      set(insn.rt(), cop0(insn.rd()));
+      break;
+    case Op::Mtc0:
+      if (!cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
+      write_cop0(insn.rd(), rt);
+      if constexpr (kDebug) {
+        event->dest = Dest::Cop0;
+        event->dest_index = static_cast<std::uint8_t>(insn.rd());
+        event->dest_value = cop0(insn.rd());
+      }
+      break;
+    case Op::Rfe:
+      if (!cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
+      // Pop the KU/IE stack; the old pair stays as it was.
+      s.status = (s.status & ~0xFu) | ((s.status >> 2) & 0xFu);
+      if constexpr (kDebug) {
+        event->dest = Dest::Cop0;
+        event->dest_index = cop0::kStatus;
+        event->dest_value = s.status;
+      }
+      break;
+  }
+
+  s.pc = next_pc;
+  s.npc = next_npc;
+  s.delay_slot = branch;
+  ++s.counters.instructions;
+  if constexpr (kDebug) {
+    event->kind = Event::Kind::Retired;
+    event->count = s.counters.instructions;
+    event->pc = pc;
+  }
+  return true;
+}
+
+template <bool kDebug>
+StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
+  State& s = state_;
+  Event event;
+  Event* const record = kDebug ? &event : nullptr;
+  std::uint32_t polls = 0;
+  // A run that starts on a breakpoint runs that instruction: the debugger
+  // stopped there already.
+  skip_breakpoint_ = true;
+  watch_triggered_ = false;
+  sink_stop_ = false;
+  for (;;) {
+    if (s.counters.instructions >= limits.until) return StopReason::InstructionLimit;
+    if (limits.stop != nullptr && (++polls & kPollMask) == 0 && limits.stop->load(std::memory_order_relaxed)) {
+      return StopReason::StopRequested;
+    }
+    if constexpr (kDebug) event = Event{};
+    const Outcome outcome = advance<kDebug>(record);
+    if constexpr (kDebug) {
+      if (outcome == Outcome::Breakpoint) return StopReason::Breakpoint;
+      if (observer != nullptr) observer->on_event(event);
+      if (watch_triggered_) {
+        watch_triggered_ = false;
+        return StopReason::Watchpoint;
+      }
+    }
+    if (sink_stop_) return StopReason::SinkStop;
+  }
+}
+
+StopReason Machine::run(const RunLimits& limits, Observer* observer) {
+  if (observer != nullptr || !breakpoints_.empty() || !watchpoints_.empty()) {
+    return run_loop<true>(limits, observer);
+  }
+  return run_loop<false>(limits, nullptr);
+}
+
+Event Machine::step() {
+  Event event;
+  skip_breakpoint_ = true;
+  sink_stop_ = false;
+  advance<true>(&event);
+  watch_triggered_ = false;
+  return event;
+}
+
+}  // namespace thrice
