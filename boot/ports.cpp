@@ -1,0 +1,46 @@
+// Port and Status routines of the image. Every port access is a single
+// byte-wide volatile store: the compiler may not widen, merge, drop or
+// reorder it, and no routine ever reads a port back.
+#include "boot/ports.h"
+
+#include "boot/memory_map.h"
+
+namespace thrice {
+
+namespace {
+
+void port_store(uint32_t port, int c) {
+  *reinterpret_cast<volatile uint8_t*>(static_cast<uintptr_t>(port)) =
+      static_cast<uint8_t>(c);
+}
+
+}  // namespace
+
+extern "C" {
+
+void msg_putc(int c) { port_store(MSG_PORT, c); }
+
+void msg_puts(const char* s) {
+  for (; *s != '\0'; ++s) port_store(MSG_PORT, *s);
+  // Every message-port string ends with a 0x00 byte on the port.
+  port_store(MSG_PORT, 0x00);
+}
+
+// Nothing in the image calls the next three routines; `used` keeps them in
+// the image for the debugger and for code that runs with it loaded.
+
+[[gnu::used]] void console_putc(int c) { port_store(CONSOLE_PORT, c); }
+
+[[gnu::used]] int console_puts(const char* s) {
+  for (; *s != '\0'; ++s) port_store(CONSOLE_PORT, *s);
+  return 0;
+}
+
+[[gnu::used]] void set_status(uint32_t value) {
+  // mtc0 rt, $12: Status is coprocessor-0 register 12.
+  asm volatile("mtc0 %0, $12" : : "r"(value) : "memory");
+}
+
+}  // extern "C"
+
+}  // namespace thrice

@@ -1,0 +1,130 @@
+# Builds the MIPS-I demo image ${CMAKE_BINARY_DIR}/bin/thrice.elf from boot/,
+# render/ and demo/ with the Debian cross compiler.
+#
+# The project's CXX is the host compiler, so the image is not a CMake target
+# language: every step is a custom command. Steps: compile each source, link
+# with boot/image.ld, seal the ELF header flags (tools/image_seal.cpp), check
+# the result with `thrice check` when that tool is part of the build, then
+# print the image's size and SHA-256.
+#
+# The same file, run as `cmake -DIMAGE=FILE -P image.cmake`, is that last
+# step.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  file(SIZE "${IMAGE}" image_size)
+  file(SHA256 "${IMAGE}" image_sha256)
+  message(STATUS "thrice.elf: ${image_size} bytes, sha256 ${image_sha256}")
+  return()
+endif()
+
+find_program(THRICE_MIPS_CXX mips-linux-gnu-g++)
+if(NOT THRICE_MIPS_CXX)
+  message(FATAL_ERROR
+    "mips-linux-gnu-g++ not found; it builds the demo image. Install it with\n"
+    "  sudo apt-get install g++-mips-linux-gnu binutils-mips-linux-gnu\n"
+    "or configure with -DTHRICE_BUILD_IMAGE=OFF.")
+endif()
+
+set(image_source_dir ${CMAKE_CURRENT_LIST_DIR}/..)
+cmake_path(NORMAL_PATH image_source_dir)
+set(image_work_dir ${CMAKE_BINARY_DIR}/image)
+set(image_file ${CMAKE_BINARY_DIR}/bin/thrice.elf)
+file(MAKE_DIRECTORY ${image_work_dir})
+
+# Big-endian MIPS-I, no floating point, absolute addressing (no PIC, no
+# gp-relative data), freestanding: no library of any kind is linked.
+set(image_target_flags
+  -EB -march=r3000 -mfp32 -msoft-float -mno-abicalls -fno-pic -G0)
+set(image_cxx_flags
+  ${image_target_flags}
+  -std=c++20 -O2 -ffreestanding -fno-exceptions -fno-rtti
+  -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
+  -fno-threadsafe-statics -fno-ident
+  # Every divisor in the image is a nonzero constant.
+  -mno-check-zero-division
+  # Address 0 and the ports below 4 KiB are ordinary addresses on this board.
+  -fno-delete-null-pointer-checks --param=min-pagesize=0
+  -Wall -Wextra -Wpedantic)
+set(image_asm_flags
+  ${image_target_flags}
+  # The assembler constants of start.S stay out of the symbol table.
+  -Wa,--strip-local-absolute)
+set(image_common_flags
+  -I${image_source_dir}
+  # No build path reaches the image: two builds give the same bytes.
+  -ffile-prefix-map=${image_source_dir}=.
+  -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+
+# start.S comes first; the linker script places its section at address 0
+# regardless, but the order of the rest follows this list.
+set(image_sources
+  boot/start.S
+  boot/ports.cpp
+  render/number_line.cpp
+  demo/main.cpp)
+
+set(image_objects)
+foreach(source ${image_sources})
+  string(REPLACE "/" "_" object_name ${source})
+  set(object ${image_work_dir}/${object_name}.o)
+  if(source MATCHES "\\.S$")
+    set(flags ${image_asm_flags})
+  else()
+    set(flags ${image_cxx_flags})
+  endif()
+  add_custom_command(
+    OUTPUT ${object}
+    COMMAND ${THRICE_MIPS_CXX} ${flags} ${image_common_flags}
+            -MD -MF ${object}.d -c ${image_source_dir}/${source} -o ${object}
+    DEPENDS ${image_source_dir}/${source}
+    DEPFILE ${object}.d
+    COMMENT "Compiling image source ${source}"
+    VERBATIM)
+  list(APPEND image_objects ${object})
+endforeach()
+
+set(image_linker_script ${image_source_dir}/boot/image.ld)
+set(image_linked ${image_work_dir}/thrice.linked.elf)
+set(image_sealed ${image_work_dir}/thrice.sealed.elf)
+
+add_custom_command(
+  OUTPUT ${image_linked}
+  COMMAND ${THRICE_MIPS_CXX} -EB -nostdlib -static
+          # Segments packed at their link addresses instead of 64 KiB pages.
+          -Wl,-n -Wl,--build-id=none -Wl,--fatal-warnings
+          -Wl,-T,${image_linker_script}
+          ${image_objects} -o ${image_linked}
+  DEPENDS ${image_objects} ${image_linker_script}
+  COMMENT "Linking the image"
+  VERBATIM)
+
+# Host program for the post-link step; build-internal, never installed.
+add_executable(thrice_image_seal ${image_source_dir}/tools/image_seal.cpp)
+set_target_properties(thrice_image_seal PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${image_work_dir})
+
+set(image_post_link
+  COMMAND $<TARGET_FILE:thrice_image_seal> ${image_linked} ${image_sealed})
+set(image_post_link_depends thrice_image_seal)
+
+# Check of the sealed image with the project's own tool. cli/ is added before
+# this file is included, so the target exists here whenever it is built.
+if(TARGET thrice)
+  list(APPEND image_post_link COMMAND $<TARGET_FILE:thrice> check ${image_sealed})
+  list(APPEND image_post_link_depends thrice)
+endif()
+
+# Only a sealed and checked image reaches bin/.
+add_custom_command(
+  OUTPUT ${image_file}
+  ${image_post_link}
+  COMMAND ${CMAKE_COMMAND} -E copy ${image_sealed} ${image_file}
+  COMMAND ${CMAKE_COMMAND} -DIMAGE=${image_file} -P ${CMAKE_CURRENT_LIST_FILE}
+  DEPENDS ${image_linked} ${image_post_link_depends}
+  BYPRODUCTS ${image_sealed}
+  COMMENT "Sealing the image"
+  VERBATIM)
+
+add_custom_target(thrice_image ALL DEPENDS ${image_file})
+
+install(FILES ${image_file} DESTINATION share/thrice)

@@ -1,0 +1,100 @@
+// Post-link step of the image build: copies a linked image and sets its ELF
+// header flags to exactly 0x00000001 (noreorder, MIPS-I). The assembler
+// always adds the o32 ABI flag, which the image does not claim.
+//
+//   thrice_image_seal INPUT OUTPUT
+//
+// Exit status: 0 sealed, 1 output not written, 2 bad usage or bad input.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace thrice {
+namespace {
+
+constexpr const char* kProgram = "thrice_image_seal";
+
+constexpr std::size_t kElf32HeaderSize = 52;
+constexpr std::size_t kClassOffset = 4;
+constexpr std::size_t kDataOffset = 5;
+constexpr std::size_t kTypeOffset = 16;
+constexpr std::size_t kMachineOffset = 18;
+constexpr std::size_t kFlagsOffset = 36;
+
+constexpr std::uint8_t kElfClass32 = 1;
+constexpr std::uint8_t kElfDataBigEndian = 2;
+constexpr std::uint16_t kElfTypeExecutable = 2;
+constexpr std::uint16_t kElfMachineMips = 8;
+constexpr std::uint32_t kMipsArchMask = 0xF0000000;
+constexpr std::uint32_t kMipsArch1 = 0x00000000;
+constexpr std::uint32_t kSealedFlags = 0x00000001;
+
+std::uint16_t read_be16(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
+}
+
+std::uint32_t read_be32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
+         std::uint32_t{b[at + 2]} << 8 | std::uint32_t{b[at + 3]};
+}
+
+void write_be32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  b[at] = static_cast<std::uint8_t>(v >> 24);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 16);
+  b[at + 2] = static_cast<std::uint8_t>(v >> 8);
+  b[at + 3] = static_cast<std::uint8_t>(v);
+}
+
+int fail(const std::string& file, const std::string& what, int status) {
+  std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), what.c_str());
+  return status;
+}
+
+// Returns what is wrong with the header, or an empty string.
+std::string header_fault(const std::vector<std::uint8_t>& b) {
+  if (b.size() < kElf32HeaderSize) return "too short for an ELF32 header";
+  if (b[0] != 0x7F || b[1] != 'E' || b[2] != 'L' || b[3] != 'F')
+    return "not an ELF file";
+  if (b[kClassOffset] != kElfClass32) return "not ELF32";
+  if (b[kDataOffset] != kElfDataBigEndian) return "not big-endian";
+  if (read_be16(b, kTypeOffset) != kElfTypeExecutable) return "not an executable";
+  if (read_be16(b, kMachineOffset) != kElfMachineMips) return "not a MIPS image";
+  // Sealing must not turn code for a later MIPS level into a MIPS-I image.
+  if ((read_be32(b, kFlagsOffset) & kMipsArchMask) != kMipsArch1)
+    return "not built for MIPS-I";
+  return {};
+}
+
+int run(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s INPUT OUTPUT\n", kProgram);
+    return 2;
+  }
+  const std::string input = argv[1];
+  const std::string output = argv[2];
+
+  std::ifstream in(input, std::ios::binary);
+  if (!in) return fail(input, "cannot open", 2);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  if (in.bad()) return fail(input, "read error", 2);
+
+  if (const std::string fault = header_fault(bytes); !fault.empty())
+    return fail(input, fault, 2);
+  write_be32(bytes, kFlagsOffset, kSealedFlags);
+
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return fail(output, "cannot write", 1);
+  return 0;
+}
+
+}  // namespace
+}  // namespace thrice
+
+int main(int argc, char** argv) { return thrice::run(argc, argv); }
