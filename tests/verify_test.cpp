@@ -1,0 +1,315 @@
+// Checking captures against the expected stream: prefixes pass, the first
+// difference is found at its exact line and column, reading stops there.
+#include "thrice/verify.h"
+
+#include <gtest/gtest.h>
+
+#include <istream>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+
+namespace thrice {
+namespace {
+
+using namespace std::string_literals;
+
+// The first `lines` lines of the stream in the compared form of `mode`.
+std::string expected_prefix(std::size_t lines, VerifyMode mode) {
+  ExpectedStream stream;
+  std::string raw;
+  for (std::size_t i = 0; i < lines; ++i) stream.next_line(raw);
+  std::string out;
+  append_formatted(
+      mode == VerifyMode::kText ? StreamFormat::kText : StreamFormat::kRaw,
+      raw, out);
+  return out;
+}
+
+// Offset of (line, column), both 1-based, in `bytes`.
+std::size_t offset_of(const std::string& bytes, std::uint64_t line,
+                      std::uint64_t column) {
+  std::size_t start = 0;
+  for (std::uint64_t l = 1; l < line; ++l) start = bytes.find('\n', start) + 1;
+  return start + column - 1;
+}
+
+VerifyResult check(VerifyMode mode, std::string_view capture) {
+  Verifier verifier(mode);
+  verifier.feed(capture);
+  return verifier.result();
+}
+
+struct CommandRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CommandRun run_verify(VerifyMode mode, std::istream& in) {
+  VerifyOptions options;
+  options.mode = mode;
+  options.input_name = "cap.bin";
+  options.progress = false;
+  std::ostringstream out, err;
+  const int status = verify_command(options, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+CommandRun run_verify(VerifyMode mode, const std::string& capture) {
+  std::istringstream in(capture);
+  return run_verify(mode, in);
+}
+
+constexpr VerifyMode kModes[] = {VerifyMode::kRaw, VerifyMode::kText};
+
+TEST(Verify, PassesACompletePrefix) {
+  for (VerifyMode mode : kModes) {
+    const std::string capture = expected_prefix(1000, mode);
+    const VerifyResult r = check(mode, capture);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.lines_checked, 1000u);
+    EXPECT_EQ(r.partial_line_bytes, 0u);
+    EXPECT_EQ(r.bytes_checked, capture.size());
+    EXPECT_FALSE(r.difference);
+  }
+}
+
+TEST(Verify, TextModeAcceptsTheRawCapture) {
+  const VerifyResult r =
+      check(VerifyMode::kText, expected_prefix(50, VerifyMode::kRaw));
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.lines_checked, 50u);
+}
+
+TEST(Verify, PassesACaptureCutMidLine) {
+  // Cut after line 4 plus `extra` bytes of line 5.
+  for (VerifyMode mode : kModes) {
+    const std::string full = expected_prefix(5, mode);
+    const std::size_t line5 = offset_of(full, 5, 1);
+    for (std::size_t extra : {1u, 7u, 12u}) {
+      const VerifyResult r = check(mode, full.substr(0, line5 + extra));
+      EXPECT_TRUE(r.ok);
+      EXPECT_EQ(r.lines_checked, 4u);
+      EXPECT_EQ(r.partial_line_bytes, extra);
+    }
+  }
+}
+
+TEST(Verify, FindsAChangedByteAtItsLineAndColumn) {
+  struct Case {
+    VerifyMode mode;
+    std::uint64_t line;
+    std::uint64_t column;
+  };
+  const Case kCases[] = {
+      {VerifyMode::kRaw, 1, 1},    // the first byte
+      {VerifyMode::kRaw, 1, 11},   // the banner's LF
+      {VerifyMode::kRaw, 2, 1},    // the 0x00 after the banner
+      {VerifyMode::kRaw, 5, 12},   // the 0x00 after the digits
+      {VerifyMode::kRaw, 6, 20},   // inside a word
+      {VerifyMode::kRaw, 40, 1},   // a digit
+      {VerifyMode::kText, 1, 1},
+      {VerifyMode::kText, 2, 1},
+      {VerifyMode::kText, 5, 12},  // the colon, 0x00 bytes not counted
+      {VerifyMode::kText, 6, 20},
+      {VerifyMode::kText, 40, 19},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "line " << c.line << " column "
+                                    << c.column);
+    std::string capture = expected_prefix(60, c.mode);
+    const std::string lines = capture;
+    const std::size_t at = offset_of(capture, c.line, c.column);
+    capture[at] = capture[at] == 'x' ? 'y' : 'x';
+
+    const VerifyResult r = check(c.mode, capture);
+    EXPECT_FALSE(r.ok);
+    ASSERT_TRUE(r.difference);
+    EXPECT_EQ(r.difference->line, c.line);
+    EXPECT_EQ(r.difference->column, c.column);
+    EXPECT_EQ(r.difference->expected, lines[at]);
+    EXPECT_EQ(r.difference->found, capture[at]);
+    const std::size_t line_start = offset_of(lines, c.line, 1);
+    EXPECT_EQ(r.difference->expected_line,
+              lines.substr(line_start,
+                           lines.find('\n', line_start) - line_start + 1));
+    EXPECT_EQ(r.lines_checked, c.line - 1);
+    EXPECT_EQ(r.bytes_checked, at);
+  }
+}
+
+TEST(Verify, DroppedNulBytesPassAsTextAndFailAsRaw) {
+  const std::string text = expected_prefix(30, VerifyMode::kText);
+  EXPECT_TRUE(check(VerifyMode::kText, text).ok);
+
+  const VerifyResult raw = check(VerifyMode::kRaw, text);
+  ASSERT_TRUE(raw.difference);
+  EXPECT_EQ(raw.difference->line, 2u);
+  EXPECT_EQ(raw.difference->column, 1u);
+  EXPECT_EQ(raw.difference->expected, '\0');
+  EXPECT_EQ(raw.difference->found, '0');
+}
+
+TEST(Verify, ANulTooManyFailsAsRaw) {
+  std::string capture = expected_prefix(3, VerifyMode::kRaw);
+  capture.insert(offset_of(capture, 3, 11), 1, '\0');  // "0000000009\0\0"
+  const VerifyResult raw = check(VerifyMode::kRaw, capture);
+  ASSERT_TRUE(raw.difference);
+  EXPECT_EQ(raw.difference->line, 3u);
+  EXPECT_EQ(raw.difference->column, 12u);
+  EXPECT_TRUE(check(VerifyMode::kText, capture).ok);
+}
+
+TEST(Verify, AnEmptyCaptureChecksNothing) {
+  for (VerifyMode mode : kModes) {
+    const CommandRun run = run_verify(mode, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "thrice: cap.bin: no bytes to check\n");
+  }
+  // Without its 0x00 bytes a capture of nothing else is empty as text.
+  EXPECT_EQ(run_verify(VerifyMode::kText, "\0\0\0"s).status, 1);
+  EXPECT_FALSE(check(VerifyMode::kText, "\0\0"s).ok);
+}
+
+TEST(Verify, BinaryNoiseFailsAtTheFirstByte) {
+  const CommandRun run = run_verify(VerifyMode::kRaw, "\x7f" "ELF\x01\x02\x01\0\0"s);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "thrice: cap.bin: line 1, column 1: expected 'M', found '\\x7f'\n"
+            "  expected line 1: \"Mult by 3\\r\\n\"\n"
+            "  0 lines matched before it\n");
+}
+
+TEST(Verify, AnOverlongLineFailsWhereItShouldHaveEnded) {
+  std::string capture = expected_prefix(2, VerifyMode::kText);
+  capture.insert(capture.size() - 2, 100'000, '7');
+  const VerifyResult r = check(VerifyMode::kText, capture);
+  ASSERT_TRUE(r.difference);
+  EXPECT_EQ(r.difference->line, 2u);
+  EXPECT_EQ(r.difference->column, 18u);  // "0000000003: three" is 17 bytes
+  EXPECT_EQ(r.difference->expected, '\r');
+  EXPECT_EQ(r.difference->found, '7');
+}
+
+TEST(Verify, ChunkingDoesNotChangeTheResult) {
+  std::string good = expected_prefix(8, VerifyMode::kRaw);
+  good.resize(good.size() - 5);  // ends mid-line
+  std::string bad = good;
+  bad[offset_of(bad, 7, 9)] = '5';
+  for (VerifyMode mode : kModes) {
+    for (const std::string& capture : {good, bad}) {
+      const VerifyResult whole = check(mode, capture);
+      for (std::size_t split = 0; split <= capture.size(); ++split) {
+        Verifier v(mode);
+        const std::string_view view(capture);
+        if (v.feed(view.substr(0, split))) v.feed(view.substr(split));
+        const VerifyResult r = v.result();
+        ASSERT_EQ(r.ok, whole.ok) << split;
+        ASSERT_EQ(r.lines_checked, whole.lines_checked) << split;
+        ASSERT_EQ(r.partial_line_bytes, whole.partial_line_bytes) << split;
+        ASSERT_EQ(r.bytes_checked, whole.bytes_checked) << split;
+        ASSERT_EQ(r.difference.has_value(), whole.difference.has_value());
+        if (r.difference) {
+          ASSERT_EQ(r.difference->line, whole.difference->line) << split;
+          ASSERT_EQ(r.difference->column, whole.difference->column) << split;
+        }
+      }
+      Verifier bytewise(mode);
+      for (char c : capture) {
+        if (!bytewise.feed(std::string_view(&c, 1))) break;
+      }
+      EXPECT_EQ(bytewise.result().bytes_checked, whole.bytes_checked);
+      EXPECT_EQ(bytewise.result().ok, whole.ok);
+    }
+  }
+}
+
+TEST(Verify, NothingIsComparedAfterTheFirstDifference) {
+  Verifier v(VerifyMode::kRaw);
+  EXPECT_FALSE(v.feed("Mult by 4"));
+  EXPECT_FALSE(v.feed(" and more"));
+  EXPECT_EQ(v.result().difference->column, 9u);
+  EXPECT_EQ(v.result().bytes_checked, 8u);
+}
+
+// An endless input: a correct beginning, then noise for ever. It counts
+// what is taken from it.
+class EndlessBuf : public std::streambuf {
+ public:
+  explicit EndlessBuf(std::string head) : head_(std::move(head)) {}
+  std::size_t handed_out() const { return handed_out_; }
+
+ protected:
+  int_type underflow() override {
+    block_ = head_.empty() ? std::string(4096, 'z') : std::move(head_);
+    head_.clear();
+    handed_out_ += block_.size();
+    setg(block_.data(), block_.data(), block_.data() + block_.size());
+    return traits_type::to_int_type(block_[0]);
+  }
+
+ private:
+  std::string head_;
+  std::string block_;
+  std::size_t handed_out_ = 0;
+};
+
+TEST(VerifyCommand, StopsReadingAnEndlessInputAtTheDifference) {
+  const std::string head = expected_prefix(10, VerifyMode::kRaw);
+  EndlessBuf buf(head);
+  std::istream in(&buf);
+  const CommandRun run = run_verify(VerifyMode::kRaw, in);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("line 11, column 1: expected '0', found 'z'"),
+            std::string::npos)
+      << run.err;
+  EXPECT_LT(buf.handed_out(), head.size() + (std::size_t{1} << 20));
+}
+
+TEST(VerifyCommand, ReportsAPassWithItsLineCount) {
+  const std::string capture = expected_prefix(12, VerifyMode::kRaw);
+  CommandRun run = run_verify(VerifyMode::kRaw, capture);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "cap.bin: ok, 12 lines match\n");
+  EXPECT_EQ(run.err, "");
+
+  run = run_verify(VerifyMode::kRaw, capture.substr(0, capture.size() - 3));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "cap.bin: ok, 11 lines match, then the first " +
+                         std::to_string(capture.size() - 3 -
+                                        offset_of(capture, 12, 1)) +
+                         " bytes of line 12\n");
+}
+
+TEST(VerifyCommand, LargeCaptureStreamsThrough) {
+  const std::string capture = expected_prefix(100'000, VerifyMode::kRaw);
+  const CommandRun run = run_verify(VerifyMode::kRaw, capture);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "cap.bin: ok, 100000 lines match\n");
+}
+
+class FailingBuf : public std::streambuf {
+ protected:
+  int_type underflow() override { throw std::runtime_error("device gone"); }
+};
+
+TEST(VerifyCommand, AReadErrorIsBadInput) {
+  FailingBuf buf;
+  std::istream in(&buf);
+  const CommandRun run = run_verify(VerifyMode::kRaw, in);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "thrice: cap.bin: read failed\n");
+}
+
+TEST(VerifyMode, ParsesItsNames) {
+  EXPECT_EQ(parse_verify_mode("raw"), VerifyMode::kRaw);
+  EXPECT_EQ(parse_verify_mode("text"), VerifyMode::kText);
+  EXPECT_EQ(parse_verify_mode("escaped"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace thrice

@@ -1,0 +1,33 @@
+// Host versions of the message-port routines that render/ writes through.
+// They follow the board's rules: msg_putc stores the low 8 bits of its code
+// and nothing else; msg_puts stores the string's bytes and then one 0x00.
+#include "host_ports.h"
+
+#include "boot/ports.h"
+
+namespace thrice {
+namespace {
+
+std::mutex capture_mutex;
+std::string* active_sink = nullptr;
+
+}  // namespace
+
+MsgPortCapture::MsgPortCapture(std::string& sink) : lock_(capture_mutex) {
+  active_sink = &sink;
+}
+
+MsgPortCapture::~MsgPortCapture() { active_sink = nullptr; }
+
+extern "C" {
+
+void msg_putc(int c) { active_sink->push_back(static_cast<char>(c & 0xFF)); }
+
+void msg_puts(const char* s) {
+  active_sink->append(s);
+  active_sink->push_back('\0');
+}
+
+}  // extern "C"
+
+}  // namespace thrice

@@ -1,0 +1,51 @@
+// A one-line progress report on stderr for long runs: shown only when
+// stderr is a terminal and the work has already taken a second, redrawn at
+// most ten times a second, and erased at the end.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace thrice {
+
+// Whether file descriptor 2 is a terminal.
+bool stderr_is_terminal();
+
+// "123,456 lines  1.2 M lines/s"
+std::string format_progress(std::uint64_t lines, double lines_per_second);
+
+class Progress {
+ public:
+  // A monotonic clock; tests give a fake one.
+  using Clock = std::function<std::chrono::nanoseconds()>;
+
+  static constexpr std::chrono::milliseconds kFirstShown{1000};
+  static constexpr std::chrono::milliseconds kRedrawInterval{100};
+
+  // Reports nothing at all unless `enabled`. The run starts now.
+  Progress(std::ostream& out, bool enabled, Clock clock = steady_clock_now);
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // Reports that `lines` are done; cheap enough to call per chunk of work.
+  void update(std::uint64_t lines);
+
+  // Erases the line if one is shown.
+  void finish();
+
+  static std::chrono::nanoseconds steady_clock_now();
+
+ private:
+  std::ostream& out_;
+  bool enabled_;
+  Clock clock_;
+  std::chrono::nanoseconds start_;
+  std::chrono::nanoseconds last_drawn_{};
+  std::size_t shown_width_ = 0;  // 0 while nothing is on the line
+};
+
+}  // namespace thrice

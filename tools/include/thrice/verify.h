@@ -1,0 +1,84 @@
+// Checks a captured message-port stream against the stream the image
+// writes from reset. The capture arrives in chunks of any size, so stdin and
+// huge files stream through in bounded memory; a capture may stop at any
+// byte, mid-line included, and passes when it is a prefix of the expected
+// stream. Checking stops at the first difference.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "thrice/expect.h"
+#include "thrice/progress.h"
+
+namespace thrice {
+
+// kRaw compares every byte, the 0x00 framing included; kText drops the 0x00
+// bytes from both the capture and the expected stream before comparing.
+enum class VerifyMode { kRaw, kText };
+
+std::optional<VerifyMode> parse_verify_mode(std::string_view name);
+
+struct Difference {
+  std::uint64_t line = 0;     // 1-based, the banner is line 1
+  std::uint64_t column = 0;   // 1-based, in the compared form
+  char expected = 0;          // the byte the image writes there
+  char found = 0;             // the byte the capture holds there
+  std::string expected_line;  // the whole expected line, compared form
+};
+
+struct VerifyResult {
+  bool ok = false;                      // a non-empty prefix, no difference
+  std::uint64_t bytes_checked = 0;      // capture bytes that matched
+  std::uint64_t lines_checked = 0;      // whole lines that matched
+  std::uint64_t partial_line_bytes = 0; // matched bytes of the line after them
+  std::optional<Difference> difference;
+};
+
+class Verifier {
+ public:
+  explicit Verifier(VerifyMode mode);
+
+  // Compares the next chunk of the capture. Returns false once a difference
+  // is found; the caller should stop reading then, and later chunks are
+  // ignored.
+  bool feed(std::string_view chunk);
+
+  std::uint64_t lines_checked() const { return lines_checked_; }
+  VerifyResult result() const;
+
+ private:
+  bool compare(std::string_view bytes);
+  void load_next_line();
+
+  VerifyMode mode_;
+  ExpectedStream stream_;
+  std::string raw_line_;
+  std::string line_;  // the current expected line, compared form
+  std::size_t pos_ = 0;
+  std::uint64_t bytes_checked_ = 0;
+  std::uint64_t lines_checked_ = 0;
+  std::optional<Difference> difference_;
+};
+
+// The report for a result: one line for a pass ("NAME: ok, ..."); for a
+// failure, "thrice: NAME: ..." and indented detail lines.
+std::string describe(const VerifyResult& result, std::string_view input_name);
+
+struct VerifyOptions {
+  VerifyMode mode = VerifyMode::kRaw;
+  std::string input_name = "-";  // names the capture in messages
+  bool progress = stderr_is_terminal();
+};
+
+// `thrice verify`: reads the capture from `in` until its end or the first
+// difference. A pass is reported on `out` and returns 0; a difference or an
+// empty capture is reported on `err` and returns 1; a read error returns 2.
+int verify_command(const VerifyOptions& options, std::istream& in,
+                   std::ostream& out, std::ostream& err);
+
+}  // namespace thrice
