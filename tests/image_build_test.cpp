@@ -1,0 +1,412 @@
+// Checks the built demo image as a file: its ELF header, its three segments,
+// the words at the two entry addresses, where each routine and datum landed,
+// and the post-link sealing tool. Nothing here runs the image.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "support/paths.h"
+#include "thrice/board.h"
+
+namespace thrice {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kPtLoad = 1;
+constexpr std::uint32_t kShtNobits = 8;
+constexpr std::uint32_t kShfAlloc = 0x2;
+
+std::uint16_t be16(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b.at(at) << 8 | b.at(at + 1));
+}
+
+std::uint32_t be32(const Bytes& b, std::size_t at) {
+  return std::uint32_t{b.at(at)} << 24 | std::uint32_t{b.at(at + 1)} << 16 |
+         std::uint32_t{b.at(at + 2)} << 8 | std::uint32_t{b.at(at + 3)};
+}
+
+Bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Segment {
+  std::uint32_t type, offset, vaddr, paddr, filesz, memsz, flags;
+};
+
+struct Section {
+  std::string name;
+  std::uint32_t type, flags, addr, offset, size;
+};
+
+struct Symbol {
+  std::uint32_t value, size;
+  std::uint8_t type;
+  std::string section;
+};
+
+// Just enough of an ELF32 big-endian reader for the checks below.
+struct Elf {
+  Bytes bytes;
+  std::vector<Segment> segments;
+  std::vector<Section> sections;
+  std::map<std::string, Symbol> symbols;
+  std::size_t undefined_symbols = 0;
+
+  explicit Elf(Bytes file) : bytes(std::move(file)) {
+    const std::uint32_t phoff = be32(bytes, 28);
+    const std::uint32_t shoff = be32(bytes, 32);
+    const std::uint16_t phnum = be16(bytes, 44);
+    const std::uint16_t shnum = be16(bytes, 48);
+    const std::uint16_t shstrndx = be16(bytes, 50);
+    for (std::size_t i = 0; i < phnum; ++i) {
+      const std::size_t p = phoff + 32 * i;
+      segments.push_back({be32(bytes, p), be32(bytes, p + 4), be32(bytes, p + 8),
+                          be32(bytes, p + 12), be32(bytes, p + 16),
+                          be32(bytes, p + 20), be32(bytes, p + 24)});
+    }
+    std::vector<std::uint32_t> name_offsets, links;
+    for (std::size_t i = 0; i < shnum; ++i) {
+      const std::size_t s = shoff + 40 * i;
+      name_offsets.push_back(be32(bytes, s));
+      links.push_back(be32(bytes, s + 24));
+      sections.push_back({"", be32(bytes, s + 4), be32(bytes, s + 8), be32(bytes, s + 12),
+                          be32(bytes, s + 16), be32(bytes, s + 20)});
+    }
+    for (std::size_t i = 0; i < shnum; ++i)
+      sections[i].name = c_string_at(sections[shstrndx].offset + name_offsets[i]);
+    for (std::size_t i = 0; i < shnum; ++i) {
+      if (sections[i].name != ".symtab") continue;
+      const std::uint32_t strtab = sections[links[i]].offset;
+      for (std::uint32_t e = 16; e < sections[i].size; e += 16) {
+        const std::size_t at = sections[i].offset + e;
+        const std::uint16_t shndx = be16(bytes, at + 14);
+        if (shndx == 0) {
+          ++undefined_symbols;
+          continue;
+        }
+        const std::string name = c_string_at(strtab + be32(bytes, at));
+        const std::string section = shndx < shnum ? sections[shndx].name : "";
+        symbols[name] = {be32(bytes, at + 4), be32(bytes, at + 8),
+                         static_cast<std::uint8_t>(bytes.at(at + 12) & 0xF), section};
+      }
+    }
+  }
+
+  std::string c_string_at(std::size_t at) const {
+    std::string s;
+    while (bytes.at(at) != 0) s.push_back(static_cast<char>(bytes.at(at++)));
+    return s;
+  }
+
+  const Section* section(const std::string& name) const {
+    for (const Section& s : sections)
+      if (s.name == name) return &s;
+    return nullptr;
+  }
+
+  // The file offset of a loaded address, through the section holding it.
+  std::optional<std::size_t> offset_of(std::uint32_t addr) const {
+    for (const Section& s : sections)
+      if ((s.flags & kShfAlloc) && s.type != kShtNobits && addr >= s.addr &&
+          addr < s.addr + s.size)
+        return s.offset + (addr - s.addr);
+    return std::nullopt;
+  }
+
+  std::uint32_t word_at(std::uint32_t addr) const { return be32(bytes, offset_of(addr).value()); }
+};
+
+class ImageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (std::filesystem::exists(test::image_path()))
+      elf_ = new Elf(read_file(test::image_path()));
+  }
+  static void TearDownTestSuite() {
+    delete elf_;
+    elf_ = nullptr;
+  }
+  void SetUp() override {
+    if (elf_ == nullptr) GTEST_SKIP() << "no image at " << test::image_path();
+  }
+  static const Elf& elf() { return *elf_; }
+
+ private:
+  static inline Elf* elf_ = nullptr;
+};
+
+TEST_F(ImageTest, HeaderIsStaticBigEndianMipsIExecutable) {
+  const Bytes& b = elf().bytes;
+  EXPECT_EQ(be32(b, 0), 0x7F454C46u);        // "\x7fELF"
+  EXPECT_EQ(b[4], 1);                        // ELF32
+  EXPECT_EQ(b[5], 2);                        // big-endian
+  EXPECT_EQ(be16(b, 16), 2);                 // executable
+  EXPECT_EQ(be16(b, 18), 8);                 // MIPS
+  EXPECT_EQ(be32(b, 24), board::kResetVector);  // entry point
+  EXPECT_EQ(be32(b, 36), 0x00000001u);       // noreorder, MIPS-I, nothing else
+  EXPECT_EQ(elf().undefined_symbols, 0u);    // nothing left to any library
+}
+
+TEST_F(ImageTest, ThreeLoadSegmentsCodeRodataDataBelowMsgPort) {
+  const std::vector<Segment>& segments = elf().segments;
+  ASSERT_EQ(segments.size(), 3u);
+  constexpr std::uint32_t kExpectedFlags[] = {5, 4, 6};  // R E, R, R W
+  std::uint32_t next_free = 0;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    SCOPED_TRACE("segment " + std::to_string(i));
+    const Segment& s = segments[i];
+    EXPECT_EQ(s.type, kPtLoad);
+    EXPECT_EQ(s.flags, kExpectedFlags[i]);
+    EXPECT_EQ(s.vaddr, s.paddr);
+    EXPECT_GE(s.vaddr, next_free);
+    EXPECT_LE(s.vaddr + s.memsz, board::kMsgPort);
+    next_free = s.vaddr + s.memsz;
+  }
+  EXPECT_EQ(segments[0].vaddr, 0u);
+  EXPECT_EQ(segments[0].filesz, segments[0].memsz);
+  EXPECT_EQ(segments[1].filesz, segments[1].memsz);
+  // The zero-initialised region is in memory only.
+  EXPECT_GT(segments[2].memsz, segments[2].filesz);
+}
+
+TEST_F(ImageTest, OnlyTheFourImageSectionsAreAllocated) {
+  std::vector<std::string> allocated;
+  for (const Section& s : elf().sections)
+    if (s.flags & kShfAlloc) allocated.push_back(s.name);
+  EXPECT_EQ(allocated, (std::vector<std::string>{".text", ".rodata", ".data", ".bss"}));
+  EXPECT_NE(elf().section(".symtab"), nullptr);
+  for (const char* absent : {".dynamic", ".interp", ".MIPS.abiflags", ".reginfo", ".comment",
+                             ".eh_frame", ".note.GNU-stack", ".gnu.attributes"})
+    EXPECT_EQ(elf().section(absent), nullptr) << absent;
+}
+
+TEST_F(ImageTest, EntryAddressesHoldTheBootCode) {
+  struct Place {
+    const char* name;
+    std::uint32_t addr, size;
+  };
+  // reset_entry and idle_loop fill the fifteen words below 0x3C.
+  for (const Place& p : {Place{"reset_entry", 0x00, 14 * 4}, Place{"idle_loop", 0x38, 4},
+                         Place{"exception_entry", board::kExceptionVector, 7 * 4}}) {
+    SCOPED_TRACE(p.name);
+    ASSERT_TRUE(elf().symbols.contains(p.name));
+    EXPECT_EQ(elf().symbols.at(p.name).value, p.addr);
+    EXPECT_EQ(elf().symbols.at(p.name).size, p.size);
+  }
+  EXPECT_EQ(elf().word_at(0x38), 0x0800000Eu);  // j 0x38
+
+  const std::uint32_t exception_entry[] = {
+      0x341AFFFF,  // ori  k0, zero, 0xffff
+      0x341B002E,  // ori  k1, zero, 0x2e
+      0xA35B0000,  // sb   k1, 0(k0)
+      0x341A0001,  // ori  k0, zero, 1
+      0x401B7000,  // mfc0 k1, EPC
+      0x03600008,  // jr   k1
+      0x409A6000,  // mtc0 k0, Status (delay slot)
+  };
+  for (std::uint32_t i = 0; i < std::size(exception_entry); ++i)
+    EXPECT_EQ(elf().word_at(board::kExceptionVector + 4 * i), exception_entry[i]) << "word " << i;
+}
+
+TEST_F(ImageTest, RoutinesAndDataLandInTheirSections) {
+  constexpr std::uint8_t kFunc = 2, kObject = 1;
+  struct Expected {
+    const char* name;
+    const char* section;
+    std::uint8_t type;
+    std::uint32_t size;  // 0: any
+  };
+  const Expected table[] = {
+      {"reset_entry", ".text", kFunc, 0},       {"idle_loop", ".text", kFunc, 0},
+      {"exception_entry", ".text", kFunc, 0},   {"msg_putc", ".text", kFunc, 0},
+      {"msg_puts", ".text", kFunc, 0},          {"console_putc", ".text", kFunc, 0},
+      {"console_puts", ".text", kFunc, 0},      {"set_status", ".text", kFunc, 0},
+      {"format_decimal10", ".text", kFunc, 0},  {"print_number_line", ".text", kFunc, 0},
+      {"main", ".text", kFunc, 0},              {"number_words", ".data", kObject, 30 * 4},
+      {"decimal_buffer", ".bss", kObject, 11},
+  };
+  for (const Expected& e : table) {
+    SCOPED_TRACE(e.name);
+    ASSERT_TRUE(elf().symbols.contains(e.name));
+    const Symbol& s = elf().symbols.at(e.name);
+    EXPECT_EQ(s.section, e.section);
+    EXPECT_EQ(s.type, e.type);
+    if (e.size != 0) {
+      EXPECT_EQ(s.size, e.size);
+    }
+  }
+}
+
+TEST_F(ImageTest, ZeroedRegionIsWordAlignedAndHoldsDecimalBuffer) {
+  const std::uint32_t start = elf().symbols.at("bss_start").value;
+  const std::uint32_t end = elf().symbols.at("bss_end").value;
+  const Symbol& buffer = elf().symbols.at("decimal_buffer");
+  EXPECT_EQ(start % 4, 0u);
+  EXPECT_EQ(end % 4, 0u);
+  EXPECT_LE(start, buffer.value);
+  EXPECT_LE(buffer.value + buffer.size, end);
+  const Section* bss = elf().section(".bss");
+  ASSERT_NE(bss, nullptr);
+  EXPECT_EQ(start, bss->addr);
+  EXPECT_EQ(end, bss->addr + bss->size);
+}
+
+TEST_F(ImageTest, NumberWordsPointAtTheWordsInRodata) {
+  const char* const words[30] = {
+      "",        "one",     "two",       "three",    "four",     "five",    "six",
+      "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
+      "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen", "",
+      "ten",     "twenty",  "thirty",    "forty",    "fifty",    "sixty",   "seventy",
+      "eighty",  "ninety"};
+  const Section* rodata = elf().section(".rodata");
+  ASSERT_NE(rodata, nullptr);
+  const std::uint32_t table = elf().symbols.at("number_words").value;
+  for (std::uint32_t i = 0; i < 30; ++i) {
+    SCOPED_TRACE("number_words[" + std::to_string(i) + "]");
+    const std::uint32_t word = elf().word_at(table + 4 * i);
+    ASSERT_GE(word, rodata->addr);
+    ASSERT_LT(word, rodata->addr + rodata->size);
+    EXPECT_EQ(elf().c_string_at(elf().offset_of(word).value()), words[i]);
+  }
+}
+
+TEST_F(ImageTest, FixedTextsAreInRodata) {
+  const Section* rodata = elf().section(".rodata");
+  ASSERT_NE(rodata, nullptr);
+  const std::string contents(elf().bytes.begin() + rodata->offset,
+                             elf().bytes.begin() + rodata->offset + rodata->size);
+  for (const char* text : {"Mult by 3\r\n", ": ", " billion ", " hundred ", "million ",
+                           " million ", "thousand ", " thousand "})
+    EXPECT_NE(contents.find(std::string(text) + '\0'), std::string::npos) << '"' << text << '"';
+}
+
+// The post-link sealing tool, run on small headers made here.
+
+std::string seal_tool() {
+  return (std::filesystem::path(test::bin_dir()) / ".." / "image" / "thrice_image_seal").string();
+}
+
+struct RunResult {
+  int status;
+  std::string output;
+};
+
+RunResult run(const std::string& command) {
+  RunResult result{-1, {}};
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char chunk[256];
+  while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) result.output.append(chunk, n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// An ELF32 big-endian MIPS executable header with the flags the assembler
+// leaves, followed by a few bytes of body.
+Bytes linked_header() {
+  Bytes b(64, 0);
+  const std::uint8_t ident[] = {0x7F, 'E', 'L', 'F', 1, 2, 1};
+  std::copy(std::begin(ident), std::end(ident), b.begin());
+  b[17] = 2;                        // executable
+  b[19] = 8;                        // MIPS
+  b[38] = 0x10;                     // o32 ABI ...
+  b[39] = 0x01;                     // ... and noreorder
+  for (std::size_t i = 52; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i);
+  return b;
+}
+
+class SealTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(seal_tool())) GTEST_SKIP() << "no " << seal_tool();
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("seal_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+TEST_F(SealTest, SetsFlagsToExactlyOneAndKeepsEverythingElse) {
+  const Bytes input = linked_header();
+  write_file(path("in.elf"), input);
+  const RunResult r = run(seal_tool() + " " + path("in.elf") + " " + path("out.elf"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "");
+  Bytes expected = input;
+  expected[38] = 0x00;
+  EXPECT_EQ(read_file(path("out.elf")), expected);
+}
+
+TEST_F(SealTest, RefusesWhatIsNotALinkedMipsIImage) {
+  struct Case {
+    const char* fault;
+    std::size_t at;       // byte to change in a good header ...
+    std::uint8_t value;   // ... and its new value
+    std::size_t length;   // bytes of the file kept
+  };
+  const Case cases[] = {
+      {"too short for an ELF32 header", 0, 0x7F, 51},
+      {"not an ELF file", 1, 'X', 64},
+      {"not ELF32", 4, 2, 64},
+      {"not big-endian", 5, 1, 64},
+      {"not an executable", 17, 1, 64},
+      {"not a MIPS image", 19, 3, 64},
+      {"not built for MIPS-I", 36, 0x50, 64},  // MIPS32 architecture level
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Bytes input = linked_header();
+    input[c.at] = c.value;
+    input.resize(c.length);
+    write_file(path("in.elf"), input);
+    std::filesystem::remove(path("out.elf"));
+    const RunResult r = run(seal_tool() + " " + path("in.elf") + " " + path("out.elf"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.output, "thrice_image_seal: " + path("in.elf") + ": " + c.fault + "\n");
+    EXPECT_FALSE(std::filesystem::exists(path("out.elf")));
+  }
+}
+
+TEST_F(SealTest, ReportsBadUsageUnreadableInputAndUnwritableOutput) {
+  const RunResult usage = run(seal_tool() + " " + path("only-one"));
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.output, "usage: thrice_image_seal INPUT OUTPUT\n");
+
+  const RunResult missing = run(seal_tool() + " " + path("missing") + " " + path("out.elf"));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.output, "thrice_image_seal: " + path("missing") + ": cannot open\n");
+
+  write_file(path("in.elf"), linked_header());
+  const std::string unwritable = path("no-such-dir") + "/out.elf";
+  const RunResult failed = run(seal_tool() + " " + path("in.elf") + " " + unwritable);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.output, "thrice_image_seal: " + unwritable + ": cannot write\n");
+}
+
+}  // namespace
+}  // namespace thrice
