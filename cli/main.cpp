@@ -1,0 +1,29 @@
+// thrice: runs, checks and explains the demo image on the software board.
+#include <CLI/CLI.hpp>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"thrice: a MIPS-I board in software, its demo image and the tools to compare a core against it"};
+  app.require_subcommand(1);
+  app.set_version_flag("--version", "thrice 0.1.0");
+  int status = 0;
+  thrice::add_run_command(app, status);
+  thrice::add_check_command(app, status);
+  thrice::add_expect_command(app, status);
+  thrice::add_verify_command(app, status);
+  thrice::add_export_command(app, status);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    thrice::report_error(e.what());
+    return 2;
+  }
+  return status;
+}

@@ -1,0 +1,57 @@
+#include "outputs.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace thrice {
+
+namespace {
+constexpr std::uint8_t kLineFeed = 0x0A;
+}  // namespace
+
+FdWriter::~FdWriter() {
+  flush();
+  if (close_) ::close(fd_);
+}
+
+bool FdWriter::flush() {
+  std::size_t done = 0;
+  while (!broken_ && done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      broken_ = true;
+      error_ = std::strerror(errno);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+  return !broken_;
+}
+
+bool PortOutputs::port_byte(Port port, std::uint8_t byte) {
+  if (port == Port::Console) {
+    console_.buffer().push_back(static_cast<char>(byte));
+    ++console_bytes_;
+    console_.maybe_flush();
+    return !console_limit_reached() && !broken();
+  }
+  const char c = static_cast<char>(byte);
+  if (format_ == StreamFormat::kRaw) {
+    message_.buffer().push_back(c);
+  } else {
+    append_formatted(format_, std::string_view(&c, 1), message_.buffer());
+  }
+  ++message_bytes_;
+  if (byte == kLineFeed) {
+    // The storing instruction has not retired yet: it is number count + 1.
+    last_line_at_ = machine_.counters().instructions + 1;
+    if (message_lines_++ == 0) first_line_at_ = last_line_at_;
+  }
+  message_.maybe_flush();
+  return !line_limit_reached() && !broken();
+}
+
+}  // namespace thrice

@@ -1,0 +1,82 @@
+#include "parse.h"
+
+#include <charconv>
+
+#include "thrice/loader.h"
+
+namespace thrice {
+
+std::optional<std::uint64_t> parse_number(std::string_view text) {
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::uint64_t parse_number_or_throw(std::string_view text, std::string_view option) {
+  const auto value = parse_number(text);
+  if (!value) {
+    throw UsageError(std::string(option) + ": '" + std::string(text) +
+                     "' is not a whole number (decimal, or hexadecimal with 0x)");
+  }
+  return *value;
+}
+
+std::vector<std::uint64_t> parse_count_list(std::string_view text, std::string_view option) {
+  std::vector<std::uint64_t> counts;
+  while (true) {
+    const std::size_t comma = text.find(',');
+    counts.push_back(parse_number_or_throw(text.substr(0, comma), option));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return counts;
+}
+
+std::string exc_names() {
+  std::string names;
+  for (ExcCode code : kExcCodes) {
+    if (!names.empty()) names += ", ";
+    names += exc_name(code);
+  }
+  return names;
+}
+
+std::pair<ExcCode, std::string> parse_kind_at(std::string_view text, std::string_view option) {
+  const std::size_t at = text.find('@');
+  if (at == std::string_view::npos) {
+    throw UsageError(std::string(option) + ": '" + std::string(text) + "' is not KIND@WHERE");
+  }
+  const auto kind = exc_from_name(text.substr(0, at));
+  if (!kind) {
+    throw UsageError(std::string(option) + ": unknown exception kind '" + std::string(text.substr(0, at)) +
+                     "' (one of " + exc_names() + ")");
+  }
+  return {*kind, std::string(text.substr(at + 1))};
+}
+
+std::uint32_t parse_address(std::string_view text, const LoadedImage& image, std::string_view option) {
+  std::uint64_t address = 0;
+  if (const auto number = parse_number(text)) {
+    address = *number;
+  } else {
+    const std::size_t plus = text.find('+');
+    const std::string name(text.substr(0, plus));
+    const auto symbol = image.symbol(name);
+    if (!symbol) {
+      throw UsageError(std::string(option) + ": '" + name + "' is neither an address nor a symbol of " + image.name);
+    }
+    address = *symbol;
+    if (plus != std::string_view::npos) address += parse_number_or_throw(text.substr(plus + 1), option);
+  }
+  if (address > 0xFFFFFFFFu) throw UsageError(std::string(option) + ": address '" + std::string(text) + "' is above 32 bits");
+  return static_cast<std::uint32_t>(address);
+}
+
+}  // namespace thrice

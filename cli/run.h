@@ -1,0 +1,46 @@
+// `thrice run`: loads an image, runs it from reset and shows both port
+// streams.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "thrice/expect.h"
+#include "thrice/loader.h"
+#include "thrice/machine.h"
+
+namespace thrice {
+
+struct RunOptions {
+  std::string image;  // empty: the demo image
+  std::uint64_t lines = 0;
+  std::uint64_t instructions = 0;
+  std::uint64_t console_bytes = 0;
+  double seconds = 0;
+  StreamFormat format = StreamFormat::kText;
+  std::string console_file;  // empty: stderr
+  std::uint64_t tick = 0;
+  std::vector<std::string> irq_at;
+  std::vector<std::string> faults;
+  std::vector<std::string> faults_at;
+  std::string status;
+  bool stats = false;
+  std::string stats_json;
+  std::string trace;
+  std::uint64_t trace_from = 1;
+  std::uint64_t trace_count = 0;
+  std::string gdb;
+  bool quiet = false;
+};
+
+// Places an image's segments in the machine's memory, zeroing the part of
+// each segment that the file does not hold, and resets the machine.
+void load_into(Machine& machine, const LoadedImage& image);
+
+// The machine configuration that the options ask for; throws UsageError.
+MachineConfig machine_config(const RunOptions& options, const LoadedImage& image);
+
+int run_command(const RunOptions& options);
+
+}  // namespace thrice

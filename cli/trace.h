@@ -1,0 +1,39 @@
+// The trace: one line per retired instruction and per exception taken, in a
+// stable format meant to be diffed against another core's log.
+//
+//   count pc       word      disassembly                   effects
+//          1 00000000 3c1c0000  lui gp,0x0                    gp=00000000
+//         33 000000b8 a0620000  sb v0,0(v1)                   [00000ff0]=4d
+//        418 0000007c --------  exception Int epc=0000007c cause=00000000 badvaddr=00000000
+//
+// count is the instruction's number (the first is 1); for an exception it is
+// the number of instructions retired before it, and pc is the victim's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "outputs.h"
+#include "thrice/machine.h"
+
+namespace thrice {
+
+// One trace line, without its LF.
+std::string format_trace_line(const Event& event);
+
+// Writes the trace lines of instructions from..from+count-1 (by count) and
+// the exceptions between them.
+class TraceWriter final : public Observer {
+ public:
+  TraceWriter(FdWriter& out, std::uint64_t from, std::uint64_t count) : out_(out), from_(from), count_(count) {}
+  void on_event(const Event& event) override;
+  bool broken() const { return out_.broken(); }
+
+ private:
+  FdWriter& out_;
+  std::uint64_t from_;
+  std::uint64_t count_;  // 0: no end
+  std::uint64_t written_ = 0;
+};
+
+}  // namespace thrice
