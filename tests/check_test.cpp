@@ -145,7 +145,8 @@ std::vector<Broken> broken_rules() {
        "exception_entry step 1 at 0x0000003c should be"},
       {"step 1 lui", [](I i) { set_word(i, 0x3C, 0x3C1A0000); }, "step 1 at 0x0000003c"},
       {"step 2 wrong mark", [](I i) { set_word(i, 0x40, 0x341B002F); },
-       "exception_entry step 2 at 0x00000040 should be k1 <- 0x2e (the mark '.'), found 0x341b002f"},
+       "exception_entry step 2 at 0x00000040 should be k1 <- 0x2e (the mark '.'), found "
+       "0x341b002f"},
       {"step 3 halfword", [](I i) { set_word(i, 0x44, 0xA75B0000); },
        "exception_entry step 3 at 0x00000044 should be sb k1,0(k0), found 0xa75b0000"},
       {"step 3 offset", [](I i) { set_word(i, 0x44, 0xA35B0001); }, "step 3 at 0x00000044"},

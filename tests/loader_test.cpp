@@ -392,8 +392,9 @@ class LoaderFile : public ::testing::Test {
 TEST_F(LoaderFile, ReadsAFile) {
   std::string path = (dir_ / "small.elf").string();
   std::vector<std::uint8_t> bytes = small_image().build().bytes;
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream out(path, std::ios::binary);
+  for (std::uint8_t b : bytes) out.put(static_cast<char>(b));
+  out.close();
   LoadedImage image = load_image_file(path);
   EXPECT_EQ(image.name, path);
   EXPECT_EQ(image.symbol("counter"), 0x200u);

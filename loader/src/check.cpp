@@ -113,7 +113,8 @@ void check_symbol(const LoadedImage& image, const char* name, std::uint32_t expe
                   std::vector<std::string>& out) {
   std::optional<std::uint32_t> at = image.symbol(name);
   if (!at) {
-    out.push_back(std::string("symbol ") + name + " is missing (expected at " + hex(expected) + ")");
+    out.push_back(std::string("symbol ") + name + " is missing (expected at " + hex(expected) +
+                  ")");
   } else if (*at != expected) {
     out.push_back(std::string(name) + " is at " + hex(*at) + ", not " + hex(expected));
   }

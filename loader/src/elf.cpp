@@ -70,8 +70,8 @@ std::span<const std::uint8_t> string_table(std::span<const std::uint8_t> file,
                                            const std::vector<SectionHeader>& sections,
                                            std::uint32_t index, const std::string& user) {
   if (index >= sections.size()) {
-    throw ElfError(user + " links to section " + std::to_string(index) + ", which does not exist (" +
-                   std::to_string(sections.size()) + " sections)");
+    throw ElfError(user + " links to section " + std::to_string(index) +
+                   ", which does not exist (" + std::to_string(sections.size()) + " sections)");
   }
   const SectionHeader& section = sections[index];
   if (section.type != kShtStrtab) {

@@ -12,7 +12,9 @@ void append16(std::vector<std::uint8_t>& out, std::uint16_t value) {
 }
 
 void append32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
+  }
 }
 
 void pad_to(std::vector<std::uint8_t>& out, std::size_t alignment) {
