@@ -182,6 +182,10 @@ TEST(Verify, BinaryNoiseFailsAtTheFirstByte) {
             "thrice: cap.bin: line 1, column 1: expected 'M', found '\\x7f'\n"
             "  expected line 1: \"Mult by 3\\r\\n\"\n"
             "  0 lines matched before it\n");
+  const CommandRun second = run_verify(VerifyMode::kRaw, "Mult by 3\r\n\x01"s);
+  EXPECT_NE(second.err.find("\n  1 line matched before it\n"),
+            std::string::npos)
+      << second.err;
 }
 
 TEST(Verify, AnOverlongLineFailsWhereItShouldHaveEnded) {
@@ -276,6 +280,9 @@ TEST(VerifyCommand, ReportsAPassWithItsLineCount) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "cap.bin: ok, 12 lines match\n");
   EXPECT_EQ(run.err, "");
+
+  run = run_verify(VerifyMode::kRaw, "Mult by 3\r\n");
+  EXPECT_EQ(run.out, "cap.bin: ok, 1 line matches\n");
 
   run = run_verify(VerifyMode::kRaw, capture.substr(0, capture.size() - 3));
   EXPECT_EQ(run.status, 0);

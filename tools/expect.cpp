@@ -26,32 +26,63 @@ std::optional<StreamFormat> parse_stream_format(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+// The escaped form of one byte: up to four characters.
+struct Escape {
+  char text[4];
+  std::uint8_t length;
+};
+
+constexpr Escape escape_of(unsigned byte, bool keep_newline) {
+  switch (byte) {
+    case 0x00: return {{'\\', '0'}, 2};
+    case '\r': return {{'\\', 'r'}, 2};
+    case '\\': return {{'\\', '\\'}, 2};
+    case '\n':
+      if (keep_newline) return {{'\n'}, 1};
+      return {{'\\', 'n'}, 2};
+    default:
+      if (byte >= 0x20 && byte < 0x7F) return {{static_cast<char>(byte)}, 1};
+      return {{'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]}, 4};
+  }
+}
+
+struct EscapeTable {
+  Escape entries[2][256];  // [keep_newlines][byte]
+};
+
+constexpr EscapeTable make_escape_table() {
+  EscapeTable table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    table.entries[0][byte] = escape_of(byte, false);
+    table.entries[1][byte] = escape_of(byte, true);
+  }
+  return table;
+}
+
+constexpr EscapeTable kEscapes = make_escape_table();
+
+void append_escaped(std::string_view bytes, bool keep_newlines,
+                    std::string& out) {
+  const Escape* table = kEscapes.entries[keep_newlines ? 1 : 0];
+  const std::size_t from = out.size();
+  // Room for the longest form of every byte, trimmed after.
+  out.resize(from + 4 * bytes.size());
+  char* to = out.data() + from;
+  for (char c : bytes) {
+    const Escape& e = table[static_cast<unsigned char>(c)];
+    std::memcpy(to, e.text, sizeof e.text);
+    to += e.length;
+  }
+  out.resize(to - out.data());
+}
+
+}  // namespace
+
 std::string escape_bytes(std::string_view bytes, bool keep_newlines) {
   std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8);
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (byte) {
-      case 0x00: out += "\\0"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      case '\n':
-        if (keep_newlines) {
-          out += '\n';
-        } else {
-          out += "\\n";
-        }
-        break;
-      default:
-        if (byte >= 0x20 && byte < 0x7F) {
-          out += c;
-        } else {
-          out += "\\x";
-          out += kHexDigits[byte >> 4];
-          out += kHexDigits[byte & 0xF];
-        }
-    }
-  }
+  append_escaped(bytes, keep_newlines, out);
   return out;
 }
 
@@ -61,17 +92,21 @@ void append_formatted(StreamFormat format, std::string_view bytes,
     case StreamFormat::kRaw:
       out.append(bytes);
       return;
-    case StreamFormat::kText:
-      while (!bytes.empty()) {
-        const void* nul = std::memchr(bytes.data(), 0, bytes.size());
-        const std::size_t run =
-            nul ? static_cast<const char*>(nul) - bytes.data() : bytes.size();
-        out.append(bytes.substr(0, run));
-        bytes.remove_prefix(nul ? run + 1 : run);
+    case StreamFormat::kText: {
+      const std::size_t from = out.size();
+      out.resize(from + bytes.size());
+      // Every byte is written and the 0x00s are then overwritten: no
+      // branch per byte, as 0x00s come every few bytes.
+      char* to = out.data() + from;
+      for (char c : bytes) {
+        *to = c;
+        to += c != '\0';
       }
+      out.resize(to - out.data());
       return;
+    }
     case StreamFormat::kEscaped:
-      out += escape_bytes(bytes, true);
+      append_escaped(bytes, true, out);
       return;
   }
 }

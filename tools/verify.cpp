@@ -17,6 +17,10 @@ std::string quoted_byte(char c) {
   return out;
 }
 
+std::string lines_phrase(std::uint64_t lines) {
+  return std::to_string(lines) + (lines == 1 ? " line" : " lines");
+}
+
 }  // namespace
 
 std::optional<VerifyMode> parse_verify_mode(std::string_view name) {
@@ -66,15 +70,10 @@ bool Verifier::compare(std::string_view bytes) {
 bool Verifier::feed(std::string_view chunk) {
   if (difference_) return false;
   if (mode_ == VerifyMode::kRaw) return compare(chunk);
-  // Text mode: the runs between the capture's 0x00 bytes are compared.
-  while (!chunk.empty()) {
-    const void* nul = std::memchr(chunk.data(), 0, chunk.size());
-    const std::size_t run =
-        nul ? static_cast<const char*>(nul) - chunk.data() : chunk.size();
-    if (!compare(chunk.substr(0, run))) return false;
-    chunk.remove_prefix(nul ? run + 1 : run);
-  }
-  return true;
+  // Text mode compares the capture with its 0x00 bytes taken out.
+  text_chunk_.clear();
+  append_formatted(StreamFormat::kText, chunk, text_chunk_);
+  return compare(text_chunk_);
 }
 
 VerifyResult Verifier::result() const {
@@ -97,13 +96,13 @@ std::string describe(const VerifyResult& result, std::string_view input_name) {
            "\n";
     text += "  expected line " + std::to_string(d->line) + ": \"" +
             escape_bytes(d->expected_line) + "\"\n";
-    text += "  " + std::to_string(result.lines_checked) +
-            " lines matched before it\n";
+    text += "  " + lines_phrase(result.lines_checked) +
+            " matched before it\n";
     return text;
   }
   if (!result.ok) return "thrice: " + name + ": no bytes to check\n";
-  text = name + ": ok, " + std::to_string(result.lines_checked) +
-         " lines match";
+  text = name + ": ok, " + lines_phrase(result.lines_checked) +
+         (result.lines_checked == 1 ? " matches" : " match");
   if (result.partial_line_bytes > 0) {
     text += ", then the first " + std::to_string(result.partial_line_bytes) +
             " bytes of line " + std::to_string(result.lines_checked + 1);

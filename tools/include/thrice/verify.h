@@ -58,7 +58,8 @@ class Verifier {
   VerifyMode mode_;
   ExpectedStream stream_;
   std::string raw_line_;
-  std::string line_;  // the current expected line, compared form
+  std::string line_;        // the current expected line, compared form
+  std::string text_chunk_;  // text mode: a capture chunk without its 0x00s
   std::size_t pos_ = 0;
   std::uint64_t bytes_checked_ = 0;
   std::uint64_t lines_checked_ = 0;
