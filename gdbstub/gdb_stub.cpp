@@ -1,0 +1,526 @@
+#include "thrice/gdb_stub.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "packet.h"
+#include "target_description.h"
+
+namespace thrice {
+
+namespace {
+
+// The board runs one flow of control; gdb sees it as thread 1.
+constexpr std::string_view kThreadId = "01";
+constexpr std::string_view kUnavailable = "xxxxxxxx";  // a register the target lacks
+constexpr std::string_view kOk = "OK";
+constexpr std::string_view kErrorMalformed = "E01";    // arguments that do not parse
+constexpr std::string_view kErrorAccess = "E0e";       // no memory or no register there
+constexpr int kSignalTrap = 5;
+constexpr int kSignalInt = 2;
+constexpr std::size_t kRegisterHexDigits = 8;
+
+// Breakpoint and watchpoint kinds of Z and z packets.
+constexpr std::uint64_t kSoftwareBreakpoint = 0;
+constexpr std::uint64_t kWriteWatchpoint = 2;
+
+constexpr std::uint64_t kAddressLimit = std::uint64_t{1} << 32;
+
+std::string hex_number(std::uint64_t value) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  do {
+    out.insert(out.begin(), kDigits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  return out;
+}
+
+std::string stop_signal(int signal) {
+  return "T" + gdb::to_hex(std::array{static_cast<std::uint8_t>(signal)});
+}
+
+// Splits "a<sep>b" at the first separator; nullopt when there is none.
+std::optional<std::pair<std::string_view, std::string_view>> split(std::string_view text, char separator) {
+  const auto at = text.find(separator);
+  if (at == std::string_view::npos) return std::nullopt;
+  return std::pair{text.substr(0, at), text.substr(at + 1)};
+}
+
+// "ADDR,LENGTH" as memory and Z packets give them.
+struct Range {
+  std::uint64_t address;
+  std::uint64_t length;
+};
+
+std::optional<Range> parse_range(std::string_view text) {
+  const auto parts = split(text, ',');
+  if (!parts) return std::nullopt;
+  const auto address = gdb::parse_hex(parts->first);
+  const auto length = gdb::parse_hex(parts->second);
+  if (!address || !length) return std::nullopt;
+  return Range{*address, *length};
+}
+
+std::optional<std::uint32_t> parse_register_value(std::string_view hex) {
+  if (hex.size() != kRegisterHexDigits) return std::nullopt;
+  const auto bytes = gdb::from_hex(hex);
+  if (!bytes) return std::nullopt;
+  const auto& b = *bytes;
+  return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+         static_cast<std::uint32_t>(b[2]) << 8 | b[3];
+}
+
+// The packet's name: one letter, or for the q, Q and v families the word
+// up to its first separator.
+std::pair<std::string_view, std::string_view> packet_name(std::string_view payload) {
+  if (payload.empty()) return {payload, payload};
+  const char first = payload.front();
+  if (first != 'q' && first != 'Q' && first != 'v') return {payload.substr(0, 1), payload.substr(1)};
+  const auto end = payload.find_first_of(":;,");
+  if (end == std::string_view::npos) return {payload, {}};
+  return {payload.substr(0, end), payload.substr(end + 1)};
+}
+
+}  // namespace
+
+std::string_view session_end_name(SessionEnd end) {
+  switch (end) {
+    case SessionEnd::Killed: return "killed by the debugger";
+    case SessionEnd::Detached: return "debugger detached";
+    case SessionEnd::Disconnected: return "debugger disconnected";
+    case SessionEnd::TargetEnded: return "run ended";
+    case SessionEnd::Cancelled: return "stopped";
+  }
+  return "unknown";
+}
+
+GdbStub::GdbStub(int fd, GdbTarget& target, GdbStubOptions options)
+    : fd_(fd), target_(target), options_(options), reader_(std::make_unique<gdb::PacketReader>()) {
+  last_stop_ = stop_signal(kSignalTrap) + "thread:" + std::string(kThreadId) + ";";
+}
+
+GdbStub::~GdbStub() = default;
+
+const std::map<std::string, GdbStub::Handler, std::less<>>& GdbStub::handlers() {
+  static const std::map<std::string, Handler, std::less<>> table = {
+      {"?", &GdbStub::handle_stop_reason},
+      {"g", &GdbStub::handle_read_registers},
+      {"G", &GdbStub::handle_write_registers},
+      {"p", &GdbStub::handle_read_register},
+      {"P", &GdbStub::handle_write_register},
+      {"m", &GdbStub::handle_read_memory},
+      {"M", &GdbStub::handle_write_memory_hex},
+      {"X", &GdbStub::handle_write_memory_binary},
+      {"c", &GdbStub::handle_continue},
+      {"s", &GdbStub::handle_step},
+      {"Z", &GdbStub::handle_insert_point},
+      {"z", &GdbStub::handle_remove_point},
+      {"k", &GdbStub::handle_kill},
+      {"D", &GdbStub::handle_detach},
+      {"H", &GdbStub::handle_set_thread},
+      {"qSupported", &GdbStub::handle_supported},
+      {"qXfer", &GdbStub::handle_xfer},
+      {"qAttached", &GdbStub::handle_attached},
+      {"qC", &GdbStub::handle_current_thread},
+      {"qfThreadInfo", &GdbStub::handle_first_thread_info},
+      {"qsThreadInfo", &GdbStub::handle_next_thread_info},
+      {"qOffsets", &GdbStub::handle_offsets},
+  };
+  return table;
+}
+
+SessionEnd GdbStub::serve() {
+  while (!end_) {
+    if (pending_.empty()) {
+      read_more(-1);
+      continue;
+    }
+    const std::string payload = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    const std::string reply = dispatch(payload);
+    // 'k' has no reply; a connection that failed takes none.
+    if (end_ == SessionEnd::Killed || end_ == SessionEnd::Disconnected) break;
+    send_packet(reply);
+  }
+  return *end_;
+}
+
+std::string GdbStub::dispatch(std::string_view payload) {
+  const auto [name, args] = packet_name(payload);
+  const auto& table = handlers();
+  const auto it = table.find(name);
+  if (it == table.end()) return {};  // unknown packets get the empty reply
+  return (this->*(it->second))(args);
+}
+
+bool GdbStub::read_more(int timeout_millis) {
+  // With a stop flag to honour, never block longer than one poll period.
+  const bool watch_stop = options_.stop != nullptr;
+  for (;;) {
+    if (watch_stop && options_.stop->load()) {
+      end_ = SessionEnd::Cancelled;
+      return false;
+    }
+    int wait = timeout_millis;
+    if (watch_stop && (wait < 0 || wait > kStopPollMillis)) wait = kStopPollMillis;
+    pollfd pfd{fd_, POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, wait);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      end_ = SessionEnd::Disconnected;
+      return false;
+    }
+    if (ready == 0) {
+      if (timeout_millis >= 0 && wait == timeout_millis) return true;  // nothing yet
+      continue;
+    }
+    break;
+  }
+
+  std::array<char, 4096> buffer;
+  ssize_t got;
+  do {
+    got = ::recv(fd_, buffer.data(), buffer.size(), 0);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    end_ = SessionEnd::Disconnected;
+    return false;
+  }
+
+  std::vector<gdb::PacketReader::Event> events;
+  reader_->feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), events);
+  for (auto& event : events) {
+    using Kind = gdb::PacketReader::Event::Kind;
+    switch (event.kind) {
+      case Kind::Packet:
+        if (!send_raw(std::string_view(&gdb::kAck, 1))) return false;
+        pending_.push_back(std::move(event.payload));
+        break;
+      case Kind::Malformed:
+        if (!send_raw(std::string_view(&gdb::kNack, 1))) return false;
+        break;
+      case Kind::Nack:
+        if (!last_reply_.empty() && !send_raw(last_reply_)) return false;
+        break;
+      case Kind::Interrupt:
+        interrupt_pending_ = true;
+        break;
+      case Kind::Ack:
+        break;
+    }
+  }
+  return true;
+}
+
+bool GdbStub::send_raw(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      end_ = SessionEnd::Disconnected;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+bool GdbStub::send_packet(std::string_view payload) {
+  last_reply_ = gdb::frame(payload);
+  return send_raw(last_reply_);
+}
+
+std::string GdbStub::run_target(ResumeKind kind) {
+  // An interrupt that arrived while the target stood still is stale.
+  interrupt_pending_ = false;
+  for (;;) {
+    const StopEvent event = target_.resume(kind, options_.slice);
+    if (event.kind != StopEvent::Kind::SliceDone) return stop_reply(event);
+    if (!read_more(0)) {
+      // The debugger went away or the run was cancelled; the stub still
+      // answers with the exit so a live debugger is not left waiting.
+      return end_ == SessionEnd::Cancelled ? "W00" : std::string();
+    }
+    if (interrupt_pending_) {
+      interrupt_pending_ = false;
+      last_stop_ = stop_signal(kSignalInt) + "thread:" + std::string(kThreadId) + ";";
+      return last_stop_;
+    }
+  }
+}
+
+std::string GdbStub::stop_reply(const StopEvent& event) {
+  const std::string thread = "thread:" + std::string(kThreadId) + ";";
+  switch (event.kind) {
+    case StopEvent::Kind::Watchpoint:
+      // gdb stops on a write watchpoint only when the watched value changed.
+      // It cannot read a port, so it would see no change and resume without
+      // a word; a plain trap stops it at the port store instead.
+      if (watched_value_readable(event.address)) {
+        last_stop_ = stop_signal(kSignalTrap) + "watch:" + hex_number(event.address) + ";" + thread;
+      } else {
+        last_stop_ = stop_signal(kSignalTrap) + thread;
+      }
+      break;
+    case StopEvent::Kind::Breakpoint:
+    case StopEvent::Kind::Stepped:
+    case StopEvent::Kind::SliceDone:
+      last_stop_ = stop_signal(kSignalTrap) + thread;
+      break;
+    case StopEvent::Kind::Ended:
+      end_ = SessionEnd::TargetEnded;
+      return "W00";
+  }
+  return last_stop_;
+}
+
+bool GdbStub::watched_value_readable(std::uint32_t address) {
+  std::vector<std::uint8_t> chunk;
+  for (const auto& [begin, length] : watchpoints_) {
+    if (address < begin || address - begin >= length) continue;
+    for (std::uint64_t done = 0; done < length;) {
+      chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length - done, gdb::kMaxPayload)));
+      if (!target_.read_memory(static_cast<std::uint32_t>(begin + done), chunk)) return false;
+      done += chunk.size();
+    }
+  }
+  return true;
+}
+
+std::string GdbStub::handle_stop_reason(std::string_view) { return last_stop_; }
+
+std::string GdbStub::handle_read_registers(std::string_view) {
+  std::string out;
+  out.reserve(gdb_reg::kCount * kRegisterHexDigits);
+  for (int regno = 0; regno < gdb_reg::kCpuCount; ++regno) {
+    const auto value = target_.read_register(regno);
+    out += value ? gdb::hex_u32(*value) : std::string(kUnavailable);
+  }
+  for (int i = 0; i < gdb_reg::kFpuCount; ++i) out += kUnavailable;
+  return out;
+}
+
+std::string GdbStub::handle_write_registers(std::string_view args) {
+  if (args.size() % kRegisterHexDigits != 0 || args.size() < gdb_reg::kCpuCount * kRegisterHexDigits ||
+      args.size() > gdb_reg::kCount * kRegisterHexDigits) {
+    return std::string(kErrorMalformed);
+  }
+  // Parse every value before writing any, so a bad packet changes nothing.
+  std::array<std::optional<std::uint32_t>, gdb_reg::kCpuCount> values;
+  for (int regno = 0; regno < gdb_reg::kCpuCount; ++regno) {
+    const auto hex = args.substr(regno * kRegisterHexDigits, kRegisterHexDigits);
+    if (hex == kUnavailable) continue;
+    values[regno] = parse_register_value(hex);
+    if (!values[regno]) return std::string(kErrorMalformed);
+  }
+  bool ok = true;
+  for (int regno = 0; regno < gdb_reg::kCpuCount; ++regno) {
+    if (values[regno]) ok = target_.write_register(regno, *values[regno]) && ok;
+  }
+  return std::string(ok ? kOk : kErrorAccess);
+}
+
+std::string GdbStub::handle_read_register(std::string_view args) {
+  const auto regno = gdb::parse_hex(args);
+  if (!regno || *regno >= gdb_reg::kCount) return std::string(kErrorMalformed);
+  if (*regno >= gdb_reg::kCpuCount) return std::string(kUnavailable);
+  const auto value = target_.read_register(static_cast<int>(*regno));
+  return value ? gdb::hex_u32(*value) : std::string(kUnavailable);
+}
+
+std::string GdbStub::handle_write_register(std::string_view args) {
+  const auto parts = split(args, '=');
+  if (!parts) return std::string(kErrorMalformed);
+  const auto regno = gdb::parse_hex(parts->first);
+  const auto value = parse_register_value(parts->second);
+  if (!regno || !value || *regno >= gdb_reg::kCount) return std::string(kErrorMalformed);
+  if (*regno >= gdb_reg::kCpuCount) return std::string(kErrorAccess);
+  return std::string(target_.write_register(static_cast<int>(*regno), *value) ? kOk : kErrorAccess);
+}
+
+std::string GdbStub::handle_read_memory(std::string_view args) {
+  const auto range = parse_range(args);
+  if (!range) return std::string(kErrorMalformed);
+  if (range->address >= kAddressLimit) return std::string(kErrorAccess);
+  // A reply holds two hex digits per byte; a longer request gets a shorter
+  // answer, which the protocol allows and gdb continues from.
+  std::uint64_t length = std::min<std::uint64_t>(range->length, gdb::kMaxPayload / 2);
+  length = std::min(length, kAddressLimit - range->address);
+  const auto address = static_cast<std::uint32_t>(range->address);
+
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+  if (!target_.read_memory(address, bytes)) {
+    // Answer with the readable bytes before the first unreadable one, so
+    // gdb's next request names the exact address that cannot be read.
+    std::size_t readable = 0;
+    while (readable < bytes.size() &&
+           target_.read_memory(address + static_cast<std::uint32_t>(readable),
+                               std::span(bytes).subspan(readable, 1))) {
+      ++readable;
+    }
+    if (readable == 0) return std::string(kErrorAccess);
+    bytes.resize(readable);
+  }
+  return gdb::to_hex(bytes);
+}
+
+std::string GdbStub::handle_write_memory_hex(std::string_view args) {
+  const auto parts = split(args, ':');
+  if (!parts) return std::string(kErrorMalformed);
+  const auto range = parse_range(parts->first);
+  const auto bytes = gdb::from_hex(parts->second);
+  if (!range || !bytes || bytes->size() != range->length) return std::string(kErrorMalformed);
+  if (bytes->empty()) return std::string(kOk);
+  if (range->address >= kAddressLimit) return std::string(kErrorAccess);
+  const bool ok = target_.write_memory(static_cast<std::uint32_t>(range->address), *bytes);
+  return std::string(ok ? kOk : kErrorAccess);
+}
+
+std::string GdbStub::handle_write_memory_binary(std::string_view args) {
+  const auto parts = split(args, ':');
+  if (!parts) return std::string(kErrorMalformed);
+  const auto range = parse_range(parts->first);
+  const auto data = gdb::unescape_binary(parts->second);
+  if (!range || !data || data->size() != range->length) return std::string(kErrorMalformed);
+  // gdb probes for X support with an empty write.
+  if (data->empty()) return std::string(kOk);
+  if (range->address >= kAddressLimit) return std::string(kErrorAccess);
+  const std::vector<std::uint8_t> bytes(data->begin(), data->end());
+  const bool ok = target_.write_memory(static_cast<std::uint32_t>(range->address), bytes);
+  return std::string(ok ? kOk : kErrorAccess);
+}
+
+std::string GdbStub::handle_continue(std::string_view args) {
+  if (!args.empty()) {
+    const auto address = gdb::parse_hex(args);
+    if (!address || *address >= kAddressLimit) return std::string(kErrorMalformed);
+    if (!target_.write_register(gdb_reg::kPc, static_cast<std::uint32_t>(*address))) {
+      return std::string(kErrorAccess);
+    }
+  }
+  return run_target(ResumeKind::Continue);
+}
+
+std::string GdbStub::handle_step(std::string_view args) {
+  if (!args.empty()) {
+    const auto address = gdb::parse_hex(args);
+    if (!address || *address >= kAddressLimit) return std::string(kErrorMalformed);
+    if (!target_.write_register(gdb_reg::kPc, static_cast<std::uint32_t>(*address))) {
+      return std::string(kErrorAccess);
+    }
+  }
+  return run_target(ResumeKind::Step);
+}
+
+namespace {
+
+// "TYPE,ADDR,KIND", with any ";cond" list after it ignored: conditions are
+// evaluated by gdb, which is not told that the stub could.
+struct Point {
+  std::uint64_t type;
+  std::uint64_t address;
+  std::uint64_t kind;
+};
+
+std::optional<Point> parse_point(std::string_view args) {
+  args = args.substr(0, args.find(';'));
+  const auto type_rest = split(args, ',');
+  if (!type_rest) return std::nullopt;
+  const auto type = gdb::parse_hex(type_rest->first);
+  const auto range = parse_range(type_rest->second);
+  if (!type || !range) return std::nullopt;
+  return Point{*type, range->address, range->length};
+}
+
+}  // namespace
+
+std::string GdbStub::handle_insert_point(std::string_view args) {
+  const auto point = parse_point(args);
+  if (!point) return std::string(kErrorMalformed);
+  if (point->type != kSoftwareBreakpoint && point->type != kWriteWatchpoint) return {};
+  if (point->address >= kAddressLimit) return std::string(kErrorAccess);
+  const auto address = static_cast<std::uint32_t>(point->address);
+  if (point->type == kSoftwareBreakpoint) {
+    return std::string(target_.set_breakpoint(address) ? kOk : kErrorAccess);
+  }
+  if (point->kind == 0 || point->kind > kAddressLimit - point->address) return std::string(kErrorMalformed);
+  const auto length = static_cast<std::uint32_t>(point->kind);
+  if (!target_.set_watchpoint(address, length)) return std::string(kErrorAccess);
+  watchpoints_.emplace_back(address, length);
+  return std::string(kOk);
+}
+
+std::string GdbStub::handle_remove_point(std::string_view args) {
+  const auto point = parse_point(args);
+  if (!point) return std::string(kErrorMalformed);
+  if (point->type != kSoftwareBreakpoint && point->type != kWriteWatchpoint) return {};
+  if (point->address >= kAddressLimit) return std::string(kErrorAccess);
+  const auto address = static_cast<std::uint32_t>(point->address);
+  if (point->type == kSoftwareBreakpoint) {
+    return std::string(target_.clear_breakpoint(address) ? kOk : kErrorAccess);
+  }
+  if (point->kind == 0 || point->kind > kAddressLimit - point->address) return std::string(kErrorMalformed);
+  const auto length = static_cast<std::uint32_t>(point->kind);
+  if (!target_.clear_watchpoint(address, length)) return std::string(kErrorAccess);
+  const auto it = std::find(watchpoints_.begin(), watchpoints_.end(), std::pair{address, length});
+  if (it != watchpoints_.end()) watchpoints_.erase(it);
+  return std::string(kOk);
+}
+
+std::string GdbStub::handle_kill(std::string_view) {
+  end_ = SessionEnd::Killed;
+  return {};
+}
+
+std::string GdbStub::handle_detach(std::string_view) {
+  end_ = SessionEnd::Detached;
+  return std::string(kOk);
+}
+
+std::string GdbStub::handle_set_thread(std::string_view) { return std::string(kOk); }
+
+std::string GdbStub::handle_supported(std::string_view) {
+  return "PacketSize=" + hex_number(gdb::kMaxPayload) + ";qXfer:features:read+";
+}
+
+std::string GdbStub::handle_xfer(std::string_view args) {
+  // features:read:ANNEX:OFFSET,LENGTH
+  const auto object = split(args, ':');
+  if (!object || object->first != "features") return {};
+  const auto operation = split(object->second, ':');
+  if (!operation || operation->first != "read") return {};
+  const auto annex = split(operation->second, ':');
+  if (!annex) return std::string(kErrorMalformed);
+  const auto range = parse_range(annex->second);
+  if (!range) return std::string(kErrorMalformed);
+  if (annex->first != "target.xml") return std::string(kErrorAccess);
+
+  const std::string_view document = gdb::target_description();
+  if (range->address >= document.size()) return "l";
+  // Escaping can at most double the chunk, and the reply must still fit.
+  const std::size_t limit = gdb::kMaxPayload / 2 - 1;
+  const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(range->length, limit));
+  const std::string_view chunk = document.substr(static_cast<std::size_t>(range->address), length);
+  const bool last = range->address + chunk.size() >= document.size();
+  return (last ? "l" : "m") + gdb::escape_binary(chunk);
+}
+
+// The stub's caller started the machine for the debugger, so when gdb quits
+// it kills the run rather than leave it running unattended.
+std::string GdbStub::handle_attached(std::string_view) { return "0"; }
+
+std::string GdbStub::handle_current_thread(std::string_view) { return "QC" + std::string(kThreadId); }
+
+std::string GdbStub::handle_first_thread_info(std::string_view) { return "m" + std::string(kThreadId); }
+
+std::string GdbStub::handle_next_thread_info(std::string_view) { return "l"; }
+
+std::string GdbStub::handle_offsets(std::string_view) { return "Text=0;Data=0;Bss=0"; }
+
+}  // namespace thrice

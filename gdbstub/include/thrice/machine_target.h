@@ -1,0 +1,77 @@
+// The board as a debugger target: registers, memory, breakpoints and write
+// watchpoints of a thrice::Machine, and runs bounded by the run's limits.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "thrice/gdb_target.h"
+#include "thrice/machine.h"
+
+namespace thrice {
+
+class MachineTarget final : public GdbTarget {
+ public:
+  // `sink` is where the machine's port bytes go; the target passes them on
+  // while it lives, to learn when the sink asks to stop. `limits` bound the
+  // whole run (until is an absolute count); `observer` sees every event.
+  MachineTarget(Machine& machine, PortSink* sink, const RunLimits& limits, Observer* observer = nullptr);
+  // Removes every breakpoint and watchpoint the debugger left and gives the
+  // machine its sink back, so the run can go on without the debugger.
+  ~MachineTarget() override;
+  MachineTarget(const MachineTarget&) = delete;
+  MachineTarget& operator=(const MachineTarget&) = delete;
+
+  std::optional<std::uint32_t> read_register(int regno) override;
+  bool write_register(int regno, std::uint32_t value) override;
+  bool read_memory(std::uint32_t address, std::span<std::uint8_t> out) override;
+  bool write_memory(std::uint32_t address, std::span<const std::uint8_t> bytes) override;
+  bool set_breakpoint(std::uint32_t address) override;
+  bool clear_breakpoint(std::uint32_t address) override;
+  bool set_watchpoint(std::uint32_t address, std::uint32_t length) override;
+  bool clear_watchpoint(std::uint32_t address, std::uint32_t length) override;
+  StopEvent resume(ResumeKind kind, std::uint64_t max_instructions) override;
+
+  // Why the machine stopped, once a resume has returned Ended.
+  StopReason end_reason() const { return end_reason_; }
+
+ private:
+  // Passes port bytes on and remembers a request to stop.
+  class SinkTap final : public PortSink {
+   public:
+    explicit SinkTap(PortSink* next) : next_(next) {}
+    bool port_byte(Port port, std::uint8_t byte) override;
+    PortSink* next_;
+    bool stop_requested = false;
+  };
+
+  // Passes events on and remembers the last store, to tell gdb which
+  // watched byte a store reached.
+  class StoreTap final : public Observer {
+   public:
+    void on_event(const Event& event) override;
+    Observer* next = nullptr;
+    std::uint32_t address = 0;
+    std::uint32_t size = 0;
+  };
+
+  // The pc gdb sees: a stop between a branch and its delay slot shows the
+  // branch, as an exception there would.
+  std::uint32_t shown_pc() const;
+  StopEvent end(StopReason reason);
+  StopEvent step();
+  StopEvent run(std::uint64_t max_instructions);
+  std::uint32_t first_watched_byte() const;
+
+  Machine& machine_;
+  SinkTap tap_;
+  StoreTap store_tap_;
+  RunLimits limits_;
+  Observer* observer_;
+  std::vector<std::uint32_t> breakpoints_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> watchpoints_;
+  StopReason end_reason_ = StopReason::StopRequested;
+};
+
+}  // namespace thrice

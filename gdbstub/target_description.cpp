@@ -1,0 +1,65 @@
+#include "target_description.h"
+
+#include <string>
+
+#include "thrice/gdb_target.h"
+
+namespace thrice::gdb {
+
+namespace {
+
+std::string reg(std::string_view name, int regnum, std::string_view extra = {}) {
+  std::string out = "    <reg name=\"";
+  out += name;
+  out += "\" bitsize=\"32\" regnum=\"" + std::to_string(regnum) + "\"";
+  if (!extra.empty()) {
+    out += ' ';
+    out += extra;
+  }
+  out += "/>\n";
+  return out;
+}
+
+std::string build() {
+  std::string xml =
+      "<?xml version=\"1.0\"?>\n"
+      "<!DOCTYPE target SYSTEM \"gdb-target.dtd\">\n"
+      "<target version=\"1.0\">\n"
+      "  <architecture>mips</architecture>\n";
+
+  xml += "  <feature name=\"org.gnu.gdb.mips.cpu\">\n";
+  for (int i = 0; i < gdb_reg::kGprCount; ++i) xml += reg("r" + std::to_string(i), i);
+  xml += reg("lo", gdb_reg::kLo);
+  xml += reg("hi", gdb_reg::kHi);
+  xml += reg("pc", gdb_reg::kPc, "type=\"code_ptr\"");
+  xml += "  </feature>\n";
+
+  xml += "  <feature name=\"org.gnu.gdb.mips.cp0\">\n";
+  xml += reg("status", gdb_reg::kStatus);
+  xml += reg("badvaddr", gdb_reg::kBadVAddr, "type=\"data_ptr\"");
+  xml += reg("cause", gdb_reg::kCause);
+  xml += "  </feature>\n";
+
+  // The board has no FPU; gdb will not take a MIPS description without
+  // these, and the stub reports every one of them unavailable.
+  xml += "  <feature name=\"org.gnu.gdb.mips.fpu\">\n";
+  constexpr int kFloatRegisters = 32;
+  for (int i = 0; i < kFloatRegisters; ++i) {
+    xml += reg("f" + std::to_string(i), gdb_reg::kFpuFirst + i, "type=\"ieee_single\"");
+  }
+  xml += reg("fcsr", gdb_reg::kFpuFirst + kFloatRegisters, "group=\"float\"");
+  xml += reg("fir", gdb_reg::kFpuFirst + kFloatRegisters + 1, "group=\"float\"");
+  xml += "  </feature>\n";
+
+  xml += "</target>\n";
+  return xml;
+}
+
+}  // namespace
+
+std::string_view target_description() {
+  static const std::string document = build();
+  return document;
+}
+
+}  // namespace thrice::gdb
