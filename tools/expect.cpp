@@ -2,31 +2,21 @@
 
 #include <cstring>
 
+#include "boot/ports.h"
 #include "host_ports.h"
 #include "render/number_line.h"
-#include "boot/ports.h"
 
 namespace thrice {
 namespace {
 
-// The text main writes first.
+// The banner main writes first. demo/main.cpp holds the same text as a
+// literal of its own; the two must stay equal.
 constexpr char kBanner[] = "Mult by 3\r\n";
 
 // Output goes out in blocks of about this size.
 constexpr std::size_t kFlushBytes = std::size_t{1} << 16;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-}  // namespace
-
-std::optional<StreamFormat> parse_stream_format(std::string_view name) {
-  if (name == "text") return StreamFormat::kText;
-  if (name == "raw") return StreamFormat::kRaw;
-  if (name == "escaped") return StreamFormat::kEscaped;
-  return std::nullopt;
-}
-
-namespace {
 
 // The escaped form of one byte: up to four characters.
 struct Escape {
@@ -80,6 +70,13 @@ void append_escaped(std::string_view bytes, bool keep_newlines,
 
 }  // namespace
 
+std::optional<StreamFormat> parse_stream_format(std::string_view name) {
+  if (name == "text") return StreamFormat::kText;
+  if (name == "raw") return StreamFormat::kRaw;
+  if (name == "escaped") return StreamFormat::kEscaped;
+  return std::nullopt;
+}
+
 std::string escape_bytes(std::string_view bytes, bool keep_newlines) {
   std::string out;
   append_escaped(bytes, keep_newlines, out);
@@ -95,8 +92,9 @@ void append_formatted(StreamFormat format, std::string_view bytes,
     case StreamFormat::kText: {
       const std::size_t from = out.size();
       out.resize(from + bytes.size());
-      // Every byte is written and the 0x00s are then overwritten: no
-      // branch per byte, as 0x00s come every few bytes.
+      // Every byte is stored but the cursor moves past non-zero ones only,
+      // so the next byte overwrites a 0x00. No branch per byte: the 0x00s
+      // come every few bytes and would defeat branch prediction.
       char* to = out.data() + from;
       for (char c : bytes) {
         *to = c;

@@ -7,6 +7,7 @@
 namespace thrice {
 
 bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 std::string format_progress(std::uint64_t lines, double lines_per_second) {
   const std::string digits = std::to_string(lines);

@@ -61,7 +61,9 @@ class ExpectedStream {
 struct ExpectOptions {
   std::optional<std::uint64_t> lines;  // none: write without end
   StreamFormat format = StreamFormat::kText;
-  bool progress = stderr_is_terminal();
+  // Not when the stream itself goes to the terminal: the progress line
+  // would be drawn over it.
+  bool progress = stderr_is_terminal() && !stdout_is_terminal();
 };
 
 // `thrice expect`: writes the first options.lines lines of the stream to

@@ -11,8 +11,9 @@
 
 namespace thrice {
 
-// Whether file descriptor 2 is a terminal.
+// Whether file descriptor 2 (1) is a terminal.
 bool stderr_is_terminal();
+bool stdout_is_terminal();
 
 // "123,456 lines  1.2 M lines/s"
 std::string format_progress(std::uint64_t lines, double lines_per_second);
