@@ -1,0 +1,285 @@
+// The board as a debugger target: short programs, assembled by the cross
+// assembler, run under MachineTarget, and the registers, stops and port
+// streams it shows are compared with what the machine did.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/asm.h"
+#include "thrice/gdb_target.h"
+#include "thrice/machine.h"
+#include "thrice/machine_target.h"
+
+namespace thrice {
+namespace {
+
+using test::AsmTest;
+
+constexpr std::uint32_t kCode = 0x1000;
+constexpr unsigned kS0 = 16, kS1 = 17, kRa = 31;
+
+// Keeps each port's bytes; asks to stop once the message port has had
+// `message_limit` bytes (0: never).
+class Streams : public PortSink {
+ public:
+  explicit Streams(std::size_t message_limit = 0) : limit_(message_limit) {}
+  bool port_byte(Port port, std::uint8_t byte) override {
+    (port == Port::Message ? message : console).push_back(static_cast<char>(byte));
+    return limit_ == 0 || message.size() < limit_;
+  }
+  std::string message, console;
+
+ private:
+  std::size_t limit_;
+};
+
+class Recorder : public Observer {
+ public:
+  void on_event(const Event& event) override { events.push_back(event); }
+  std::vector<Event> events;
+};
+
+// A jump and link with its delay slot, a counting loop at the target that
+// stores a byte to the message port on every turn.
+constexpr const char* kProgram = R"(
+  jal   target
+  addiu $s0, $zero, 3      # delay slot
+  nop
+  nop
+target:
+  addiu $s1, $s1, 1
+  addiu $t0, $zero, 0x41
+  sb    $t0, 0xff0($zero)
+  sw    $s1, 0x2000($zero)
+  b     target
+  nop
+)";
+constexpr std::uint32_t kTarget = kCode + 0x10;
+constexpr std::uint32_t kPortStore = kTarget + 8;
+constexpr std::uint32_t kWordStore = kTarget + 12;
+
+class MachineTargetTest : public AsmTest {
+ protected:
+  void SetUp() override {
+    AsmTest::SetUp();
+    if (IsSkipped()) return;
+    test::load_program(machine, kProgram, kCode);
+    machine.set_pc(kCode);
+    machine.set_sink(&streams);
+  }
+
+  std::uint32_t pc(MachineTarget& target) { return target.read_register(gdb_reg::kPc).value(); }
+
+  Machine machine;
+  Streams streams;
+};
+
+TEST_F(MachineTargetTest, StepRunsABranchWithItsDelaySlot) {
+  MachineTarget target(machine, &streams, RunLimits{});
+  EXPECT_EQ(target.resume(ResumeKind::Step, 1).kind, StopEvent::Kind::Stepped);
+  EXPECT_EQ(pc(target), kTarget);
+  EXPECT_EQ(target.read_register(kS0), 3u);
+  EXPECT_EQ(target.read_register(kRa), kCode + 8);
+  EXPECT_EQ(machine.counters().instructions, 2u);
+  // An instruction that is not a branch is one step.
+  EXPECT_EQ(target.resume(ResumeKind::Step, 1).kind, StopEvent::Kind::Stepped);
+  EXPECT_EQ(pc(target), kTarget + 4);
+  EXPECT_EQ(machine.counters().instructions, 3u);
+}
+
+TEST_F(MachineTargetTest, AStopInADelaySlotShowsTheBranch) {
+  MachineTarget target(machine, &streams, RunLimits{});
+  // A slice of one instruction ends between the jump and its delay slot.
+  EXPECT_EQ(target.resume(ResumeKind::Continue, 1).kind, StopEvent::Kind::SliceDone);
+  ASSERT_TRUE(machine.in_delay_slot());
+  EXPECT_EQ(pc(target), kCode);
+  // gdb writes back the pc it was shown; execution must not move.
+  EXPECT_TRUE(target.write_register(gdb_reg::kPc, kCode));
+  EXPECT_TRUE(machine.in_delay_slot());
+  EXPECT_EQ(target.resume(ResumeKind::Step, 1).kind, StopEvent::Kind::Stepped);
+  EXPECT_EQ(pc(target), kTarget);
+  EXPECT_EQ(target.read_register(kS0), 3u);
+  EXPECT_EQ(machine.counters().instructions, 2u);
+
+  // A breakpoint on a delay-slot instruction stops there, shown as the
+  // branch; continuing runs the slot and follows the branch.
+  machine.set_pc(kCode);
+  target.set_breakpoint(kCode + 4);
+  EXPECT_EQ(target.resume(ResumeKind::Continue, 100).kind, StopEvent::Kind::Breakpoint);
+  EXPECT_EQ(pc(target), kCode);
+  target.clear_breakpoint(kCode + 4);
+  target.set_breakpoint(kTarget);
+  EXPECT_EQ(target.resume(ResumeKind::Continue, 100).kind, StopEvent::Kind::Breakpoint);
+  EXPECT_EQ(pc(target), kTarget);
+}
+
+TEST_F(MachineTargetTest, BreakpointsStopBeforeTheInstructionAndMoveOn) {
+  MachineTarget target(machine, &streams, RunLimits{});
+  target.set_breakpoint(kTarget);
+  for (std::uint32_t turn = 0; turn < 3; ++turn) {
+    EXPECT_EQ(target.resume(ResumeKind::Continue, 1000).kind, StopEvent::Kind::Breakpoint);
+    EXPECT_EQ(pc(target), kTarget);
+    EXPECT_EQ(target.read_register(kS1), turn);
+  }
+  // A debugger stop is no exception: no vector, no Cause, no console mark.
+  EXPECT_EQ(machine.counters().exceptions_total(), 0u);
+  EXPECT_EQ(target.read_register(gdb_reg::kCause), 0u);
+  EXPECT_EQ(streams.console, "");
+  EXPECT_EQ(streams.message, "AA");
+  // Guest memory never holds a breakpoint instruction.
+  std::vector<std::uint8_t> code(4);
+  ASSERT_TRUE(target.read_memory(kTarget, code));
+  EXPECT_EQ(code, (std::vector<std::uint8_t>{0x26, 0x31, 0x00, 0x01}));  // addiu s1, s1, 1
+}
+
+TEST_F(MachineTargetTest, WatchpointsReportTheFirstWatchedByteStored) {
+  MachineTarget target(machine, &streams, RunLimits{});
+  target.set_watchpoint(board::kMsgPort, 1);
+  StopEvent event = target.resume(ResumeKind::Continue, 1000);
+  EXPECT_EQ(event.kind, StopEvent::Kind::Watchpoint);
+  EXPECT_EQ(event.address, board::kMsgPort);
+  EXPECT_EQ(streams.message, "A");  // the store has happened
+  EXPECT_EQ(pc(target), kPortStore + 4);
+  EXPECT_TRUE(target.clear_watchpoint(board::kMsgPort, 1));
+  EXPECT_FALSE(target.clear_watchpoint(board::kMsgPort, 1));
+
+  // A word store that covers a watched halfword reports the halfword.
+  target.set_watchpoint(0x2002, 2);
+  event = target.resume(ResumeKind::Continue, 1000);
+  EXPECT_EQ(event.kind, StopEvent::Kind::Watchpoint);
+  EXPECT_EQ(event.address, 0x2002u);
+  EXPECT_EQ(pc(target), kWordStore + 4);
+}
+
+TEST_F(MachineTargetTest, RunLimitsEndTheRun) {
+  {
+    MachineTarget target(machine, &streams, RunLimits{3, nullptr});
+    EXPECT_EQ(target.resume(ResumeKind::Continue, 100).kind, StopEvent::Kind::Ended);
+    EXPECT_EQ(target.end_reason(), StopReason::InstructionLimit);
+    EXPECT_EQ(machine.counters().instructions, 3u);
+    EXPECT_EQ(target.resume(ResumeKind::Step, 1).kind, StopEvent::Kind::Ended);
+    EXPECT_EQ(machine.counters().instructions, 3u);
+  }
+  {
+    std::atomic<bool> stop{true};
+    MachineTarget target(machine, &streams, RunLimits{RunLimits{}.until, &stop});
+    EXPECT_EQ(target.resume(ResumeKind::Continue, 100).kind, StopEvent::Kind::Ended);
+    EXPECT_EQ(target.end_reason(), StopReason::StopRequested);
+  }
+}
+
+TEST_F(MachineTargetTest, TheSinksStopWinsOverAWatchpointAndASingleStep) {
+  for (const bool step : {false, true}) {
+    SCOPED_TRACE(step ? "step" : "continue");
+    Machine m;
+    test::load_program(m, kProgram, kCode);
+    m.set_pc(kCode);
+    Streams limited(2);
+    m.set_sink(&limited);
+    MachineTarget target(m, &limited, RunLimits{});
+    target.set_watchpoint(board::kMsgPort, 1);
+    StopEvent event;
+    for (int i = 0; i < 100; ++i) {
+      event = target.resume(step ? ResumeKind::Step : ResumeKind::Continue, 1000);
+      if (event.kind == StopEvent::Kind::Ended) break;
+    }
+    EXPECT_EQ(event.kind, StopEvent::Kind::Ended);
+    EXPECT_EQ(target.end_reason(), StopReason::SinkStop);
+    EXPECT_EQ(limited.message, "AA");
+    EXPECT_EQ(m.pc(), kPortStore + 4);
+  }
+}
+
+TEST_F(MachineTargetTest, MemoryAccessNeverReachesAPort) {
+  MachineTarget target(machine, &streams, RunLimits{});
+  std::vector<std::uint8_t> bytes(1);
+  EXPECT_FALSE(target.read_memory(board::kMsgPort, bytes));
+  EXPECT_FALSE(target.read_memory(board::kConsolePort, bytes));
+  EXPECT_FALSE(target.read_memory(board::kRamEnd, bytes));
+  EXPECT_FALSE(target.write_memory(board::kMsgPort, std::vector<std::uint8_t>{'x'}));
+  EXPECT_FALSE(target.write_memory(board::kMsgPort - 1, std::vector<std::uint8_t>{1, 2}));
+  EXPECT_EQ(streams.message, "");
+  std::vector<std::uint8_t> before(1);
+  ASSERT_TRUE(target.read_memory(board::kMsgPort - 1, before));
+
+  // A write into code takes effect at the next fetch: "addiu s1, s1, 5".
+  ASSERT_TRUE(target.write_memory(kTarget, std::vector<std::uint8_t>{0x26, 0x31, 0x00, 0x05}));
+  target.set_breakpoint(kTarget + 4);
+  EXPECT_EQ(target.resume(ResumeKind::Continue, 100).kind, StopEvent::Kind::Breakpoint);
+  EXPECT_EQ(target.read_register(kS1), 5u);
+}
+
+TEST_F(MachineTargetTest, RegistersMapToTheMachine) {
+  MachineTarget target(machine, &streams, RunLimits{});
+  const std::vector<std::pair<int, std::uint32_t>> values = {
+      {4, 0x11111111},        {gdb_reg::kStatus, 0x10000001}, {gdb_reg::kLo, 0x22222222},
+      {gdb_reg::kHi, 0x33333333}, {gdb_reg::kBadVAddr, 0x44444444}, {gdb_reg::kCause, 0x00000300},
+      {gdb_reg::kPc, kTarget},
+  };
+  for (const auto& [regno, value] : values) {
+    EXPECT_TRUE(target.write_register(regno, value)) << regno;
+    EXPECT_EQ(target.read_register(regno), value) << regno;
+  }
+  EXPECT_EQ(machine.reg(4), 0x11111111u);
+  EXPECT_EQ(machine.cop0(cop0::kStatus), 0x10000001u);
+  EXPECT_EQ(machine.lo(), 0x22222222u);
+  EXPECT_EQ(machine.hi(), 0x33333333u);
+  EXPECT_EQ(machine.cop0(cop0::kBadVAddr), 0x44444444u);
+  EXPECT_EQ(machine.cop0(cop0::kCause), 0x00000300u);
+  EXPECT_EQ(machine.pc(), kTarget);
+
+  EXPECT_TRUE(target.write_register(0, 5));
+  EXPECT_EQ(target.read_register(0), 0u);  // r0 stays 0
+  EXPECT_FALSE(target.read_register(gdb_reg::kCpuCount));
+  EXPECT_FALSE(target.write_register(gdb_reg::kCpuCount, 0));
+  EXPECT_FALSE(target.read_register(-1));
+}
+
+TEST_F(MachineTargetTest, RunsUnderTheTargetEqualARunWithout) {
+  // Steps, short slices and stops at breakpoints give the same events and
+  // streams as one plain run to the same count.
+  Machine plain;
+  test::load_program(plain, kProgram, kCode);
+  plain.set_pc(kCode);
+  Streams plain_streams;
+  plain.set_sink(&plain_streams);
+  Recorder plain_events;
+  plain.run(RunLimits{200, nullptr}, &plain_events);
+
+  Recorder events;
+  {
+    MachineTarget target(machine, &streams, RunLimits{200, nullptr}, &events);
+    target.set_breakpoint(kWordStore);
+    target.set_watchpoint(board::kMsgPort, 1);
+    for (int i = 0; i < 1000; ++i) {
+      const ResumeKind kind = i % 3 == 0 ? ResumeKind::Step : ResumeKind::Continue;
+      if (target.resume(kind, 7).kind == StopEvent::Kind::Ended) break;
+    }
+    EXPECT_EQ(target.end_reason(), StopReason::InstructionLimit);
+  }
+  EXPECT_EQ(machine.counters().instructions, 200u);
+  EXPECT_EQ(streams.message, plain_streams.message);
+  EXPECT_EQ(events.events, plain_events.events);
+  EXPECT_EQ(machine.pc(), plain.pc());
+}
+
+TEST_F(MachineTargetTest, EndingTheTargetLeavesTheMachineAsItWas) {
+  {
+    MachineTarget target(machine, &streams, RunLimits{});
+    target.set_breakpoint(kTarget);
+    target.set_watchpoint(board::kMsgPort, 1);
+    EXPECT_EQ(target.resume(ResumeKind::Continue, 100).kind, StopEvent::Kind::Breakpoint);
+  }
+  // No breakpoint or watchpoint is left, and the bytes go straight to the
+  // machine's own sink again.
+  EXPECT_EQ(streams.message, "");
+  EXPECT_EQ(machine.run(RunLimits{machine.counters().instructions + 100, nullptr}),
+            StopReason::InstructionLimit);
+  EXPECT_GT(streams.message.size(), 10u);
+}
+
+}  // namespace
+}  // namespace thrice
