@@ -87,6 +87,8 @@ void Machine::reset() {
   state_.next_tick = config_.tick;
   sink_stop_ = false;
   rebuild_decode_cache();
+  // A request at count 0 is pending from reset, visible before any step.
+  schedule();
 }
 
 bool Machine::write_memory(std::uint32_t address, std::span<const std::uint8_t> bytes) {
@@ -600,6 +602,9 @@ bool Machine::execute(Instruction insn, Op op, Event* event) {
   s.npc = next_npc;
   s.delay_slot = branch;
   ++s.counters.instructions;
+  // Requests due at the new count are made as the instruction retires, so
+  // that a run stopping here already shows them in Cause.IP2.
+  if (s.counters.instructions >= s.next_event) schedule();
   if constexpr (kDebug) {
     event->kind = Event::Kind::Retired;
     event->count = s.counters.instructions;
