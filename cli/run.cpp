@@ -291,27 +291,34 @@ void add_run_command(CLI::App& app, int& status) {
   auto options = std::make_shared<RunOptions>();
   auto format = std::make_shared<std::string>("text");
   auto* cmd = app.add_subcommand("run", "Load an image and run it from reset on the board");
-  cmd->add_option("IMAGE", options->image, "the ELF image to run (default: the demo image)");
-  cmd->add_option("--lines", options->lines, "stop after N LF bytes on the message port (the banner is line 1)");
-  cmd->add_option("--instructions", options->instructions, "stop after N retired instructions");
-  cmd->add_option("--console-bytes", options->console_bytes, "stop after N bytes on the console port");
-  cmd->add_option("--seconds", options->seconds, "stop after this much wall time");
+  cmd->add_option("IMAGE", options->image, "the ELF image to run (default: the demo image)")->type_name("");
+  cmd->add_option("--lines", options->lines, "stop after N LF bytes on the message port (the banner is line 1)")->type_name("N");
+  cmd->add_option("--instructions", options->instructions, "stop after N retired instructions")->type_name("N");
+  cmd->add_option("--console-bytes", options->console_bytes, "stop after N bytes on the console port")->type_name("N");
+  cmd->add_option("--seconds", options->seconds, "stop after S seconds of wall time")->type_name("S");
   cmd->add_option("--format", *format, "the message stream on stdout: text (drop 0x00), raw, escaped")
+      ->type_name("FORMAT")
       ->check(CLI::IsMember({"text", "raw", "escaped"}));
-  cmd->add_option("--console", options->console_file, "write the console stream to FILE (default: stderr)");
-  cmd->add_option("--tick", options->tick, "an interrupt request every N retired instructions");
-  cmd->add_option("--irq-at", options->irq_at, "interrupt requests when the retired count reaches K,K,...");
+  cmd->add_option("--console", options->console_file, "write the console stream to FILE (default: stderr)")->type_name("FILE");
+  cmd->add_option("--tick", options->tick, "an interrupt request every N retired instructions")->type_name("N");
+  cmd->add_option("--irq-at", options->irq_at, "interrupt requests when the retired count reaches K,K,...")
+      ->type_name("K,K,...")
+      ->allow_extra_args(false);
   cmd->add_option("--fault", options->faults, "raise exception KIND once at instruction count K (KIND@K)")
-      ->take_all();
+      ->type_name("KIND@K")
+      ->allow_extra_args(false);
   cmd->add_option("--fault-at", options->faults_at,
                   "raise KIND every time the instruction at ADDR (a number or symbol) is about to run (KIND@ADDR)")
-      ->take_all();
-  cmd->add_option("--status", options->status, "Status at reset (default 0)");
+      ->type_name("KIND@ADDR")
+      ->allow_extra_args(false);
+  cmd->add_option("--status", options->status, "Status at reset (default 0)")->type_name("VALUE");
   cmd->add_flag("--stats", options->stats, "print a short summary on stderr at the end");
-  cmd->add_option("--stats-json", options->stats_json, "write the summary as JSON to FILE");
-  cmd->add_option("--trace", options->trace, "write one line per retired instruction and exception to FILE");
-  cmd->add_option("--trace-from", options->trace_from, "start the trace at instruction K (the first is 1)");
-  cmd->add_option("--trace-count", options->trace_count, "trace at most N instructions");
+  cmd->add_option("--stats-json", options->stats_json, "write the summary as JSON to FILE")->type_name("FILE");
+  cmd->add_option("--trace", options->trace, "write one line per retired instruction and exception to FILE")
+      ->type_name("FILE");
+  cmd->add_option("--trace-from", options->trace_from, "start the trace at instruction K (the first is 1)")
+      ->type_name("K");
+  cmd->add_option("--trace-count", options->trace_count, "trace at most N instructions")->type_name("N");
   cmd->add_flag("-q,--quiet", options->quiet, "do not report why the run stopped");
   cmd->footer("Exception kinds: " + exc_names() +
                 ".\nNumbers may be decimal or hexadecimal with 0x. Exit status: 0 at a limit, 1 on an output "

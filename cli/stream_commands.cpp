@@ -79,8 +79,11 @@ void add_export_command(CLI::App& app, int& status) {
     try {
       const LoadedImage loaded = load_image_file(path);
       const std::uint64_t bytes = cmd->count("--size") != 0 ? *size : loaded.end();
-      if (bytes > 0x100000000ull) {
-        report_error("--size: " + std::to_string(bytes) + " is larger than the 32-bit address space");
+      // Block RAMs this image fits in are small; a cap keeps a typo from
+      // asking for gigabytes.
+      constexpr std::uint64_t kMaxExport = 16u << 20;
+      if (bytes > kMaxExport) {
+        report_error("--size: " + std::to_string(bytes) + " bytes is more than the 16 MiB that export writes");
         status = 2;
         return;
       }

@@ -2,11 +2,12 @@
 #include <stdint.h>
 
 #include "boot/ports.h"
+#include "demo/banner.h"
 #include "render/number_line.h"
 
 // Called once by reset_entry; never returns.
 [[noreturn]] void main() {
-  thrice::msg_puts("Mult by 3\r\n");
+  thrice::msg_puts(thrice::banner);
   uint32_t n = 3;
   for (;;) {
     thrice::print_number_line(n);

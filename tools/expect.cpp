@@ -3,15 +3,12 @@
 #include <cstring>
 
 #include "boot/ports.h"
+#include "demo/banner.h"
 #include "host_ports.h"
 #include "render/number_line.h"
 
 namespace thrice {
 namespace {
-
-// The banner main writes first. demo/main.cpp holds the same text as a
-// literal of its own; the two must stay equal.
-constexpr char kBanner[] = "Mult by 3\r\n";
 
 // Output goes out in blocks of about this size.
 constexpr std::size_t kFlushBytes = std::size_t{1} << 16;
@@ -119,7 +116,7 @@ std::string render_number_line(std::uint32_t value) {
 void ExpectedStream::emit_step(std::string& out) {
   MsgPortCapture capture(out);
   if (!banner_done_) {
-    msg_puts(kBanner);
+    msg_puts(banner);
     banner_done_ = true;
     return;
   }

@@ -6,6 +6,7 @@
 #include "thrice/board.h"
 #include "thrice/elf.h"
 #include "thrice/instruction.h"
+#include "thrice/machine.h"
 
 namespace thrice {
 
@@ -24,8 +25,8 @@ constexpr std::uint32_t kExceptionMark = '.';
 constexpr unsigned kZero = 0;
 constexpr unsigned kK0 = 26;
 constexpr unsigned kK1 = 27;
-constexpr unsigned kCop0Status = 12;
-constexpr unsigned kCop0Epc = 14;
+constexpr unsigned kCop0Status = cop0::kStatus;
+constexpr unsigned kCop0Epc = cop0::kEpc;
 
 // A constant load as an assembler writes `li rt,value` for a value that fits
 // one instruction: ori from $zero (zero-extended) or addiu from $zero
