@@ -360,11 +360,11 @@ bool Machine::execute(Instruction insn, Op op, Event* event) {
     value = big_endian(bytes, length);
     return true;
   };
-  auto store = [&](std::uint32_t a, unsigned length, std::uint32_t value) {
+  auto store = [&](std::uint32_t a, unsigned length, AccessKind kind, std::uint32_t value) {
     std::uint8_t bytes[4];
     for (unsigned i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * (length - 1 - i)));
     Port port{};
-    switch (s.bus.write(a, bytes, length, port)) {
+    switch (s.bus.write(a, bytes, length, kind, port)) {
       case BusResult::Fault: return false;
       case BusResult::Ram: invalidate(a, length); break;
       case BusResult::Port:
@@ -553,7 +553,7 @@ bool Machine::execute(Instruction insn, Op op, Event* event) {
       const unsigned length = op == Op::Sw ? 4 : op == Op::Sh ? 2 : 1;
       if (!address_ok(address, length)) return fail(ExcCode::AdES, address);
       const std::uint32_t value = length == 4 ? rt : rt & ((1u << (8 * length)) - 1);
-      if (!store(address, length, value)) return fail(ExcCode::DBE);
+      if (!store(address, length, op == Op::Sb ? kStoreByte : kStoreWide, value)) return fail(ExcCode::DBE);
       break;
     }
     // Unaligned word stores write only their part of the word: SWL the high
@@ -562,14 +562,14 @@ bool Machine::execute(Instruction insn, Op op, Event* event) {
     case Op::Swl: {
       if (!address_ok(address, 1)) return fail(ExcCode::AdES, address);
       const unsigned length = 4 - (address & 3);
-      if (!store(address, length, rt >> (8 * (4 - length)))) return fail(ExcCode::DBE);
+      if (!store(address, length, kStoreWide, rt >> (8 * (4 - length)))) return fail(ExcCode::DBE);
       break;
     }
     case Op::Swr: {
       if (!address_ok(address, 1)) return fail(ExcCode::AdES, address);
       const unsigned length = (address & 3) + 1;
       const std::uint32_t value = length == 4 ? rt : rt & ((1u << (8 * length)) - 1);
-      if (!store(address & ~3u, length, value)) return fail(ExcCode::DBE);
+      if (!store(address & ~3u, length, kStoreWide, value)) return fail(ExcCode::DBE);
       break;
     }
 

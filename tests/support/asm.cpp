@@ -87,14 +87,19 @@ std::vector<std::uint8_t> assemble(std::string_view source, std::uint32_t addres
                  log = dir / "log.txt";
   {
     std::ofstream out(src);
-    // __start only keeps the linker from warning about a missing entry.
-    out << ".set noreorder\n.set noat\n.text\n.globl __start\n__start:\n" << source << "\n";
+    // A section of its own: .text would be aligned to 16 bytes, moving code
+    // meant for another address. __start keeps the linker from warning
+    // about a missing entry.
+    out << ".set noreorder\n.set noat\n.section .snippet, \"ax\", @progbits\n.align 2\n"
+           ".globl __start\n__start:\n"
+        << source << "\n";
     if (!out) throw AsmError("cannot write " + src.string());
   }
-  run_tool({mips_as(), "-march=r3000", "-mips1", "-EB", "-o", obj.string(), src.string()}, log);
-  run_tool({mips_ld(), "-EB", "-nostdlib", "-static", "-Ttext=" + hex(address), "-o", elf.string(), obj.string()},
+  run_tool({mips_as(), "-march=r3000", "-mips1", "-EB", "--no-pad-sections", "-o", obj.string(), src.string()}, log);
+  run_tool({mips_ld(), "-EB", "-nostdlib", "-static", "--section-start=.snippet=" + hex(address), "-o", elf.string(),
+            obj.string()},
            log);
-  run_tool({mips_objcopy(), "-O", "binary", "-j", ".text", elf.string(), bin.string()}, log);
+  run_tool({mips_objcopy(), "-O", "binary", "-j", ".snippet", elf.string(), bin.string()}, log);
   const std::string text = read_file(bin);
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
@@ -111,12 +116,7 @@ std::vector<std::uint32_t> assemble_words(const std::vector<std::string>& lines)
   std::string source;
   for (const std::string& line : lines) source += line + "\n";
   const std::vector<std::uint8_t> bytes = assemble(source, 0);
-  // The linker pads .text to its alignment with zero words; anything else
-  // past the expected end means a line became more than one instruction.
-  if (bytes.size() < 4 * lines.size()) throw AsmError("fewer words than lines in:\n" + source);
-  for (std::size_t i = 4 * lines.size(); i < bytes.size(); ++i) {
-    if (bytes[i] != 0) throw AsmError("a line became more than one instruction in:\n" + source);
-  }
+  if (bytes.size() != 4 * lines.size()) throw AsmError("not one instruction per line in:\n" + source);
   std::vector<std::uint32_t> words;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     words.push_back(static_cast<std::uint32_t>(bytes[4 * i]) << 24 | static_cast<std::uint32_t>(bytes[4 * i + 1]) << 16 |

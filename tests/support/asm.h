@@ -1,6 +1,6 @@
-// Assembles MIPS-I source text with the cross binutils into the bytes of
-// its .text section, linked at a chosen address, for tests that want to
-// run real instruction sequences on a Machine.
+// Assembles MIPS-I source text with the cross binutils into bytes linked
+// at a chosen address, for tests that want to run real instruction
+// sequences on a Machine.
 //
 // The source is assembled for a big-endian R3000 under `.set noreorder`
 // and `.set noat`, so every instruction written is the instruction placed:
@@ -28,7 +28,8 @@ class AsmError : public std::runtime_error {
 // True when mips-linux-gnu-as, -ld and -objcopy were all found.
 bool have_mips_tools();
 
-// The .text bytes of `source` linked at `address`. Throws AsmError.
+// The bytes of `source` linked at `address`, exactly as long as the code
+// and data it assembles to. Throws AsmError.
 std::vector<std::uint8_t> assemble(std::string_view source, std::uint32_t address);
 
 // Assembles `source` at `address` and writes it into the machine's RAM.

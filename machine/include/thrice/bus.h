@@ -66,15 +66,18 @@ class Bus {
     return BusResult::Ram;
   }
 
-  // Writes `length` bytes. A single byte at a device that accepts byte
-  // stores goes to that device (`port` says which) and not to RAM.
-  BusResult write(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length, Port& port) {
+  // Writes `length` bytes for a store of the given kind. A single byte at
+  // a device that accepts that kind goes to the device (`port` says which)
+  // and not to RAM. The kind, not the length, decides: an SWR or SWL that
+  // happens to write one byte is still a wide store.
+  BusResult write(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length, AccessKind kind,
+                  Port& port) {
     if (is_ram(address, length)) {
       for (std::uint32_t i = 0; i < length; ++i) ram_[address + i] = bytes[i];
       return BusResult::Ram;
     }
     for (const Device& d : kDevices) {
-      if (length == 1 && d.address == address && (d.accepts & kStoreByte)) {
+      if (length == 1 && d.address == address && (d.accepts & kind)) {
         port = d.port;
         return BusResult::Port;
       }
