@@ -21,6 +21,7 @@
 #include "parse.h"
 #include "stats.h"
 #include "trace.h"
+#include "thrice/gdb_session.h"
 #include "thrice/progress.h"
 
 namespace thrice {
@@ -202,6 +203,7 @@ int run_command(const RunOptions& options) {
                                      : nullptr;
 
   SignalScope signals;
+  std::optional<std::string> debugger_end;
   const auto started = std::chrono::steady_clock::now();
   StopReason reason;
   {
@@ -212,12 +214,27 @@ int run_command(const RunOptions& options) {
     RunLimits limits;
     limits.stop = &g_stop;
     const std::uint64_t end = options.instructions ? options.instructions : RunLimits{}.until;
+    bool run_on = true;
+    reason = StopReason::InstructionLimit;
+    if (!options.gdb.empty()) {
+      // The debugger drives the machine first; after a detach the run goes
+      // on to its limits without it.
+      const GdbOutcome outcome =
+          run_gdb_session(machine, GdbOptions{options.gdb, &outputs, RunLimits{end, &g_stop}, observer}, std::cerr);
+      if (!outcome.ok) return 2;
+      run_on = outcome.end == SessionEnd::Detached;
+      if (outcome.end == SessionEnd::Killed || outcome.end == SessionEnd::Disconnected) {
+        debugger_end = outcome.end == SessionEnd::Killed ? "killed by the debugger" : "the debugger disconnected";
+      }
+      reason = outcome.reason;
+    }
     constexpr std::uint64_t kSlice = 1 << 24;
-    do {
+    while (run_on) {
       limits.until = std::min(end, machine.counters().instructions + kSlice);
       reason = machine.run(limits, observer);
       progress.update(outputs.message_lines());
-    } while (reason == StopReason::InstructionLimit && machine.counters().instructions < end);
+      run_on = reason == StopReason::InstructionLimit && machine.counters().instructions < end;
+    }
     progress.finish();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -251,6 +268,7 @@ int run_command(const RunOptions& options) {
     case StopReason::Breakpoint: why = "breakpoint"; break;
     case StopReason::Watchpoint: why = "watchpoint"; break;
   }
+  if (debugger_end) why = *debugger_end;
   if (trace_out && trace_out->broken()) {
     report_error(options.trace + ": " + trace_out->error());
     status = 1;
@@ -319,6 +337,11 @@ void add_run_command(CLI::App& app, int& status) {
   cmd->add_option("--trace-from", options->trace_from, "start the trace at instruction K (the first is 1)")
       ->type_name("K");
   cmd->add_option("--trace-count", options->trace_count, "trace at most N instructions")->type_name("N");
+  cmd->add_option("--gdb", options->gdb,
+                  "wait for gdb on [HOST:]PORT before the first instruction; HOST defaults to 127.0.0.1 "
+                  "(loopback only: whoever connects controls the machine); port 0 picks a free port and "
+                  "prints it")
+      ->type_name("[HOST:]PORT");
   cmd->add_flag("-q,--quiet", options->quiet, "do not report why the run stopped");
   cmd->footer("Exception kinds: " + exc_names() +
                 ".\nNumbers may be decimal or hexadecimal with 0x. Exit status: 0 at a limit, 1 on an output "
