@@ -22,6 +22,14 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
+    // A first word that names no subcommand: say so, rather than that one
+    // is missing.
+    if (argc > 1 && argv[1][0] != '-' && app.get_subcommands().empty()) {
+      std::string names;
+      for (const CLI::App* sub : app.get_subcommands({})) names += (names.empty() ? "" : ", ") + sub->get_name();
+      thrice::report_error(std::string("'") + argv[1] + "' is not a subcommand (one of " + names + ")");
+      return 2;
+    }
     thrice::report_error(e.what());
     return 2;
   }

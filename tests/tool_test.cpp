@@ -1,0 +1,735 @@
+// The `thrice` tool end to end: each subcommand run as a separate process on
+// the built image, its stdout, stderr, files and exit status checked.
+//
+// tests/fixtures/trace_first40.txt is the trace of the first 40 instructions
+// from reset. It was written by the tool once and then checked by hand, line
+// by line, against `mips-linux-gnu-objdump -d -M no-aliases` of the image
+// and against what each instruction must do:
+//   1-6    reset_entry sets gp = 0, sp = 0x0000fff0 and t0/t1 to bss_start
+//          (0x6b0) and bss_end (0x6c0), the values of the image's symbols;
+//   7-26   the branch to the loop test, then four turns of the zeroing loop,
+//          each `sw zero` storing one word at 0x6b0, 0x6b4, 0x6b8, 0x6bc,
+//          every branch followed by its delay slot (the nop) in count order
+//          and the last `bne` falling through once t0 == t1;
+//   27-28  `jal main` at 0x30 sets ra to 0x38 (idle_loop), its delay slot
+//          runs, and execution goes on at main (0x4c0);
+//   29-35  main makes its 24-byte frame (sp 0xffd8), saves s0 and ra
+//          (0x38 at 0xffec), points a0 at the banner (0x620, the banner's
+//          symbol in .rodata, which holds "Mult by 3\r\n"), calls msg_puts
+//          (ra = 0x4dc) and sets s0 = 3 in the call's delay slot;
+//   36-40  msg_puts loads 'M' (0x4d), tests it and masks it to a byte.
+// The exception trace below was checked the same way: the request made at
+// count 50 interrupts instruction 51, the delay slot at 0x94 of the `bne` at
+// 0x90, so EPC names the branch and Cause has BD set and ExcCode 0; the
+// handler's first four instructions follow.
+// Both depend on the image's exact code and layout: after a change to the
+// image they are to be written anew and checked again the same way.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run.h"
+#include "support/paths.h"
+#include "support/process.h"
+#include "thrice/board.h"
+#include "thrice/instruction.h"
+#include "thrice/loader.h"
+#include "thrice/machine.h"
+
+namespace thrice {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using test::ProcessResult;
+
+// --- Helpers -----------------------------------------------------------------
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Invocation {
+  std::vector<std::string> argv;
+  ProcessResult result;
+  std::string describe() const { return test::describe(argv, result); }
+};
+
+Invocation thrice_tool(std::vector<std::string> args, std::string input = {}) {
+  args.insert(args.begin(), test::tool_path());
+  test::ProcessOptions options;
+  options.input = std::move(input);
+  Invocation run{args, {}};
+  run.result = test::run_process(args, options);
+  return run;
+}
+
+std::string without_nuls(std::string_view bytes) {
+  std::string out;
+  std::copy_if(bytes.begin(), bytes.end(), std::back_inserter(out), [](char c) { return c != '\0'; });
+  return out;
+}
+
+// The stream up to and including its `lines`-th LF.
+std::string first_lines(const std::string& stream, std::size_t lines) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < lines; ++i) end = stream.find('\n', end) + 1;
+  return stream.substr(0, end);
+}
+
+// The value of a top-level key of the tool's statistics JSON: a number, a
+// quoted string (returned without its quotes) or an object (returned whole).
+std::optional<std::string> json_value(const std::string& json, std::string_view key) {
+  const std::string marker = "\"" + std::string(key) + "\": ";
+  const std::size_t at = json.find(marker);
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t begin = at + marker.size();
+  if (json[begin] == '"') return json.substr(begin + 1, json.find('"', begin + 1) - begin - 1);
+  if (json[begin] == '{') return json.substr(begin, json.find('}', begin) - begin + 1);
+  return json.substr(begin, json.find_first_of(",}\n", begin) - begin);
+}
+
+std::uint64_t json_count(const std::string& json, std::string_view key) {
+  const auto value = json_value(json, key);
+  EXPECT_TRUE(value) << "no \"" << key << "\" in " << json;
+  return value ? std::stoull(*value) : 0;
+}
+
+std::uint32_t be32(std::string_view b, std::size_t at) {
+  return std::uint32_t{static_cast<std::uint8_t>(b[at])} << 24 | std::uint32_t{static_cast<std::uint8_t>(b[at + 1])} << 16 |
+         std::uint32_t{static_cast<std::uint8_t>(b[at + 2])} << 8 | std::uint32_t{static_cast<std::uint8_t>(b[at + 3])};
+}
+
+void put_be32(std::string& b, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// The stop report that ends every run on stderr.
+std::string stop_line(const std::string& err) {
+  const std::size_t at = err.rfind("thrice: stopped: ");
+  return at == std::string::npos ? std::string() : err.substr(at);
+}
+
+class Tool : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(test::tool_path())) GTEST_SKIP() << "no tool at " << test::tool_path();
+    if (!fs::exists(test::image_path())) GTEST_SKIP() << "no image at " << test::image_path();
+    std::string pattern = (fs::temp_directory_path() / "thrice-tool-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  fs::path file(const std::string& name) const { return dir_ / name; }
+  static std::string image() { return test::image_path(); }
+
+  fs::path dir_;
+};
+
+// The banner and the first 100,000 number lines as `thrice run` writes
+// them raw, shared by the tests that need a long capture.
+constexpr std::uint64_t kLongLines = 100'001;
+
+const std::string& long_capture() {
+  static const std::string capture = [] {
+    const Invocation run =
+        thrice_tool({"run", test::image_path(), "--lines", std::to_string(kLongLines), "--format", "raw", "-q"});
+    EXPECT_TRUE(run.result.exited(0)) << run.describe();
+    return run.result.out;
+  }();
+  return capture;
+}
+
+const char kNineLines[] =
+    "Mult by 3\r\n"
+    "0000000003: three\r\n"
+    "0000000009: nine\r\n"
+    "0000000027: twenty seven\r\n"
+    "0000000081: eighty one\r\n"
+    "0000000243: two hundred forty three\r\n"
+    "0000000729: seven hundred twenty nine\r\n"
+    "0000002187: two thousand one hundred eighty seven\r\n"
+    "0000006561: six thousand five hundred sixty one\r\n";
+
+// --- run ---------------------------------------------------------------------
+
+using RunCommand = Tool;
+
+TEST_F(RunCommand, LinesAsTextAndTheStopReport) {
+  const Invocation run = thrice_tool({"run", image(), "--lines", "9"});
+  ASSERT_TRUE(run.result.exited(0)) << run.describe();
+  EXPECT_EQ(run.result.out, kNineLines);
+  EXPECT_TRUE(std::regex_match(run.result.err, std::regex("thrice: stopped: line limit \\(9 lines\\) after [0-9]+ "
+                                                          "instructions\n")))
+      << run.result.err;
+}
+
+TEST_F(RunCommand, EachFormatOfTheFirstThreeLines) {
+  struct Case {
+    const char* format;
+    std::string out;
+  };
+  const Case kCases[] = {
+      {"text", "Mult by 3\r\n0000000003: three\r\n0000000009: nine\r\n"},
+      {"raw", "Mult by 3\r\n\0" "0000000003\0: \0three\0\r\n0000000009\0: \0nine\0\r\n"s},
+      {"escaped", "Mult by 3\\r\n\\00000000003\\0: \\0three\\0\\r\n0000000009\\0: \\0nine\\0\\r\n"},
+  };
+  for (const Case& c : kCases) {
+    const Invocation run = thrice_tool({"run", image(), "--lines", "3", "--format", c.format, "-q"});
+    ASSERT_TRUE(run.result.exited(0)) << run.describe();
+    EXPECT_EQ(run.result.out, c.out) << c.format;
+    EXPECT_EQ(run.result.err, "") << "-q leaves stderr empty";
+  }
+}
+
+TEST_F(RunCommand, InstructionLimitStopsAtThatCount) {
+  std::size_t previous = 0;
+  for (std::uint64_t n : {1u, 40u, 1000u, 5000u}) {
+    const std::string json = file("stats.json").string();
+    const Invocation run = thrice_tool(
+        {"run", image(), "--instructions", std::to_string(n), "--format", "raw", "--stats-json", json});
+    ASSERT_TRUE(run.result.exited(0)) << run.describe();
+    const std::string unit = n == 1 ? "instruction" : "instructions";
+    EXPECT_EQ(stop_line(run.result.err), "thrice: stopped: instruction limit (" + std::to_string(n) + " " + unit +
+                                             ") after " + std::to_string(n) + " " + unit + "\n");
+    const std::string stats = read_file(json);
+    EXPECT_EQ(json_count(stats, "instructions"), n);
+    EXPECT_EQ(json_count(stats, "message_bytes"), run.result.out.size());
+    // What the first n instructions stored: the start of the stream.
+    EXPECT_EQ(run.result.out, long_capture().substr(0, run.result.out.size()));
+    EXPECT_GE(run.result.out.size(), previous);
+    previous = run.result.out.size();
+  }
+  EXPECT_GT(previous, 100u);
+}
+
+TEST_F(RunCommand, ReportsWhyItStopped) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  };
+  const Case kCases[] = {
+      {{"--lines", "1"}, "line limit \\(1 line\\)"},
+      {{"--lines", "2"}, "line limit \\(2 lines\\)"},
+      {{"--instructions", "77"}, "instruction limit \\(77 instructions\\)"},
+      {{"--console-bytes", "3", "--tick", "97", "--status", "1", "--console", "/dev/null"},
+       "console limit \\(3 bytes\\)"},
+      {{"--seconds", "0.05"}, "time limit"},
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::string> args = {"run", image(), "--format", "raw"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Invocation run = thrice_tool(args);
+    ASSERT_TRUE(run.result.exited(0)) << run.describe();
+    EXPECT_TRUE(std::regex_match(stop_line(run.result.err),
+                                 std::regex("thrice: stopped: "s + c.reason + " after [0-9]+ instructions?\n")))
+        << run.describe();
+    // Whatever the limit, the output is a whole prefix of the stream.
+    EXPECT_EQ(run.result.out, long_capture().substr(0, run.result.out.size()));
+  }
+}
+
+TEST_F(RunCommand, ConsoleFileTakesTheMarks) {
+  const fs::path console = file("console.txt");
+  const Invocation marked = thrice_tool(
+      {"run", image(), "--lines", "9", "--irq-at", "100,2000", "--status", "1", "--console", console.string()});
+  ASSERT_TRUE(marked.result.exited(0)) << marked.describe();
+  EXPECT_EQ(marked.result.out, kNineLines);
+  EXPECT_EQ(read_file(console), "..");
+  EXPECT_EQ(marked.result.err, stop_line(marked.result.err)) << "stderr holds the stop report alone";
+
+  const Invocation quiet = thrice_tool({"run", image(), "--lines", "9", "--console", console.string()});
+  ASSERT_TRUE(quiet.result.exited(0)) << quiet.describe();
+  EXPECT_EQ(read_file(console), "") << "no events, no marks";
+
+  // Without --console the marks share stderr with the stop report.
+  const Invocation shared = thrice_tool({"run", image(), "--lines", "9", "--irq-at", "100", "--status", "1"});
+  ASSERT_TRUE(shared.result.exited(0)) << shared.describe();
+  EXPECT_TRUE(shared.result.err.starts_with(".thrice: stopped: ")) << shared.result.err;
+}
+
+TEST_F(RunCommand, TicksLeaveTheStreamUnchangedAndMarkEachInterrupt) {
+  const Invocation plain = thrice_tool({"run", image(), "--lines", "30", "--format", "raw", "-q"});
+  ASSERT_TRUE(plain.result.exited(0)) << plain.describe();
+  struct Case {
+    const char* status;
+    bool marks;
+  };
+  // Status 0 at reset keeps the interrupt line off: the image never turns
+  // it on by itself, so the ticks stay pending and nothing is marked.
+  for (const Case& c : {Case{"1", true}, Case{"0", false}}) {
+    const fs::path console = file("console.txt");
+    const fs::path json = file("stats.json");
+    const Invocation ticked = thrice_tool({"run", image(), "--lines", "30", "--format", "raw", "-q", "--tick", "97",
+                                           "--status", c.status, "--console", console.string(), "--stats-json",
+                                           json.string()});
+    ASSERT_TRUE(ticked.result.exited(0)) << ticked.describe();
+    EXPECT_EQ(ticked.result.out, plain.result.out);
+    const std::string stats = read_file(json);
+    const std::string marks = read_file(console);
+    EXPECT_EQ(marks.size(), json_count(stats, "interrupts"));
+    EXPECT_EQ(marks.find_first_not_of('.'), std::string::npos);
+    EXPECT_EQ(json_count(stats, "console_bytes"), marks.size());
+    if (c.marks) {
+      EXPECT_GT(marks.size(), json_count(stats, "instructions") / 97 / 2);
+    } else {
+      EXPECT_EQ(marks.size(), 0u);
+    }
+  }
+}
+
+TEST_F(RunCommand, StatisticsJsonHoldsTheCounts) {
+  const fs::path json = file("stats.json");
+  const Invocation run =
+      thrice_tool({"run", image(), "--lines", "9", "--format", "raw", "-q", "--stats-json", json.string()});
+  ASSERT_TRUE(run.result.exited(0)) << run.describe();
+  const std::string stats = read_file(json);
+  for (const char* key : {"instructions", "message_bytes", "message_lines", "console_bytes", "exceptions",
+                          "interrupts", "stop_reason", "host_seconds"}) {
+    EXPECT_TRUE(json_value(stats, key)) << key << " missing from " << stats;
+  }
+  EXPECT_GT(json_count(stats, "instructions"), 1000u);
+  EXPECT_EQ(json_count(stats, "message_bytes"), run.result.out.size());
+  EXPECT_EQ(json_count(stats, "message_lines"), 9u);
+  EXPECT_EQ(json_count(stats, "console_bytes"), 0u);
+  EXPECT_EQ(json_count(stats, "interrupts"), 0u);
+  EXPECT_EQ(json_value(stats, "stop_reason"), "line limit (9 lines)");
+  EXPECT_GE(std::stod(json_value(stats, "host_seconds").value_or("-1")), 0.0);
+  const std::string exceptions = json_value(stats, "exceptions").value_or("");
+  for (const char* kind : {"Int", "Sys", "Ov", "AdEL"}) EXPECT_EQ(json_count(exceptions, kind), 0u) << kind;
+}
+
+TEST_F(RunCommand, RecurringFaultAtASymbolMarksWithoutEnd) {
+  const fs::path console = file("console.txt");
+  const fs::path json = file("stats.json");
+  const Invocation run = thrice_tool({"run", image(), "--fault-at", "Sys@print_number_line", "--instructions",
+                                      "20000", "--console", console.string(), "--stats-json", json.string()});
+  ASSERT_TRUE(run.result.exited(0)) << run.describe();
+  // The banner got out; the first number line never starts.
+  EXPECT_EQ(run.result.out, "Mult by 3\r\n");
+  const std::string marks = read_file(console);
+  const std::uint64_t faults = json_count(json_value(read_file(json), "exceptions").value_or(""), "Sys");
+  EXPECT_GT(faults, 20'000u / 7 - 100);
+  // A run may stop inside the handler, before that fault's mark.
+  EXPECT_LE(faults - marks.size(), 1u);
+  EXPECT_EQ(marks.find_first_not_of('.'), std::string::npos);
+}
+
+TEST_F(RunCommand, OneFaultIsOneMark) {
+  const fs::path console = file("console.txt");
+  const fs::path json = file("stats.json");
+  const Invocation run = thrice_tool({"run", image(), "--fault", "Ov@100", "--lines", "9", "--console",
+                                      console.string(), "--stats-json", json.string()});
+  ASSERT_TRUE(run.result.exited(0)) << run.describe();
+  EXPECT_EQ(run.result.out, kNineLines);
+  EXPECT_EQ(read_file(console), ".");
+  const std::string exceptions = json_value(read_file(json), "exceptions").value_or("");
+  EXPECT_EQ(json_count(exceptions, "Ov"), 1u);
+  EXPECT_EQ(json_count(exceptions, "Int"), 0u);
+}
+
+TEST_F(RunCommand, BadUsageAndBadImagesGiveOneLineAndStatus2) {
+  const fs::path truncated = file("truncated.elf");
+  write_file(truncated, read_file(image()).substr(0, 40));
+  const fs::path not_elf = file("notes.txt");
+  write_file(not_elf, "these are not the bytes of an ELF file, just some text long enough for a header\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string names;  // what the one line must mention
+  };
+  const Case kCases[] = {
+      {{"run", image(), "--bogus"}, "--bogus"},
+      {{"run", image(), "--format", "bogus"}, "bogus"},
+      {{"run", image(), "--lines", "many"}, "many"},
+      {{"run", image(), "--fault", "Nope@3"}, "Nope"},
+      {{"run", image(), "--fault", "Ov"}, "KIND@WHERE"},
+      {{"run", image(), "--fault", "Ov@soon"}, "soon"},
+      {{"run", image(), "--fault-at", "Sys@no_such_symbol"}, "no_such_symbol"},
+      {{"run", image(), "--fault-at", "Sys@0x3"}, "0x00000003"},
+      {{"run", image(), "--irq-at", "5,x"}, "--irq-at"},
+      {{"run", image(), "--status", "0x100000000"}, "--status"},
+      {{"run", file("missing.elf").string()}, file("missing.elf").string() + ": cannot open"},
+      {{"run", truncated.string()}, truncated.string() + ": "},
+      {{"run", not_elf.string()}, not_elf.string() + ": "},
+      {{"check", truncated.string()}, truncated.string() + ": "},
+      {{"export", truncated.string(), "--format", "bin", "-o", file("out.bin").string()}, truncated.string()},
+      {{"verify"}, "CAPTURE"},
+      {{"verify", file("missing.cap").string()}, file("missing.cap").string()},
+      {{"frobnicate"}, "frobnicate"},
+      {{}, "subcommand"},
+  };
+  for (const Case& c : kCases) {
+    const Invocation run = thrice_tool(c.args);
+    EXPECT_TRUE(run.result.exited(2)) << run.describe();
+    EXPECT_TRUE(run.result.err.starts_with("thrice: ")) << run.describe();
+    EXPECT_EQ(std::count(run.result.err.begin(), run.result.err.end(), '\n'), 1) << run.describe();
+    EXPECT_NE(run.result.err.find(c.names), std::string::npos) << run.describe();
+    EXPECT_EQ(run.result.out, "") << run.describe();
+  }
+}
+
+// --- check -------------------------------------------------------------------
+
+using CheckCommand = Tool;
+
+TEST_F(CheckCommand, PassesTheImage) {
+  const Invocation run = thrice_tool({"check", image()});
+  EXPECT_TRUE(run.result.exited(0)) << run.describe();
+  EXPECT_EQ(run.result.out, image() + ": ok\n");
+  EXPECT_EQ(run.result.err, "");
+}
+
+TEST_F(CheckCommand, NamesTheBrokenRule) {
+  const std::string original = read_file(image());
+  constexpr std::size_t kFlags = 36;  // e_flags in the ELF32 header
+  const std::uint32_t phoff = be32(original, 28);
+  const std::uint32_t code_offset = be32(original, phoff + 4);  // the code segment's p_offset
+  ASSERT_EQ(be32(original, phoff + 8), 0u) << "the code segment starts at address 0";
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    std::uint32_t word;
+    const char* names;
+  };
+  const Case kCases[] = {
+      {"e_flags with the o32 ABI bit", kFlags, 0x00001001, "flags"},
+      {"idle_loop a nop", code_offset + 0x38, 0x00000000, "idle_loop"},
+      {"idle_loop jumping elsewhere", code_offset + 0x38, 0x0800000f, "idle_loop"},
+      {"exception_entry storing a word", code_offset + 0x44, 0xaf5b0000, "exception_entry step 3"},
+  };
+  for (const Case& c : kCases) {
+    std::string broken = original;
+    put_be32(broken, c.offset, c.word);
+    const fs::path path = file("broken.elf");
+    write_file(path, broken);
+    const Invocation run = thrice_tool({"check", path.string()});
+    EXPECT_TRUE(run.result.exited(1)) << c.what << "\n" << run.describe();
+    EXPECT_TRUE(run.result.err.starts_with("thrice: " + path.string() + ": ")) << run.describe();
+    EXPECT_NE(run.result.err.find(c.names), std::string::npos) << c.what << "\n" << run.describe();
+    EXPECT_EQ(run.result.out, "");
+  }
+}
+
+// --- expect and verify -------------------------------------------------------
+
+using ExpectAndVerify = Tool;
+
+TEST_F(ExpectAndVerify, ExpectWritesWhatTheBoardRuns) {
+  const Invocation expect = thrice_tool({"expect", "--lines", std::to_string(kLongLines), "--format", "raw"});
+  ASSERT_TRUE(expect.result.exited(0)) << expect.describe();
+  ASSERT_EQ(std::count(long_capture().begin(), long_capture().end(), '\n'), static_cast<long>(kLongLines));
+  // Compared without gtest's diff, which would print megabytes.
+  const bool same = expect.result.out == long_capture();
+  EXPECT_TRUE(same) << "sizes " << expect.result.out.size() << " and " << long_capture().size() << ", first difference at "
+                    << std::mismatch(expect.result.out.begin(), expect.result.out.end(), long_capture().begin(),
+                                     long_capture().end())
+                               .first -
+                           expect.result.out.begin();
+}
+
+TEST_F(ExpectAndVerify, VerifyPassesTheRunsCapture) {
+  const Invocation verify = thrice_tool({"verify", "--format", "raw", "-"}, long_capture());
+  EXPECT_TRUE(verify.result.exited(0)) << verify.describe();
+  EXPECT_EQ(verify.result.out, "-: ok, " + std::to_string(kLongLines) + " lines match\n");
+}
+
+TEST_F(ExpectAndVerify, VerifyFindsAChangedByteAtItsLineAndColumn) {
+  const std::string& capture = long_capture();
+  ASSERT_GT(capture.size(), 1000u);
+  for (std::size_t offset : {std::size_t{0}, std::size_t{11}, std::size_t{15}, capture.size() / 2,
+                             capture.size() - 1}) {
+    std::string changed = capture;
+    changed[offset] = changed[offset] == 'x' ? 'y' : 'x';
+    const std::size_t line = static_cast<std::size_t>(std::count(capture.begin(), capture.begin() + offset, '\n')) + 1;
+    const std::size_t line_start = offset == 0 ? 0 : capture.rfind('\n', offset - 1) + 1;
+    const std::size_t column = offset - line_start + 1;
+    const Invocation verify = thrice_tool({"verify", "-"}, changed);
+    EXPECT_TRUE(verify.result.exited(1)) << verify.describe();
+    EXPECT_TRUE(verify.result.err.starts_with("thrice: -: line " + std::to_string(line) + ", column " +
+                                              std::to_string(column) + ": "))
+        << "offset " << offset << "\n" << verify.describe();
+    const std::string matched = line == 2 ? "1 line matched" : std::to_string(line - 1) + " lines matched";
+    EXPECT_NE(verify.result.err.find("\n  " + matched + " before it\n"), std::string::npos) << verify.describe();
+  }
+  // The same from a file, which the report names.
+  std::string changed = capture.substr(0, 5000);
+  changed[4000] ^= 0x01;
+  const fs::path path = file("capture.bin");
+  write_file(path, changed);
+  const Invocation verify = thrice_tool({"verify", path.string()});
+  EXPECT_TRUE(verify.result.exited(1)) << verify.describe();
+  EXPECT_TRUE(verify.result.err.starts_with("thrice: " + path.string() + ": line ")) << verify.describe();
+}
+
+TEST_F(ExpectAndVerify, VerifyPassesATruncatedCapture) {
+  const std::string& capture = long_capture();
+  const std::string whole = first_lines(capture, 1000);
+  const std::string cut = capture.substr(0, whole.size() + 5);
+  const Invocation verify = thrice_tool({"verify", "--format", "raw", "-"}, cut);
+  EXPECT_TRUE(verify.result.exited(0)) << verify.describe();
+  EXPECT_EQ(verify.result.out, "-: ok, 1000 lines match, then the first 5 bytes of line 1001\n");
+}
+
+TEST_F(ExpectAndVerify, VerifyWithoutNulBytesPassesAsTextOnly) {
+  const std::string text = without_nuls(first_lines(long_capture(), 1000));
+  const Invocation as_text = thrice_tool({"verify", "--format", "text", "-"}, text);
+  EXPECT_TRUE(as_text.result.exited(0)) << as_text.describe();
+  EXPECT_EQ(as_text.result.out, "-: ok, 1000 lines match\n");
+
+  // Raw, the 0x00 after the banner is missing: line 2 opens with it.
+  const Invocation as_raw = thrice_tool({"verify", "--format", "raw", "-"}, text);
+  EXPECT_TRUE(as_raw.result.exited(1)) << as_raw.describe();
+  EXPECT_TRUE(as_raw.result.err.starts_with("thrice: -: line 2, column 1: ")) << as_raw.describe();
+}
+
+// --- trace -------------------------------------------------------------------
+
+using TraceFile = Tool;
+
+TEST_F(TraceFile, FirstFortyInstructionsMatchTheCheckedFixture) {
+  const fs::path trace = file("trace.txt");
+  const Invocation run = thrice_tool({"run", image(), "--trace", trace.string(), "--instructions", "40", "-q"});
+  ASSERT_TRUE(run.result.exited(0)) << run.describe();
+  const std::string fixture = read_file(fs::path(test::source_dir()) / "tests/fixtures/trace_first40.txt");
+  ASSERT_FALSE(fixture.empty());
+  EXPECT_EQ(read_file(trace), fixture);
+}
+
+TEST_F(TraceFile, AnExceptionHasItsOwnLine) {
+  const fs::path trace = file("trace.txt");
+  const Invocation run = thrice_tool({"run", image(), "--irq-at", "50", "--status", "1", "--trace-from", "45",
+                                      "--trace-count", "10", "--trace", trace.string(), "--lines", "2", "-q",
+                                      "--console", "/dev/null"});
+  ASSERT_TRUE(run.result.exited(0)) << run.describe();
+  EXPECT_EQ(read_file(trace),
+            "        45 00000094 24840001  addiu a0,a0,1                 a0=00000621\n"
+            "        46 00000080 304200ff  andi v0,v0,0xff               v0=00000075\n"
+            "        47 00000084 a0020ff0  sb v0,4080(zero)              [00000ff0]=75\n"
+            "        48 00000088 80820001  lb v0,1(a0)                   v0=0000006c\n"
+            "        49 0000008c 00000000  sll zero,zero,0x0\n"
+            "        50 00000090 1440fffb  bne v0,zero,80\n"
+            "        50 00000094 --------  exception Int epc=00000090 cause=80000000 badvaddr=00000000\n"
+            "        51 0000003c 341affff  ori k0,zero,0xffff            k0=0000ffff\n"
+            "        52 00000040 341b002e  ori k1,zero,0x2e              k1=0000002e\n"
+            "        53 00000044 a35b0000  sb k1,0(k0)                   [0000ffff]=2e\n"
+            "        54 00000048 341a0001  ori k0,zero,0x1               k0=00000001\n");
+}
+
+// --- The disassembler against objdump -----------------------------------------
+
+std::string normalised(std::string text) {
+  // objdump follows branch and jump targets with "<symbol+offset>".
+  if (const std::size_t label = text.find(" <"); label != std::string::npos) text.erase(label);
+  std::replace(text.begin(), text.end(), '\t', ' ');
+  std::string out;
+  for (char c : text) {
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+using Disassembler = Tool;
+
+TEST_F(Disassembler, AgreesWithObjdumpOnEveryCodeWord) {
+  if (test::mips_objdump().empty()) GTEST_SKIP() << "mips-linux-gnu-objdump not found";
+  const std::vector<std::string> argv = {test::mips_objdump(), "-d", "-z", "-M", "no-aliases", image()};
+  const ProcessResult dump = test::run_process(argv);
+  ASSERT_TRUE(dump.exited(0)) << test::describe(argv, dump);
+
+  const LoadedImage loaded = load_image_file(image());
+  const LoadSegment& code = loaded.segments.front();
+  Machine machine;
+  load_into(machine, loaded);
+
+  const std::regex line(R"(^\s*([0-9a-f]+):\s+([0-9a-f]{8})\s+(.*)$)");
+  std::istringstream in(dump.out);
+  std::string text;
+  std::size_t words = 0;
+  while (std::getline(in, text)) {
+    std::smatch m;
+    if (!std::regex_match(text, m, line)) continue;
+    const auto pc = static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16));
+    const auto word = static_cast<std::uint32_t>(std::stoul(m[2], nullptr, 16));
+    std::array<std::uint8_t, 4> bytes{};
+    ASSERT_TRUE(machine.read_memory(pc, bytes));
+    EXPECT_EQ(word, be32(std::string_view(reinterpret_cast<const char*>(bytes.data()), 4), 0)) << "at " << pc;
+    EXPECT_EQ(normalised(disassemble(word, pc).text()), normalised(m[3])) << std::hex << "word " << word << " at " << pc;
+    ++words;
+  }
+  EXPECT_EQ(words, code.memsz / 4) << "objdump listed every word of the code segment";
+}
+
+// --- export ------------------------------------------------------------------
+
+// Big-endian bytes of one entry of `digits` hex digits.
+void append_entry(std::string& out, std::string_view hex) {
+  const std::uint32_t value = static_cast<std::uint32_t>(std::stoul(std::string(hex), nullptr, 16));
+  for (std::size_t i = hex.size() / 2; i-- > 0;) out += static_cast<char>(value >> (8 * i));
+}
+
+std::vector<std::string> text_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string read_vmem(const std::string& text) {
+  std::string out;
+  for (const std::string& line : text_lines(text)) {
+    if (line.empty() || line.starts_with("//") || line.starts_with("@")) continue;
+    append_entry(out, line);
+  }
+  return out;
+}
+
+std::string read_coe(const std::string& text) {
+  std::string out;
+  bool vector = false;
+  for (const std::string& line : text_lines(text)) {
+    if (line.starts_with(";")) continue;
+    if (line == "memory_initialization_vector=") {
+      vector = true;
+    } else if (vector && !line.empty()) {
+      append_entry(out, line.substr(0, line.find_first_of(",;")));
+    }
+  }
+  return out;
+}
+
+std::string read_mif(const std::string& text) {
+  std::string out;
+  bool content = false;
+  std::size_t next = 0;
+  for (const std::string& line : text_lines(text)) {
+    if (line == "CONTENT BEGIN") {
+      content = true;
+    } else if (line == "END;") {
+      content = false;
+    } else if (content) {
+      const std::size_t colon = line.find(" : ");
+      EXPECT_EQ(std::stoul(line.substr(0, colon), nullptr, 16), next++) << line;
+      append_entry(out, line.substr(colon + 3, line.find(';') - colon - 3));
+    }
+  }
+  return out;
+}
+
+std::string read_ihex(const std::string& text) {
+  std::string out;
+  std::uint32_t upper = 0;
+  for (const std::string& line : text_lines(text)) {
+    EXPECT_EQ(line[0], ':') << line;
+    std::string record;
+    for (std::size_t i = 1; i + 1 < line.size(); i += 2) record += static_cast<char>(std::stoul(line.substr(i, 2), nullptr, 16));
+    unsigned sum = 0;
+    for (char c : record) sum += static_cast<std::uint8_t>(c);
+    EXPECT_EQ(sum & 0xFF, 0u) << "checksum of " << line;
+    const std::size_t length = static_cast<std::uint8_t>(record[0]);
+    const std::uint32_t address = upper | std::uint32_t{static_cast<std::uint8_t>(record[1])} << 8 | static_cast<std::uint8_t>(record[2]);
+    const std::uint8_t type = static_cast<std::uint8_t>(record[3]);
+    if (type == 0x00) {
+      if (out.size() < address + length) out.resize(address + length, '\0');
+      out.replace(address, length, record.substr(4, length));
+    } else if (type == 0x04) {
+      upper = (std::uint32_t{static_cast<std::uint8_t>(record[4])} << 8 | static_cast<std::uint8_t>(record[5])) << 16;
+    } else {
+      EXPECT_EQ(type, 0x01) << line;
+    }
+  }
+  return out;
+}
+
+using ExportCommand = Tool;
+
+TEST_F(ExportCommand, EachFormatReadsBackAsTheLoadedMemory) {
+  const LoadedImage loaded = load_image_file(image());
+  Machine machine;
+  load_into(machine, loaded);
+  // The board's memory from address 0; the message port, which holds no
+  // memory, is a 0 in every export.
+  auto memory = [&](std::uint32_t size) {
+    std::string bytes;
+    for (std::uint32_t address = 0; address < size; ++address) {
+      std::array<std::uint8_t, 1> byte{};
+      EXPECT_TRUE(machine.read_memory(address, byte) || address == board::kMsgPort) << address;
+      bytes += static_cast<char>(byte[0]);
+    }
+    return bytes;
+  };
+
+  struct Case {
+    const char* format;
+    std::vector<std::string> extra;
+    std::string (*read)(const std::string&);
+    std::uint32_t size;
+  };
+  const Case kCases[] = {
+      {"bin", {}, [](const std::string& s) { return s; }, loaded.end()},
+      {"vmem", {}, read_vmem, loaded.end()},
+      {"vmem", {"--width", "16"}, read_vmem, loaded.end()},
+      {"coe", {}, read_coe, loaded.end()},
+      {"mif", {"--width", "8"}, read_mif, loaded.end()},
+      {"ihex", {}, read_ihex, loaded.end()},
+      {"bin", {"--size", "4096"}, [](const std::string& s) { return s; }, 4096},
+  };
+  for (const Case& c : kCases) {
+    const fs::path out = file("memory.out");
+    std::vector<std::string> args = {"export", image(), "--format", c.format, "-o", out.string()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const Invocation run = thrice_tool(args);
+    ASSERT_TRUE(run.result.exited(0)) << run.describe();
+    const std::string back = c.read(read_file(out));
+    EXPECT_EQ(back.size(), c.size) << c.format;
+    EXPECT_TRUE(back == memory(c.size)) << c.format << " does not read back as the loaded memory";
+  }
+  // To stdout as well.
+  const Invocation to_stdout = thrice_tool({"export", image(), "--format", "bin", "-o", "-"});
+  ASSERT_TRUE(to_stdout.result.exited(0)) << to_stdout.describe();
+  EXPECT_TRUE(to_stdout.result.out == memory(loaded.end()));
+}
+
+TEST_F(ExportCommand, AWidthTheFormatDoesNotTakeIsBadUsage) {
+  struct Case {
+    const char* format;
+    const char* width;
+    const char* output;
+  };
+  for (const Case& c : {Case{"vmem", "12", "file"}, Case{"bin", "16", "file"}, Case{"bin", "16", "-"},
+                        Case{"ihex", "32", "file"}}) {
+    const std::string out = c.output == "-"s ? "-" : file("memory.out").string();
+    const Invocation run = thrice_tool({"export", image(), "--format", c.format, "--width", c.width, "-o", out});
+    EXPECT_TRUE(run.result.exited(2)) << run.describe();
+    EXPECT_NE(run.result.err.find(c.width), std::string::npos) << run.describe();
+    EXPECT_EQ(std::count(run.result.err.begin(), run.result.err.end(), '\n'), 1) << run.describe();
+    EXPECT_EQ(run.result.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace thrice
