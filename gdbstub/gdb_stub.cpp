@@ -209,7 +209,9 @@ bool GdbStub::read_more(int timeout_millis) {
         if (!last_reply_.empty() && !send_raw(last_reply_)) return false;
         break;
       case Kind::Interrupt:
-        interrupt_pending_ = true;
+        // It interrupts a run, or the resume queued before it; while the
+        // target stands still it is stale.
+        if (running_ || !pending_.empty()) interrupt_pending_ = true;
         break;
       case Kind::Ack:
         break;
@@ -237,22 +239,30 @@ bool GdbStub::send_packet(std::string_view payload) {
 }
 
 std::string GdbStub::run_target(ResumeKind kind) {
-  // An interrupt that arrived while the target stood still is stale.
-  interrupt_pending_ = false;
+  running_ = true;
+  std::string reply;
   for (;;) {
     const StopEvent event = target_.resume(kind, options_.slice);
-    if (event.kind != StopEvent::Kind::SliceDone) return stop_reply(event);
+    if (event.kind != StopEvent::Kind::SliceDone) {
+      reply = stop_reply(event);
+      break;
+    }
     if (!read_more(0)) {
       // The debugger went away or the run was cancelled; the stub still
       // answers with the exit so a live debugger is not left waiting.
-      return end_ == SessionEnd::Cancelled ? "W00" : std::string();
+      if (end_ == SessionEnd::Cancelled) reply = "W00";
+      break;
     }
     if (interrupt_pending_) {
-      interrupt_pending_ = false;
       last_stop_ = stop_signal(kSignalInt) + "thread:" + std::string(kThreadId) + ";";
-      return last_stop_;
+      reply = last_stop_;
+      break;
     }
   }
+  // An interrupt that came as the target stopped for another reason is spent.
+  running_ = false;
+  interrupt_pending_ = false;
+  return reply;
 }
 
 std::string GdbStub::stop_reply(const StopEvent& event) {

@@ -525,17 +525,25 @@ TEST(GdbStubRun, StepAndContinueFromAnAddress) {
 }
 
 TEST(GdbStubRun, InterruptByteStopsAContinue) {
-  FakeTarget target;
-  StubSession s(target);
-  s.send_raw(framed("c"));
-  s.expect_byte('+');
-  // The fake runs slice after slice until the stub sees the interrupt.
-  s.send_raw("\x03");
-  EXPECT_EQ(s.read_packet(), "T02thread:01;");
-  EXPECT_EQ(s.request("?"), "T02thread:01;");
-  s.kill();
-  EXPECT_EQ(s.finish(), SessionEnd::Killed);
-  EXPECT_GE(target.slices, 1u);
+  for (const bool together : {false, true}) {
+    SCOPED_TRACE(together ? "in one write with the continue" : "after the continue's ack");
+    FakeTarget target;
+    StubSession s(target);
+    if (together) {
+      s.send_raw(framed("c") + "\x03");
+      s.expect_byte('+');
+    } else {
+      s.send_raw(framed("c"));
+      s.expect_byte('+');
+      s.send_raw("\x03");
+    }
+    // The fake runs slice after slice until the stub sees the interrupt.
+    EXPECT_EQ(s.read_packet(), "T02thread:01;");
+    EXPECT_EQ(s.request("?"), "T02thread:01;");
+    s.kill();
+    EXPECT_EQ(s.finish(), SessionEnd::Killed);
+    EXPECT_GE(target.slices, 1u);
+  }
 }
 
 TEST(GdbStubRun, InterruptWhileStoppedIsIgnored) {

@@ -98,7 +98,8 @@ class GdbStub {
   GdbStubOptions options_;
   std::unique_ptr<gdb::PacketReader> reader_;
   std::vector<std::string> pending_;  // whole packets not yet answered
-  bool interrupt_pending_ = false;    // 0x03 arrived
+  bool running_ = false;              // the target runs a continue or step
+  bool interrupt_pending_ = false;    // 0x03 arrived for the current run
   std::string last_reply_;            // framed, for a '-' from the debugger
   std::string last_stop_;             // the answer to '?'
   std::optional<SessionEnd> end_;

@@ -1,0 +1,411 @@
+// Real debugging sessions: `thrice run --gdb 127.0.0.1:0` on the demo image,
+// driven by gdb-multiarch in batch mode (or, for Ctrl-C, by a raw client),
+// with the port the tool chose read from its stderr.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/paths.h"
+#include "support/process.h"
+#include "thrice/loader.h"
+#include "thrice/machine.h"
+
+namespace thrice {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr auto kTimeout = std::chrono::seconds(60);
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string hex32(std::uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", v);
+  return text;
+}
+
+// `thrice run ...` in the background: stdout to a file, stderr read as it
+// comes, so the test learns the port before it starts the debugger.
+class Tool {
+ public:
+  Tool(const fs::path& dir, const std::vector<std::string>& args) : out_path_(dir / "stdout") {
+    std::vector<std::string> argv = {test::tool_path(), "run"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargs;
+    for (std::string& arg : argv) cargs.push_back(arg.data());
+    cargs.push_back(nullptr);
+    int err_pipe[2];
+    if (::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    const int out_fd = ::open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out_fd < 0) throw std::runtime_error("open stdout file");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out_fd, STDOUT_FILENO);
+      ::dup2(err_pipe[1], STDERR_FILENO);
+      ::execv(cargs[0], cargs.data());
+      ::_exit(127);
+    }
+    ::close(out_fd);
+    ::close(err_pipe[1]);
+    err_fd_ = err_pipe[0];
+    if (pid_ < 0) throw std::runtime_error("fork");
+  }
+
+  ~Tool() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (err_fd_ >= 0) ::close(err_fd_);
+  }
+
+  // The port from "thrice: gdb: listening on 127.0.0.1:PORT"; 0 when the
+  // tool ended or said nothing of the kind in time.
+  int port() {
+    static const std::regex kListening("thrice: gdb: listening on 127\\.0\\.0\\.1:([0-9]+)\n");
+    std::smatch match;
+    while (!std::regex_search(err_, match, kListening)) {
+      if (!read_err(Clock::now() + kTimeout)) return 0;
+    }
+    return std::stoi(match[1]);
+  }
+
+  void interrupt() { ::kill(pid_, SIGINT); }
+
+  // Waits for the tool to end; fails the test if it does not.
+  void finish() {
+    const auto deadline = Clock::now() + kTimeout;
+    while (read_err(deadline)) {
+    }
+    if (err_fd_ >= 0) {
+      ADD_FAILURE() << "thrice did not end; stderr so far:\n" << err_;
+      ::kill(pid_, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    if (WIFEXITED(status)) exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) term_signal = WTERMSIG(status);
+    out = read_file(out_path_);
+  }
+
+  const std::string& err() const { return err_; }
+  std::string out;
+  int exit_code = -1;
+  int term_signal = 0;
+
+ private:
+  // Reads some of stderr; false at its end or at the deadline.
+  bool read_err(Clock::time_point deadline) {
+    if (err_fd_ < 0) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd pfd{err_fd_, POLLIN, 0};
+    if (::poll(&pfd, 1, static_cast<int>(left)) <= 0) return false;
+    char block[4096];
+    const ssize_t n = ::read(err_fd_, block, sizeof block);
+    if (n <= 0) {
+      ::close(err_fd_);
+      err_fd_ = -1;
+      return false;
+    }
+    err_.append(block, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  fs::path out_path_;
+  pid_t pid_ = -1;
+  int err_fd_ = -1;
+  std::string err_;
+};
+
+class GdbSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("thrice-gdb-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    image_ = load_image_file(test::image_path());
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  void require_gdb() {
+    if (test::gdb_multiarch().empty()) GTEST_SKIP() << "gdb-multiarch not found";
+  }
+
+  // Runs the tool with --gdb and the given options, points gdb at it and
+  // runs the commands; returns gdb's output. The tool has ended when this
+  // returns.
+  std::string debug(Tool& tool, const std::vector<std::string>& commands) {
+    const int port = tool.port();
+    EXPECT_GT(port, 0) << tool.err();
+    if (port == 0) return {};
+    std::vector<std::string> argv = {test::gdb_multiarch(), "-nx", "-batch", "-ex", "set pagination off",
+                                     "-ex", "file " + test::image_path(),
+                                     "-ex", "target remote 127.0.0.1:" + std::to_string(port)};
+    for (const std::string& command : commands) {
+      argv.push_back("-ex");
+      argv.push_back(command);
+    }
+    test::ProcessOptions options;
+    options.timeout = kTimeout;
+    const test::ProcessResult gdb = test::run_process(argv, options);
+    EXPECT_TRUE(gdb.exited(0)) << test::describe(argv, gdb);
+    tool.finish();
+    return gdb.out + gdb.err;
+  }
+
+  Tool start(const std::vector<std::string>& options) {
+    std::vector<std::string> args = {test::image_path(), "--gdb", "127.0.0.1:0"};
+    args.insert(args.end(), options.begin(), options.end());
+    return Tool(dir_, args);
+  }
+
+  // The same run without a debugger.
+  test::ProcessResult plain_run(const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {test::tool_path(), "run", test::image_path()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return test::run_process(argv);
+  }
+
+  // The last line of a stderr text: the tool's report of why it stopped.
+  static std::string last_line(const std::string& text) {
+    std::string trimmed = text;
+    while (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
+    return trimmed.substr(trimmed.rfind('\n') + 1);
+  }
+
+  fs::path dir_;
+  LoadedImage image_;
+};
+
+TEST_F(GdbSessionTest, BreakpointShowsTheArgumentAndFinishReturnsAfterTheFirstLine) {
+  require_gdb();
+  Tool tool = start({"--lines", "100"});
+  const std::string gdb = debug(tool, {"break print_number_line", "continue", "info registers", "finish", "kill"});
+  EXPECT_NE(gdb.find("Breakpoint 1, "), std::string::npos) << gdb;
+  // The a0 column of the first row of `info registers` holds the argument.
+  std::smatch row;
+  ASSERT_TRUE(std::regex_search(gdb, row, std::regex(R"(R0 +(?:[0-9a-f]{8} ){4}([0-9a-f]{8}))"))) << gdb;
+  EXPECT_EQ(row[1], "00000003");
+  // finish returns to the caller.
+  EXPECT_NE(gdb.find(" in main ()", gdb.find("Breakpoint 1, ")), std::string::npos) << gdb;
+  EXPECT_EQ(tool.out, "Mult by 3\r\n0000000003: three\r\n");
+  EXPECT_EQ(tool.term_signal, 0);
+}
+
+TEST_F(GdbSessionTest, StepiRunsABranchWithItsDelaySlot) {
+  require_gdb();
+  // The first jump and link in main, and what the board holds once it and
+  // its delay slot have run.
+  const auto main_address = image_.symbol("main");
+  ASSERT_TRUE(main_address);
+  const std::vector<std::uint8_t> memory = image_.memory(board::kRamEnd);
+  auto word_at = [&](std::uint32_t a) {
+    return static_cast<std::uint32_t>(memory[a]) << 24 | static_cast<std::uint32_t>(memory[a + 1]) << 16 |
+           static_cast<std::uint32_t>(memory[a + 2]) << 8 | memory[a + 3];
+  };
+  std::uint32_t jal = *main_address;
+  constexpr unsigned kJalOpcode = 3;
+  while (word_at(jal) >> 26 != kJalOpcode) jal += 4;
+
+  Machine machine;
+  for (const LoadSegment& segment : image_.segments) {
+    std::vector<std::uint8_t> bytes = segment.bytes;
+    bytes.resize(segment.memsz);
+    ASSERT_TRUE(machine.write_memory(segment.vaddr, bytes));
+  }
+  machine.reset();
+  machine.add_breakpoint(jal);
+  ASSERT_EQ(machine.run(), StopReason::Breakpoint);
+  machine.step();
+  ASSERT_TRUE(machine.in_delay_slot());
+  machine.step();
+  std::string expected = "regs";
+  for (unsigned i = 0; i < 32; ++i) expected += " " + hex32(machine.reg(i));
+  expected += " " + hex32(machine.pc());
+
+  std::string printf_command = "printf \"regs";
+  std::string printf_args;
+  for (unsigned i = 0; i < 32; ++i) {
+    printf_command += " 0x%x";
+    printf_args += ", $r" + std::to_string(i);
+  }
+  printf_command += " 0x%x\\n\"" + printf_args + ", $pc";
+
+  Tool tool = start({"--lines", "100"});
+  const std::string gdb = debug(tool, {"break *" + hex32(jal), "continue", "stepi", printf_command, "kill"});
+  EXPECT_NE(gdb.find(expected + "\n"), std::string::npos) << "expected " << expected << " in\n" << gdb;
+  EXPECT_EQ(machine.reg(31), jal + 8);
+}
+
+TEST_F(GdbSessionTest, MemoryAtZeroHoldsTheResetCode) {
+  require_gdb();
+  const std::vector<std::uint8_t> memory = image_.memory(16);
+  std::string words;
+  for (std::size_t i = 0; i < 16; i += 4) {
+    char text[16];
+    std::snprintf(text, sizeof text, "\t0x%02x%02x%02x%02x", memory[i], memory[i + 1], memory[i + 2], memory[i + 3]);
+    words += text;
+  }
+  Tool tool = start({"--lines", "2"});
+  const std::string gdb = debug(tool, {"x/4xw 0", "x/1xb 0xff0", "x/1xb 0x10000", "kill"});
+  EXPECT_NE(gdb.find("0x0 <reset_entry>:" + words + "\n"), std::string::npos) << gdb;
+  // The message port and the hole above RAM cannot be read.
+  EXPECT_NE(gdb.find("Cannot access memory at address 0xff0"), std::string::npos) << gdb;
+  EXPECT_NE(gdb.find("Cannot access memory at address 0x10000"), std::string::npos) << gdb;
+  EXPECT_EQ(tool.out, "");
+}
+
+TEST_F(GdbSessionTest, WatchOnTheMessagePortStopsAtTheFirstStore) {
+  require_gdb();
+  Tool tool = start({"--lines", "100", "--format", "raw"});
+  const std::string gdb = debug(tool, {"watch *(char*)0xff0", "continue", "kill"});
+  EXPECT_NE(gdb.find("Hardware watchpoint 1: *(char*)0xff0"), std::string::npos) << gdb;
+  EXPECT_NE(gdb.find("SIGTRAP"), std::string::npos) << gdb;
+  // Killed at the stop: exactly the first byte of the banner went out.
+  EXPECT_EQ(tool.out, "M");
+}
+
+TEST_F(GdbSessionTest, RegisterAndMemoryWritesChangeWhatTheImagePrints) {
+  require_gdb();
+  const auto words = image_.symbol("number_words");
+  ASSERT_TRUE(words);
+  // number_words[5] <- number_words[9]: "five" now reads "nine".
+  const std::string slot5 = "*(unsigned*)" + hex32(*words + 5 * 4);
+  const std::string slot9 = "*(unsigned*)" + hex32(*words + 9 * 4);
+  Tool tool = start({"--lines", "2"});
+  const std::string gdb = debug(tool, {"break print_number_line", "continue", "set var $a0 = 5",
+                                       "set var " + slot5 + " = " + slot9, "delete", "continue"});
+  EXPECT_NE(gdb.find("exited normally"), std::string::npos) << gdb;
+  EXPECT_EQ(tool.out, "Mult by 3\r\n0000000005: nine\r\n");
+  EXPECT_EQ(tool.exit_code, 0);
+}
+
+TEST_F(GdbSessionTest, StreamsUnderTheDebuggerEqualARunWithout) {
+  require_gdb();
+  // Interrupts and a fault put console bytes in the picture too.
+  const std::vector<std::string> options = {"--lines", "4", "--format", "raw", "--tick", "997", "--fault", "Ov@500"};
+  const test::ProcessResult plain = plain_run(options);
+  ASSERT_TRUE(plain.exited(0)) << plain.err;
+
+  Tool tool = start(options);
+  const std::string gdb = debug(tool, {"break print_number_line", "continue", "stepi", "continue", "delete",
+                                       "watch *(char*)0xff0", "continue", "delete", "continue"});
+  EXPECT_NE(gdb.find("exited normally"), std::string::npos) << gdb;
+  EXPECT_EQ(tool.out, plain.out);
+  // The console stream goes to stderr; the tool's own lines are the first
+  // (listening) and the last (why it stopped).
+  std::string console = tool.err();
+  console.erase(0, console.find('\n') + 1);
+  EXPECT_EQ(console, plain.err);
+  EXPECT_EQ(tool.exit_code, 0);
+}
+
+TEST_F(GdbSessionTest, DetachLetsTheRunGoOnToItsLimits) {
+  require_gdb();
+  const test::ProcessResult plain = plain_run({"--lines", "3"});
+  Tool tool = start({"--lines", "3"});
+  const std::string gdb = debug(tool, {"break print_number_line", "continue", "detach"});
+  EXPECT_NE(gdb.find("detached"), std::string::npos) << gdb;
+  EXPECT_EQ(tool.out, plain.out);
+  EXPECT_EQ(last_line(tool.err()), last_line(plain.err));
+  EXPECT_EQ(tool.exit_code, 0);
+}
+
+// The interrupt byte as gdb sends it for Ctrl-C, from a raw client: the
+// board runs without limits until it arrives.
+TEST_F(GdbSessionTest, InterruptByteStopsARunWithoutLimits) {
+  Tool tool = start({"--format", "raw"});
+  const int port = tool.port();
+  ASSERT_GT(port, 0) << tool.err();
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  auto send_text = [&](std::string_view text) {
+    ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+  };
+  // Everything the stub says up to the end of the next packet.
+  auto receive_packet = [&] {
+    std::string got;
+    while (got.find('#') == std::string::npos || got.size() < got.find('#') + 3) {
+      pollfd pfd{fd, POLLIN, 0};
+      if (::poll(&pfd, 1, static_cast<int>(std::chrono::milliseconds(kTimeout).count())) <= 0) break;
+      char c;
+      if (::recv(fd, &c, 1, 0) != 1) break;
+      got += c;
+    }
+    return got;
+  };
+  // The interrupt may share a segment with the continue it interrupts.
+  send_text("$c#63");
+  send_text("\x03");
+  EXPECT_EQ(receive_packet(), "+$T02thread:01;#04");
+  send_text("+$k#6b");
+  char ack = 0;
+  EXPECT_EQ(::recv(fd, &ack, 1, 0), 1);
+  EXPECT_EQ(ack, '+');
+  tool.finish();
+  ::close(fd);
+  EXPECT_EQ(tool.term_signal, 0);
+  // The stream so far is whole: a prefix of the run's stream.
+  ASSERT_FALSE(tool.out.empty());
+  const std::uint64_t lines = static_cast<std::uint64_t>(std::count(tool.out.begin(), tool.out.end(), '\n'));
+  const test::ProcessResult plain = plain_run({"--format", "raw", "--lines", std::to_string(lines + 1)});
+  EXPECT_TRUE(plain.out.starts_with(tool.out));
+}
+
+TEST_F(GdbSessionTest, CtrlCWhileWaitingForTheDebuggerStopsCleanly) {
+  Tool tool = start({});
+  ASSERT_GT(tool.port(), 0) << tool.err();
+  tool.interrupt();
+  tool.finish();
+  EXPECT_EQ(tool.term_signal, 0);
+  EXPECT_NE(tool.exit_code, 0);
+  EXPECT_NE(last_line(tool.err()).find("interrupted"), std::string::npos) << tool.err();
+  EXPECT_EQ(tool.out, "");
+}
+
+TEST_F(GdbSessionTest, BadEndpointIsAUsageError) {
+  for (const char* endpoint : {"99999", "host:port", "::1:80"}) {
+    const test::ProcessResult result =
+        test::run_process({test::tool_path(), "run", test::image_path(), "--gdb", endpoint});
+    EXPECT_TRUE(result.exited(2)) << endpoint << ": " << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_TRUE(result.err.starts_with("thrice: --gdb: '" + std::string(endpoint) + "'")) << result.err;
+  }
+}
+
+}  // namespace
+}  // namespace thrice
