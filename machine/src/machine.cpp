@@ -250,6 +250,13 @@ void Machine::take_exception(ExcCode code, std::optional<std::uint32_t> badvaddr
 template <bool kDebug>
 Machine::Outcome Machine::advance(Event* event) {
   State& s = state_;
+  // Only the first advance of a run may pass the breakpoint it starts on;
+  // once an exception has moved the pc, a breakpoint at the vector counts.
+  bool skip_breakpoint = false;
+  if constexpr (kDebug) {
+    skip_breakpoint = skip_breakpoint_;
+    skip_breakpoint_ = false;
+  }
   if (s.counters.instructions >= s.next_event) {
     schedule();
     // An injected fault wins over an interrupt made at the same boundary;
@@ -268,9 +275,7 @@ Machine::Outcome Machine::advance(Event* event) {
     return Outcome::Exception;
   }
   if constexpr (kDebug) {
-    const bool skip = skip_breakpoint_;
-    skip_breakpoint_ = false;
-    if (!skip && std::find(breakpoints_.begin(), breakpoints_.end(), s.pc) != breakpoints_.end()) {
+    if (!skip_breakpoint && std::find(breakpoints_.begin(), breakpoints_.end(), s.pc) != breakpoints_.end()) {
       return Outcome::Breakpoint;
     }
   }
