@@ -33,7 +33,7 @@ int UniqueFd::release() {
 
 std::optional<Endpoint> parse_endpoint(std::string_view text, std::string* error) {
   const auto fail = [&](const std::string& what) -> std::optional<Endpoint> {
-    *error = "'" + std::string(text) + "' is not [HOST:]PORT: " + what;
+    *error = std::string("'").append(text).append("' is not [HOST:]PORT: ").append(what);
     return std::nullopt;
   };
   Endpoint endpoint;
@@ -70,7 +70,7 @@ std::string format_address(const sockaddr* address, socklen_t length) {
       0) {
     return "?";
   }
-  if (address->sa_family == AF_INET6) return "[" + std::string(host) + "]:" + service;
+  if (address->sa_family == AF_INET6) return std::string("[").append(host).append("]:").append(service);
   return std::string(host) + ":" + service;
 }
 

@@ -31,18 +31,11 @@ constexpr std::uint64_t kWriteWatchpoint = 2;
 
 constexpr std::uint64_t kAddressLimit = std::uint64_t{1} << 32;
 
-std::string hex_number(std::uint64_t value) {
-  constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  do {
-    out.insert(out.begin(), kDigits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  return out;
-}
-
+// "Tnn": a stop with signal nn, before its "name:value;" pairs.
 std::string stop_signal(int signal) {
-  return "T" + gdb::to_hex(std::array{static_cast<std::uint8_t>(signal)});
+  std::string out = "T";
+  out += gdb::to_hex(std::array{static_cast<std::uint8_t>(signal)});
+  return out;
 }
 
 // Splits "a<sep>b" at the first separator; nullopt when there is none.
@@ -273,7 +266,7 @@ std::string GdbStub::stop_reply(const StopEvent& event) {
       // It cannot read a port, so it would see no change and resume without
       // a word; a plain trap stops it at the port store instead.
       if (watched_value_readable(event.address)) {
-        last_stop_ = stop_signal(kSignalTrap) + "watch:" + hex_number(event.address) + ";" + thread;
+        last_stop_ = stop_signal(kSignalTrap) + "watch:" + gdb::hex_number(event.address) + ";" + thread;
       } else {
         last_stop_ = stop_signal(kSignalTrap) + thread;
       }
@@ -496,7 +489,7 @@ std::string GdbStub::handle_detach(std::string_view) {
 std::string GdbStub::handle_set_thread(std::string_view) { return std::string(kOk); }
 
 std::string GdbStub::handle_supported(std::string_view) {
-  return "PacketSize=" + hex_number(gdb::kMaxPayload) + ";qXfer:features:read+";
+  return "PacketSize=" + gdb::hex_number(gdb::kMaxPayload) + ";qXfer:features:read+";
 }
 
 std::string GdbStub::handle_xfer(std::string_view args) {
@@ -525,9 +518,9 @@ std::string GdbStub::handle_xfer(std::string_view args) {
 // it kills the run rather than leave it running unattended.
 std::string GdbStub::handle_attached(std::string_view) { return "0"; }
 
-std::string GdbStub::handle_current_thread(std::string_view) { return "QC" + std::string(kThreadId); }
+std::string GdbStub::handle_current_thread(std::string_view) { return std::string("QC").append(kThreadId); }
 
-std::string GdbStub::handle_first_thread_info(std::string_view) { return "m" + std::string(kThreadId); }
+std::string GdbStub::handle_first_thread_info(std::string_view) { return std::string("m").append(kThreadId); }
 
 std::string GdbStub::handle_next_thread_info(std::string_view) { return "l"; }
 

@@ -94,6 +94,15 @@ std::string hex_u32(std::uint32_t value) {
   return to_hex(bytes);
 }
 
+std::string hex_number(std::uint64_t value) {
+  std::string out;
+  do {
+    out.insert(out.begin(), kHexDigits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  return out;
+}
+
 std::optional<std::uint64_t> parse_hex(std::string_view text) {
   if (text.empty() || text.size() > 16) return std::nullopt;
   std::uint64_t value = 0;

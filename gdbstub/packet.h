@@ -46,6 +46,8 @@ std::optional<std::vector<std::uint8_t>> from_hex(std::string_view text);
 // A 32-bit value as eight hex digits, most significant byte first, as the
 // big-endian target lays it out in memory.
 std::string hex_u32(std::uint32_t value);
+// A number in as few hex digits as it needs, as addresses are sent.
+std::string hex_number(std::uint64_t value);
 // A number of 1 to 16 hex digits, as addresses and lengths are sent.
 std::optional<std::uint64_t> parse_hex(std::string_view text);
 

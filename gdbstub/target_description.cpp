@@ -8,6 +8,12 @@ namespace thrice::gdb {
 
 namespace {
 
+std::string numbered(char prefix, int number) {
+  std::string name(1, prefix);
+  name += std::to_string(number);
+  return name;
+}
+
 std::string reg(std::string_view name, int regnum, std::string_view extra = {}) {
   std::string out = "    <reg name=\"";
   out += name;
@@ -28,7 +34,7 @@ std::string build() {
       "  <architecture>mips</architecture>\n";
 
   xml += "  <feature name=\"org.gnu.gdb.mips.cpu\">\n";
-  for (int i = 0; i < gdb_reg::kGprCount; ++i) xml += reg("r" + std::to_string(i), i);
+  for (int i = 0; i < gdb_reg::kGprCount; ++i) xml += reg(numbered('r', i), i);
   xml += reg("lo", gdb_reg::kLo);
   xml += reg("hi", gdb_reg::kHi);
   xml += reg("pc", gdb_reg::kPc, "type=\"code_ptr\"");
@@ -45,7 +51,7 @@ std::string build() {
   xml += "  <feature name=\"org.gnu.gdb.mips.fpu\">\n";
   constexpr int kFloatRegisters = 32;
   for (int i = 0; i < kFloatRegisters; ++i) {
-    xml += reg("f" + std::to_string(i), gdb_reg::kFpuFirst + i, "type=\"ieee_single\"");
+    xml += reg(numbered('f', i), gdb_reg::kFpuFirst + i, "type=\"ieee_single\"");
   }
   xml += reg("fcsr", gdb_reg::kFpuFirst + kFloatRegisters, "group=\"float\"");
   xml += reg("fir", gdb_reg::kFpuFirst + kFloatRegisters + 1, "group=\"float\"");

@@ -161,17 +161,18 @@ class GdbSessionTest : public ::testing::Test {
     if (test::gdb_multiarch().empty()) GTEST_SKIP() << "gdb-multiarch not found";
   }
 
-  // Runs the tool with --gdb and the given options, points gdb at it and
-  // runs the commands; returns gdb's output. The tool has ended when this
-  // returns.
-  std::string debug(Tool& tool, const std::vector<std::string>& commands) {
+  // Points gdb at the tool, runs the setup commands, connects and runs the
+  // commands; returns gdb's output. The tool has ended when this returns.
+  std::string debug(Tool& tool, const std::vector<std::string>& commands,
+                    const std::vector<std::string>& setup = {"file " + test::image_path()}) {
     const int port = tool.port();
     EXPECT_GT(port, 0) << tool.err();
     if (port == 0) return {};
-    std::vector<std::string> argv = {test::gdb_multiarch(), "-nx", "-batch", "-ex", "set pagination off",
-                                     "-ex", "file " + test::image_path(),
-                                     "-ex", "target remote 127.0.0.1:" + std::to_string(port)};
-    for (const std::string& command : commands) {
+    std::vector<std::string> argv = {test::gdb_multiarch(), "-nx", "-batch", "-ex", "set pagination off"};
+    std::vector<std::string> all = setup;
+    all.push_back("target remote 127.0.0.1:" + std::to_string(port));
+    all.insert(all.end(), commands.begin(), commands.end());
+    for (const std::string& command : all) {
       argv.push_back("-ex");
       argv.push_back(command);
     }
@@ -283,6 +284,20 @@ TEST_F(GdbSessionTest, MemoryAtZeroHoldsTheResetCode) {
   EXPECT_NE(gdb.find("Cannot access memory at address 0xff0"), std::string::npos) << gdb;
   EXPECT_NE(gdb.find("Cannot access memory at address 0x10000"), std::string::npos) << gdb;
   EXPECT_EQ(tool.out, "");
+}
+
+TEST_F(GdbSessionTest, WithoutTheImageFileTheTargetDescriptionIsEnough) {
+  require_gdb();
+  const std::vector<std::uint8_t> memory = image_.memory(8);
+  char words[64];
+  std::snprintf(words, sizeof words, "0x0:\t0x%02x%02x%02x%02x\t0x%02x%02x%02x%02x\n", memory[0], memory[1], memory[2],
+                memory[3], memory[4], memory[5], memory[6], memory[7]);
+  Tool tool = start({"--lines", "2"});
+  const std::string gdb =
+      debug(tool, {"x/2xw 0", "stepi", "info registers pc", "kill"}, {"set architecture mips", "set endian big"});
+  EXPECT_NE(gdb.find(words), std::string::npos) << gdb;
+  EXPECT_NE(gdb.find("pc: 0x4\n"), std::string::npos) << gdb;
+  EXPECT_EQ(gdb.find("Remote 'g' packet reply"), std::string::npos) << gdb;
 }
 
 TEST_F(GdbSessionTest, WatchOnTheMessagePortStopsAtTheFirstStore) {
