@@ -17,6 +17,7 @@ namespace {
 
 // The board runs one flow of control; gdb sees it as thread 1.
 constexpr std::string_view kThreadId = "01";
+constexpr std::string_view kThreadField = "thread:01;";  // in every stop reply
 constexpr std::string_view kUnavailable = "xxxxxxxx";  // a register the target lacks
 constexpr std::string_view kOk = "OK";
 constexpr std::string_view kErrorMalformed = "E01";    // arguments that do not parse
@@ -82,20 +83,9 @@ std::pair<std::string_view, std::string_view> packet_name(std::string_view paylo
 
 }  // namespace
 
-std::string_view session_end_name(SessionEnd end) {
-  switch (end) {
-    case SessionEnd::Killed: return "killed by the debugger";
-    case SessionEnd::Detached: return "debugger detached";
-    case SessionEnd::Disconnected: return "debugger disconnected";
-    case SessionEnd::TargetEnded: return "run ended";
-    case SessionEnd::Cancelled: return "stopped";
-  }
-  return "unknown";
-}
-
 GdbStub::GdbStub(int fd, GdbTarget& target, GdbStubOptions options)
     : fd_(fd), target_(target), options_(options), reader_(std::make_unique<gdb::PacketReader>()) {
-  last_stop_ = stop_signal(kSignalTrap) + "thread:" + std::string(kThreadId) + ";";
+  last_stop_ = stop_signal(kSignalTrap).append(kThreadField);
 }
 
 GdbStub::~GdbStub() = default;
@@ -135,7 +125,7 @@ SessionEnd GdbStub::serve() {
       continue;
     }
     const std::string payload = std::move(pending_.front());
-    pending_.erase(pending_.begin());
+    pending_.pop_front();
     const std::string reply = dispatch(payload);
     // 'k' has no reply; a connection that failed takes none.
     if (end_ == SessionEnd::Killed || end_ == SessionEnd::Disconnected) break;
@@ -247,7 +237,7 @@ std::string GdbStub::run_target(ResumeKind kind) {
       break;
     }
     if (interrupt_pending_) {
-      last_stop_ = stop_signal(kSignalInt) + "thread:" + std::string(kThreadId) + ";";
+      last_stop_ = stop_signal(kSignalInt).append(kThreadField);
       reply = last_stop_;
       break;
     }
@@ -259,22 +249,22 @@ std::string GdbStub::run_target(ResumeKind kind) {
 }
 
 std::string GdbStub::stop_reply(const StopEvent& event) {
-  const std::string thread = "thread:" + std::string(kThreadId) + ";";
   switch (event.kind) {
     case StopEvent::Kind::Watchpoint:
       // gdb stops on a write watchpoint only when the watched value changed.
       // It cannot read a port, so it would see no change and resume without
       // a word; a plain trap stops it at the port store instead.
       if (watched_value_readable(event.address)) {
-        last_stop_ = stop_signal(kSignalTrap) + "watch:" + gdb::hex_number(event.address) + ";" + thread;
+        last_stop_ = stop_signal(kSignalTrap) + "watch:" + gdb::hex_number(event.address) + ";";
+        last_stop_ += kThreadField;
       } else {
-        last_stop_ = stop_signal(kSignalTrap) + thread;
+        last_stop_ = stop_signal(kSignalTrap).append(kThreadField);
       }
       break;
     case StopEvent::Kind::Breakpoint:
     case StopEvent::Kind::Stepped:
     case StopEvent::Kind::SliceDone:
-      last_stop_ = stop_signal(kSignalTrap) + thread;
+      last_stop_ = stop_signal(kSignalTrap).append(kThreadField);
       break;
     case StopEvent::Kind::Ended:
       end_ = SessionEnd::TargetEnded;

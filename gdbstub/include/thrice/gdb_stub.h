@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,8 +32,6 @@ enum class SessionEnd : std::uint8_t {
   TargetEnded,   // the target reached the end of its run
   Cancelled,     // the stop flag was raised while the debugger held the target
 };
-
-std::string_view session_end_name(SessionEnd end);
 
 struct GdbStubOptions {
   // Instructions per continue slice, between two looks at the socket.
@@ -97,7 +96,7 @@ class GdbStub {
   GdbTarget& target_;
   GdbStubOptions options_;
   std::unique_ptr<gdb::PacketReader> reader_;
-  std::vector<std::string> pending_;  // whole packets not yet answered
+  std::deque<std::string> pending_;   // whole packets not yet answered
   bool running_ = false;              // the target runs a continue or step
   bool interrupt_pending_ = false;    // 0x03 arrived for the current run
   std::string last_reply_;            // framed, for a '-' from the debugger
