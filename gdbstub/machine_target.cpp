@@ -119,13 +119,17 @@ StopEvent MachineTarget::resume(ResumeKind kind, std::uint64_t max_instructions)
 
 StopEvent MachineTarget::step() {
   // One event, and when that was a branch, its delay slot too: gdb steps
-  // over the pair as one instruction.
+  // over the pair as one instruction. The machine's step ignores
+  // watchpoints, so a store is checked against them here.
+  std::optional<std::uint32_t> watched;
   do {
     if (machine_.counters().instructions >= limits_.until) return end(StopReason::InstructionLimit);
     const Event event = machine_.step();
-    if (observer_ != nullptr) observer_->on_event(event);
+    store_tap_.on_event(event);
     if (tap_.stop_requested) return end(StopReason::SinkStop);
+    if (event.stored && !watched) watched = first_watched_byte();
   } while (machine_.in_delay_slot());
+  if (watched) return StopEvent{StopEvent::Kind::Watchpoint, *watched};
   return StopEvent{StopEvent::Kind::Stepped, 0};
 }
 
@@ -149,23 +153,24 @@ StopEvent MachineTarget::run(std::uint64_t max_instructions) {
     case StopReason::Breakpoint:
       return StopEvent{StopEvent::Kind::Breakpoint, shown_pc()};
     case StopReason::Watchpoint:
-      return StopEvent{StopEvent::Kind::Watchpoint, first_watched_byte()};
+      return StopEvent{StopEvent::Kind::Watchpoint, first_watched_byte().value_or(machine_.watch_hit())};
   }
   return end(reason);
 }
 
-std::uint32_t MachineTarget::first_watched_byte() const {
+std::optional<std::uint32_t> MachineTarget::first_watched_byte() const {
   // gdb matches the reported address against its watched ranges, so a word
   // store that begins below a watched byte reports that byte.
   const std::uint64_t store_begin = store_tap_.address;
   const std::uint64_t store_end = store_begin + store_tap_.size;
-  std::uint64_t first = store_end;
+  std::optional<std::uint64_t> first;
   for (const auto& [address, length] : watchpoints_) {
     const std::uint64_t begin = address;
     const std::uint64_t end = begin + std::max<std::uint32_t>(length, 1);
-    if (begin < store_end && store_begin < end) first = std::min(first, std::max(begin, store_begin));
+    if (begin < store_end && store_begin < end) first = std::min(first.value_or(end), std::max(begin, store_begin));
   }
-  return first < store_end ? static_cast<std::uint32_t>(first) : machine_.watch_hit();
+  if (!first) return std::nullopt;
+  return static_cast<std::uint32_t>(*first);
 }
 
 }  // namespace thrice

@@ -152,6 +152,18 @@ TEST_F(MachineTargetTest, WatchpointsReportTheFirstWatchedByteStored) {
   EXPECT_EQ(event.kind, StopEvent::Kind::Watchpoint);
   EXPECT_EQ(event.address, 0x2002u);
   EXPECT_EQ(pc(target), kWordStore + 4);
+
+  // A step that stores into a watched range reports the watchpoint too.
+  target.set_watchpoint(board::kMsgPort, 1);
+  machine.set_pc(kPortStore);
+  event = target.resume(ResumeKind::Step, 1);
+  EXPECT_EQ(event.kind, StopEvent::Kind::Watchpoint);
+  EXPECT_EQ(event.address, board::kMsgPort);
+  event = target.resume(ResumeKind::Step, 1);
+  EXPECT_EQ(event.kind, StopEvent::Kind::Watchpoint);
+  EXPECT_EQ(event.address, 0x2002u);
+  EXPECT_EQ(target.resume(ResumeKind::Step, 1).kind, StopEvent::Kind::Stepped);  // the branch and its slot
+  EXPECT_EQ(pc(target), kTarget);
 }
 
 TEST_F(MachineTargetTest, RunLimitsEndTheRun) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -62,7 +63,8 @@ class MachineTarget final : public GdbTarget {
   StopEvent end(StopReason reason);
   StopEvent step();
   StopEvent run(std::uint64_t max_instructions);
-  std::uint32_t first_watched_byte() const;
+  // The first watched byte the last store wrote, if it wrote one.
+  std::optional<std::uint32_t> first_watched_byte() const;
 
   Machine& machine_;
   SinkTap tap_;
