@@ -276,11 +276,10 @@ class OnBoard : public testing::Test {
 
 // --- The stream from reset -----------------------------------------------------
 
-constexpr std::size_t kLongNumberLines = 100'000;
+// The first lines from reset, shared by the tests that look at them.
+constexpr std::size_t kShortLines = 30;
 
-// One run from reset shared by the tests below: the banner and the first
-// hundred thousand number lines, with no interrupt or fault configured.
-struct LongRun {
+struct Capture {
   std::string message;
   std::string console;
   Counters counters;
@@ -288,25 +287,27 @@ struct LongRun {
   std::string failure;
 };
 
-const LongRun& long_run() {
-  static const LongRun run = [] {
-    LongRun r;
-    auto machine = boot();
-    Recorder recorder(*machine, kLongNumberLines + 1);
-    if (const auto ok = run_lines(*machine, recorder, 1'000 * (kLongNumberLines + 1)); !ok) r.failure = ok.message();
-    r.message = std::move(recorder.message);
-    r.console = std::move(recorder.console);
-    r.counters = machine->counters();
-    r.status = machine->cop0(cop0::kStatus);
-    return r;
-  }();
+Capture run_from_reset(std::size_t lines) {
+  Capture c;
+  auto machine = boot();
+  Recorder recorder(*machine, lines);
+  if (const auto ok = run_lines(*machine, recorder, 1'000 * lines); !ok) c.failure = ok.message();
+  c.message = std::move(recorder.message);
+  c.console = std::move(recorder.console);
+  c.counters = machine->counters();
+  c.status = machine->cop0(cop0::kStatus);
+  return c;
+}
+
+const Capture& short_run() {
+  static const Capture run = run_from_reset(kShortLines);
   return run;
 }
 
-using StreamFromReset = OnBoard;
+using ImageStream = OnBoard;
 
-TEST_F(StreamFromReset, BeginsWithTheBannerAndItsFraming) {
-  const LongRun& run = long_run();
+TEST_F(ImageStream, BeginsWithTheBannerAndItsFraming) {
+  const Capture& run = short_run();
   ASSERT_EQ(run.failure, "");
   const std::string begin =
       "Mult by 3\r\n\0"
@@ -315,10 +316,10 @@ TEST_F(StreamFromReset, BeginsWithTheBannerAndItsFraming) {
   EXPECT_TRUE(same_bytes(run.message.substr(0, begin.size()), begin));
 }
 
-TEST_F(StreamFromReset, FirstLinesReadAsText) {
-  const LongRun& run = long_run();
+TEST_F(ImageStream, FirstLinesReadAsText) {
+  const Capture& run = short_run();
   ASSERT_EQ(run.failure, "");
-  const std::vector<std::string> lines = split_lines(without_nuls(run.message.substr(0, 1000)));
+  const std::vector<std::string> lines = split_lines(without_nuls(run.message));
   const char* const kWant[] = {
       "Mult by 3\r\n",
       "0000000003: three\r\n",
@@ -333,10 +334,10 @@ TEST_F(StreamFromReset, FirstLinesReadAsText) {
   for (std::size_t i = 0; i < std::size(kWant); ++i) EXPECT_EQ(lines[i], kWant[i]) << "line " << i + 1;
 }
 
-TEST_F(StreamFromReset, TwentiethNumberLineAndTheWrapAfterIt) {
-  const LongRun& run = long_run();
+TEST_F(ImageStream, TwentiethNumberLineAndTheWrapAfterIt) {
+  const Capture& run = short_run();
   ASSERT_EQ(run.failure, "");
-  const std::vector<std::string> lines = split_lines(without_nuls(first_lines(run.message, 30)));
+  const std::vector<std::string> lines = split_lines(without_nuls(run.message));
   // Line 1 is the banner, so number line k is line k + 1.
   const char* const kWant[] = {
       "3486784401: three billion four hundred eighty six million seven hundred eighty four thousand four hundred "
@@ -349,22 +350,19 @@ TEST_F(StreamFromReset, TwentiethNumberLineAndTheWrapAfterIt) {
       "3256662241: three billion two hundred fifty six million six hundred sixty two thousand two hundred forty "
       "one\r\n",
   };
-  ASSERT_EQ(lines.size(), 30u);
+  ASSERT_EQ(lines.size(), kShortLines);
   for (std::size_t i = 0; i < std::size(kWant); ++i) EXPECT_EQ(lines[20 + i], kWant[i]) << "number line " << 20 + i;
 }
 
-TEST_F(StreamFromReset, HundredThousandLinesMatchTheReference) {
-  const LongRun& run = long_run();
+TEST_F(ImageStream, HundredThousandLinesMatchTheReferenceAndTheConsoleStaysEmpty) {
+  constexpr std::size_t kNumberLines = 100'000;
+  const Capture run = run_from_reset(kNumberLines + 1);
   ASSERT_EQ(run.failure, "");
-  EXPECT_TRUE(same_bytes(run.message, reference_stream(kLongNumberLines)));
-}
-
-TEST_F(StreamFromReset, WithoutEventsTheConsoleStaysEmpty) {
-  const LongRun& run = long_run();
-  ASSERT_EQ(run.failure, "");
+  EXPECT_TRUE(same_bytes(run.message, reference_stream(kNumberLines)));
+  // With no event configured, nothing reaches the console and nothing
+  // writes Status: it keeps its reset value.
   EXPECT_EQ(run.console, "");
   EXPECT_EQ(run.counters.exceptions_total(), 0u);
-  // Nothing in the image writes Status: it keeps its reset value.
   EXPECT_EQ(run.status, 0u);
 }
 
@@ -372,7 +370,7 @@ TEST_F(StreamFromReset, WithoutEventsTheConsoleStaysEmpty) {
 
 // Calls one routine of the image as a caller would: a0 holds the argument,
 // ra returns to idle_loop, where a breakpoint ends the call.
-class Routines : public OnBoard {
+class ImageRoutines : public OnBoard {
  protected:
   struct Call {
     std::string message;
@@ -426,7 +424,7 @@ class Routines : public OnBoard {
   std::uint32_t idle_loop_ = 0;
 };
 
-TEST_F(Routines, NumberLineForEachDocumentedValue) {
+TEST_F(ImageRoutines, NumberLineForEachDocumentedValue) {
   struct Case {
     std::uint32_t value;
     const char* text;
@@ -458,12 +456,12 @@ TEST_F(Routines, NumberLineForEachDocumentedValue) {
   }
 }
 
-TEST_F(Routines, NumberLineFor27ByteForByte) {
+TEST_F(ImageRoutines, NumberLineFor27ByteForByte) {
   EXPECT_TRUE(same_bytes(call("print_number_line", 27).message,
                          "0000000027\0: \0twenty\0 seven\0\r\n"s));
 }
 
-TEST_F(Routines, NumberLineEdgeCases) {
+TEST_F(ImageRoutines, NumberLineEdgeCases) {
   // Zero: the ten zeros, ": ", the empty word's 0x00 and CR LF, nothing else.
   EXPECT_TRUE(same_bytes(call("print_number_line", 0).message, "0000000000\0: \0\0\r\n"s));
 
@@ -494,7 +492,7 @@ TEST_F(Routines, NumberLineEdgeCases) {
   }
 }
 
-TEST_F(Routines, NumberLineMatchesTheReferenceAcrossTheRange) {
+TEST_F(ImageRoutines, NumberLineMatchesTheReferenceAcrossTheRange) {
   std::vector<std::uint32_t> values;
   // Every group edge: each power of ten, the values next to it, and the
   // first and last of each run of teens and tens.
@@ -502,6 +500,15 @@ TEST_F(Routines, NumberLineMatchesTheReferenceAcrossTheRange) {
     for (std::uint64_t k : {1ull, 2ull, 9ull, 10ull, 11ull, 19ull, 20ull, 21ull, 99ull}) {
       for (std::int64_t d : {-1, 0, 1}) {
         const std::uint64_t v = p * k + d;
+        if (v <= 0xFFFFFFFFu) values.push_back(static_cast<std::uint32_t>(v));
+      }
+    }
+  }
+  // Each side of the points where "million " and "thousand " follow a
+  // hundreds or tens word of their own group, or do not.
+  for (std::uint64_t high : {1u, 10u, 19u, 20u, 99u, 100u, 101u, 110u, 119u, 120u, 999u, 1000u, 4294u}) {
+    for (std::uint64_t low : {0u, 1u, 19u, 20u, 999u, 1000u, 999'999u}) {
+      for (std::uint64_t v : {high * 1'000'000 + low, high * 1'000 + low % 1'000}) {
         if (v <= 0xFFFFFFFFu) values.push_back(static_cast<std::uint32_t>(v));
       }
     }
@@ -519,7 +526,7 @@ TEST_F(Routines, NumberLineMatchesTheReferenceAcrossTheRange) {
   }
 }
 
-TEST_F(Routines, FormatDecimal10FillsTheBufferAndReturnsIt) {
+TEST_F(ImageRoutines, FormatDecimal10FillsTheBufferAndReturnsIt) {
   const std::uint32_t buffer = symbol("decimal_buffer");
   struct Case {
     std::uint32_t value;
@@ -539,7 +546,7 @@ TEST_F(Routines, FormatDecimal10FillsTheBufferAndReturnsIt) {
   EXPECT_EQ(read_string(first, 11), "0000000000\0"s);
 }
 
-TEST_F(Routines, PortRoutinesStoreExactlyTheirBytes) {
+TEST_F(ImageRoutines, PortRoutinesStoreExactlyTheirBytes) {
   struct Case {
     const char* routine;
     std::uint32_t code;  // the character code, for the putc routines
@@ -570,7 +577,7 @@ TEST_F(Routines, PortRoutinesStoreExactlyTheirBytes) {
   }
 }
 
-TEST_F(Routines, StringsCostOneStorePerByteAndMsgPutsOneMore) {
+TEST_F(ImageRoutines, StringsCostOneStorePerByteAndMsgPutsOneMore) {
   for (std::size_t n : {1u, 2u, 7u, 100u, 1000u}) {
     std::string text(n, '\0');
     for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>(0x21 + i % 94);
@@ -589,7 +596,7 @@ TEST_F(Routines, StringsCostOneStorePerByteAndMsgPutsOneMore) {
   }
 }
 
-TEST_F(Routines, SetStatusWritesStatus) {
+TEST_F(ImageRoutines, SetStatusWritesStatus) {
   for (std::uint32_t value : {0x00000001u, 0x0000FF01u, 0x10000000u, 0x00000000u}) {
     const Call done = call("set_status", value);
     EXPECT_EQ(machine_->cop0(cop0::kStatus), value);
@@ -599,7 +606,9 @@ TEST_F(Routines, SetStatusWritesStatus) {
 
 // --- Start-up --------------------------------------------------------------------
 
-TEST_F(OnBoard, MainIsEnteredWithTheStackSetAndTheZeroedRegionClear) {
+using ImageStartup = OnBoard;
+
+TEST_F(ImageStartup, MainIsEnteredWithTheStackSetAndTheZeroedRegionClear) {
   const LoadSegment& data = demo_image()->segments.back();
   const std::uint32_t begin = data.vaddr + static_cast<std::uint32_t>(data.bytes.size());
   const std::uint32_t end = data.vaddr + data.memsz;
@@ -627,13 +636,13 @@ TEST_F(OnBoard, MainIsEnteredWithTheStackSetAndTheZeroedRegionClear) {
 
 // --- Interrupts and faults ----------------------------------------------------------
 
-using Exceptions = OnBoard;
+using ImageExceptions = OnBoard;
 
 // Status 1 at reset enables the board's interrupt line from the start; the
 // image itself never enables it.
 constexpr std::uint32_t kInterruptsOn = cop0::kStatusIEc;
 
-TEST_F(Exceptions, PeriodicTicksLeaveTheStreamUnchanged) {
+TEST_F(ImageExceptions, PeriodicTicksLeaveTheStreamUnchanged) {
   constexpr std::size_t kLines = 30;  // past the wrap after number line 20
   const std::string want = first_lines(reference_stream(kLines), kLines);
   const Range msg_puts = routine_range("msg_puts");
@@ -665,7 +674,7 @@ TEST_F(Exceptions, PeriodicTicksLeaveTheStreamUnchanged) {
   EXPECT_GT(in_delay_slot, 0u);
 }
 
-TEST_F(Exceptions, TicksFasterThanTheHandlerStarveTheMainFlow) {
+TEST_F(ImageExceptions, TicksFasterThanTheHandlerStarveTheMainFlow) {
   // The handler retires seven instructions with interrupts off and turns
   // them back on in its last one. A tick of 7 or less always has a request
   // pending by then, so the interrupted instruction never runs; with a tick
@@ -691,7 +700,7 @@ TEST_F(Exceptions, TicksFasterThanTheHandlerStarveTheMainFlow) {
   }
 }
 
-TEST_F(Exceptions, NoInterruptIsTakenWhileStatusHoldsItsResetValue) {
+TEST_F(ImageExceptions, NoInterruptIsTakenWhileStatusHoldsItsResetValue) {
   MachineConfig config;
   config.tick = 97;
   auto machine = boot(config);
@@ -702,7 +711,7 @@ TEST_F(Exceptions, NoInterruptIsTakenWhileStatusHoldsItsResetValue) {
   EXPECT_TRUE(machine->interrupt_pending());
 }
 
-TEST_F(Exceptions, AnInterruptAtEachInstructionOfTheFirstNumberLine) {
+TEST_F(ImageExceptions, AnInterruptAtEachInstructionOfTheFirstNumberLine) {
   // Where the first number line starts and ends, by instruction count.
   std::uint64_t banner_lf = 0, line_lf = 0;
   {
@@ -739,7 +748,7 @@ TEST_F(Exceptions, AnInterruptAtEachInstructionOfTheFirstNumberLine) {
   EXPECT_GT(in_delay_slot, 10u);
 }
 
-TEST_F(Exceptions, ARequestDuringTheHandlerIsTakenRightAfterIt) {
+TEST_F(ImageExceptions, ARequestDuringTheHandlerIsTakenRightAfterIt) {
   constexpr std::uint64_t kFirst = 400;
   const std::string want = first_lines(reference_stream(3), 4);
   struct Case {
@@ -807,7 +816,7 @@ void run_past_handler(Machine& machine, std::uint64_t count) {
   while (handler.holds(machine.pc()) || machine.in_delay_slot()) machine.step();
 }
 
-TEST_F(Exceptions, ARecurringFaultPrintsMarksWithoutEnd) {
+TEST_F(ImageExceptions, ARecurringFaultPrintsMarksWithoutEnd) {
   const auto plain = boot();
   for (const FaultSite& site : fault_sites(*plain)) {
     // The stream up to the first time the instruction is about to run.
@@ -838,7 +847,7 @@ TEST_F(Exceptions, ARecurringFaultPrintsMarksWithoutEnd) {
   }
 }
 
-TEST_F(Exceptions, StatusReadsOneAfterTheFirstException) {
+TEST_F(ImageExceptions, StatusReadsOneAfterTheFirstException) {
   constexpr std::uint64_t kAt = 500;
   const std::string want = first_lines(reference_stream(12), 13);
   for (std::uint32_t reset_status : {0x00000000u, 0x0000FF01u, 0x0000FF00u, 0x10000000u}) {

@@ -149,18 +149,28 @@ class Tool : public testing::Test {
   fs::path dir_;
 };
 
-// The banner and the first 100,000 number lines as `thrice run` writes
-// them raw, shared by the tests that need a long capture.
-constexpr std::uint64_t kLongLines = 100'001;
+// The banner and the first 2,000 number lines as `thrice run` writes them
+// raw, shared by the tests that need a capture.
+constexpr std::uint64_t kCaptureLines = 2'001;
 
-const std::string& long_capture() {
-  static const std::string capture = [] {
+const std::string& shared_capture() {
+  static const std::string bytes = [] {
     const Invocation run =
-        thrice_tool({"run", test::image_path(), "--lines", std::to_string(kLongLines), "--format", "raw", "-q"});
+        thrice_tool({"run", test::image_path(), "--lines", std::to_string(kCaptureLines), "--format", "raw", "-q"});
     EXPECT_TRUE(run.result.exited(0)) << run.describe();
     return run.result.out;
   }();
-  return capture;
+  return bytes;
+}
+
+// Whether `out` is the start of the raw stream, by `thrice expect`, which
+// agrees with the run (ToolStreams.AgreeWithTheRunOverHundredThousandLines).
+testing::AssertionResult starts_the_stream(const std::string& out) {
+  const auto lines = std::count(out.begin(), out.end(), '\n') + 1;
+  const Invocation expect = thrice_tool({"expect", "--lines", std::to_string(lines), "--format", "raw"});
+  if (!expect.result.exited(0)) return testing::AssertionFailure() << expect.describe();
+  if (expect.result.out.compare(0, out.size(), out) == 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the output (" << out.size() << " bytes) is not the start of the stream";
 }
 
 const char kNineLines[] =
@@ -176,9 +186,9 @@ const char kNineLines[] =
 
 // --- run ---------------------------------------------------------------------
 
-using RunCommand = Tool;
+using ToolRun = Tool;
 
-TEST_F(RunCommand, LinesAsTextAndTheStopReport) {
+TEST_F(ToolRun, LinesAsTextAndTheStopReport) {
   const Invocation run = thrice_tool({"run", image(), "--lines", "9"});
   ASSERT_TRUE(run.result.exited(0)) << run.describe();
   EXPECT_EQ(run.result.out, kNineLines);
@@ -187,7 +197,7 @@ TEST_F(RunCommand, LinesAsTextAndTheStopReport) {
       << run.result.err;
 }
 
-TEST_F(RunCommand, EachFormatOfTheFirstThreeLines) {
+TEST_F(ToolRun, EachFormatOfTheFirstThreeLines) {
   struct Case {
     const char* format;
     std::string out;
@@ -205,7 +215,7 @@ TEST_F(RunCommand, EachFormatOfTheFirstThreeLines) {
   }
 }
 
-TEST_F(RunCommand, InstructionLimitStopsAtThatCount) {
+TEST_F(ToolRun, InstructionLimitStopsAtThatCount) {
   std::size_t previous = 0;
   for (std::uint64_t n : {1u, 40u, 1000u, 5000u}) {
     const std::string json = file("stats.json").string();
@@ -219,14 +229,14 @@ TEST_F(RunCommand, InstructionLimitStopsAtThatCount) {
     EXPECT_EQ(json_count(stats, "instructions"), n);
     EXPECT_EQ(json_count(stats, "message_bytes"), run.result.out.size());
     // What the first n instructions stored: the start of the stream.
-    EXPECT_EQ(run.result.out, long_capture().substr(0, run.result.out.size()));
+    EXPECT_EQ(run.result.out, shared_capture().substr(0, run.result.out.size()));
     EXPECT_GE(run.result.out.size(), previous);
     previous = run.result.out.size();
   }
   EXPECT_GT(previous, 100u);
 }
 
-TEST_F(RunCommand, ReportsWhyItStopped) {
+TEST_F(ToolRun, ReportsWhyItStopped) {
   struct Case {
     std::vector<std::string> args;
     const char* reason;
@@ -247,12 +257,12 @@ TEST_F(RunCommand, ReportsWhyItStopped) {
     EXPECT_TRUE(std::regex_match(stop_line(run.result.err),
                                  std::regex("thrice: stopped: "s + c.reason + " after [0-9]+ instructions?\n")))
         << run.describe();
-    // Whatever the limit, the output is a whole prefix of the stream.
-    EXPECT_EQ(run.result.out, long_capture().substr(0, run.result.out.size()));
+    // Whatever the limit, the output is the start of the stream.
+    EXPECT_TRUE(starts_the_stream(run.result.out)) << run.describe();
   }
 }
 
-TEST_F(RunCommand, ConsoleFileTakesTheMarks) {
+TEST_F(ToolRun, ConsoleFileTakesTheMarks) {
   const fs::path console = file("console.txt");
   const Invocation marked = thrice_tool(
       {"run", image(), "--lines", "9", "--irq-at", "100,2000", "--status", "1", "--console", console.string()});
@@ -271,7 +281,7 @@ TEST_F(RunCommand, ConsoleFileTakesTheMarks) {
   EXPECT_TRUE(shared.result.err.starts_with(".thrice: stopped: ")) << shared.result.err;
 }
 
-TEST_F(RunCommand, TicksLeaveTheStreamUnchangedAndMarkEachInterrupt) {
+TEST_F(ToolRun, TicksLeaveTheStreamUnchangedAndMarkEachInterrupt) {
   const Invocation plain = thrice_tool({"run", image(), "--lines", "30", "--format", "raw", "-q"});
   ASSERT_TRUE(plain.result.exited(0)) << plain.describe();
   struct Case {
@@ -301,7 +311,7 @@ TEST_F(RunCommand, TicksLeaveTheStreamUnchangedAndMarkEachInterrupt) {
   }
 }
 
-TEST_F(RunCommand, StatisticsJsonHoldsTheCounts) {
+TEST_F(ToolRun, StatisticsJsonHoldsTheCounts) {
   const fs::path json = file("stats.json");
   const Invocation run =
       thrice_tool({"run", image(), "--lines", "9", "--format", "raw", "-q", "--stats-json", json.string()});
@@ -322,7 +332,7 @@ TEST_F(RunCommand, StatisticsJsonHoldsTheCounts) {
   for (const char* kind : {"Int", "Sys", "Ov", "AdEL"}) EXPECT_EQ(json_count(exceptions, kind), 0u) << kind;
 }
 
-TEST_F(RunCommand, RecurringFaultAtASymbolMarksWithoutEnd) {
+TEST_F(ToolRun, RecurringFaultAtASymbolMarksWithoutEnd) {
   const fs::path console = file("console.txt");
   const fs::path json = file("stats.json");
   const Invocation run = thrice_tool({"run", image(), "--fault-at", "Sys@print_number_line", "--instructions",
@@ -338,7 +348,7 @@ TEST_F(RunCommand, RecurringFaultAtASymbolMarksWithoutEnd) {
   EXPECT_EQ(marks.find_first_not_of('.'), std::string::npos);
 }
 
-TEST_F(RunCommand, OneFaultIsOneMark) {
+TEST_F(ToolRun, OneFaultIsOneMark) {
   const fs::path console = file("console.txt");
   const fs::path json = file("stats.json");
   const Invocation run = thrice_tool({"run", image(), "--fault", "Ov@100", "--lines", "9", "--console",
@@ -351,7 +361,7 @@ TEST_F(RunCommand, OneFaultIsOneMark) {
   EXPECT_EQ(json_count(exceptions, "Int"), 0u);
 }
 
-TEST_F(RunCommand, BadUsageAndBadImagesGiveOneLineAndStatus2) {
+TEST_F(ToolRun, BadUsageAndBadImagesGiveOneLineAndStatus2) {
   const fs::path truncated = file("truncated.elf");
   write_file(truncated, read_file(image()).substr(0, 40));
   const fs::path not_elf = file("notes.txt");
@@ -393,16 +403,16 @@ TEST_F(RunCommand, BadUsageAndBadImagesGiveOneLineAndStatus2) {
 
 // --- check -------------------------------------------------------------------
 
-using CheckCommand = Tool;
+using ToolCheck = Tool;
 
-TEST_F(CheckCommand, PassesTheImage) {
+TEST_F(ToolCheck, PassesTheImage) {
   const Invocation run = thrice_tool({"check", image()});
   EXPECT_TRUE(run.result.exited(0)) << run.describe();
   EXPECT_EQ(run.result.out, image() + ": ok\n");
   EXPECT_EQ(run.result.err, "");
 }
 
-TEST_F(CheckCommand, NamesTheBrokenRule) {
+TEST_F(ToolCheck, NamesTheBrokenRule) {
   const std::string original = read_file(image());
   constexpr std::size_t kFlags = 36;  // e_flags in the ELF32 header
   const std::uint32_t phoff = be32(original, 28);
@@ -435,30 +445,32 @@ TEST_F(CheckCommand, NamesTheBrokenRule) {
 
 // --- expect and verify -------------------------------------------------------
 
-using ExpectAndVerify = Tool;
+using ToolStreams = Tool;
 
-TEST_F(ExpectAndVerify, ExpectWritesWhatTheBoardRuns) {
-  const Invocation expect = thrice_tool({"expect", "--lines", std::to_string(kLongLines), "--format", "raw"});
+TEST_F(ToolStreams, AgreeWithTheRunOverHundredThousandLines) {
+  // The banner and the first 100,000 number lines.
+  constexpr std::uint64_t kLines = 100'001;
+  const Invocation run = thrice_tool({"run", image(), "--lines", std::to_string(kLines), "--format", "raw", "-q"});
+  ASSERT_TRUE(run.result.exited(0)) << run.describe();
+  const std::string& ran = run.result.out;
+  ASSERT_EQ(std::count(ran.begin(), ran.end(), '\n'), static_cast<long>(kLines));
+
+  const Invocation expect = thrice_tool({"expect", "--lines", std::to_string(kLines), "--format", "raw"});
   ASSERT_TRUE(expect.result.exited(0)) << expect.describe();
-  ASSERT_EQ(std::count(long_capture().begin(), long_capture().end(), '\n'), static_cast<long>(kLongLines));
   // Compared without gtest's diff, which would print megabytes.
-  const bool same = expect.result.out == long_capture();
-  EXPECT_TRUE(same) << "sizes " << expect.result.out.size() << " and " << long_capture().size() << ", first difference at "
-                    << std::mismatch(expect.result.out.begin(), expect.result.out.end(), long_capture().begin(),
-                                     long_capture().end())
-                               .first -
-                           expect.result.out.begin();
-}
+  const std::string& expected = expect.result.out;
+  EXPECT_TRUE(expected == ran) << "sizes " << expected.size() << " and " << ran.size() << ", first difference at "
+                               << std::mismatch(expected.begin(), expected.end(), ran.begin(), ran.end()).first -
+                                      expected.begin();
 
-TEST_F(ExpectAndVerify, VerifyPassesTheRunsCapture) {
-  const Invocation verify = thrice_tool({"verify", "--format", "raw", "-"}, long_capture());
+  const Invocation verify = thrice_tool({"verify", "--format", "raw", "-"}, ran);
   EXPECT_TRUE(verify.result.exited(0)) << verify.describe();
-  EXPECT_EQ(verify.result.out, "-: ok, " + std::to_string(kLongLines) + " lines match\n");
+  EXPECT_EQ(verify.result.out, "-: ok, " + std::to_string(kLines) + " lines match\n");
 }
 
-TEST_F(ExpectAndVerify, VerifyFindsAChangedByteAtItsLineAndColumn) {
-  const std::string& capture = long_capture();
-  ASSERT_GT(capture.size(), 1000u);
+TEST_F(ToolStreams, VerifyFindsAChangedByteAtItsLineAndColumn) {
+  const std::string& capture = shared_capture();
+  ASSERT_GT(capture.size(), 100'000u);
   for (std::size_t offset : {std::size_t{0}, std::size_t{11}, std::size_t{15}, capture.size() / 2,
                              capture.size() - 1}) {
     std::string changed = capture;
@@ -484,8 +496,8 @@ TEST_F(ExpectAndVerify, VerifyFindsAChangedByteAtItsLineAndColumn) {
   EXPECT_TRUE(verify.result.err.starts_with("thrice: " + path.string() + ": line ")) << verify.describe();
 }
 
-TEST_F(ExpectAndVerify, VerifyPassesATruncatedCapture) {
-  const std::string& capture = long_capture();
+TEST_F(ToolStreams, VerifyPassesATruncatedCapture) {
+  const std::string& capture = shared_capture();
   const std::string whole = first_lines(capture, 1000);
   const std::string cut = capture.substr(0, whole.size() + 5);
   const Invocation verify = thrice_tool({"verify", "--format", "raw", "-"}, cut);
@@ -493,8 +505,8 @@ TEST_F(ExpectAndVerify, VerifyPassesATruncatedCapture) {
   EXPECT_EQ(verify.result.out, "-: ok, 1000 lines match, then the first 5 bytes of line 1001\n");
 }
 
-TEST_F(ExpectAndVerify, VerifyWithoutNulBytesPassesAsTextOnly) {
-  const std::string text = without_nuls(first_lines(long_capture(), 1000));
+TEST_F(ToolStreams, VerifyWithoutNulBytesPassesAsTextOnly) {
+  const std::string text = without_nuls(first_lines(shared_capture(), 1000));
   const Invocation as_text = thrice_tool({"verify", "--format", "text", "-"}, text);
   EXPECT_TRUE(as_text.result.exited(0)) << as_text.describe();
   EXPECT_EQ(as_text.result.out, "-: ok, 1000 lines match\n");
@@ -507,9 +519,9 @@ TEST_F(ExpectAndVerify, VerifyWithoutNulBytesPassesAsTextOnly) {
 
 // --- trace -------------------------------------------------------------------
 
-using TraceFile = Tool;
+using ToolTrace = Tool;
 
-TEST_F(TraceFile, FirstFortyInstructionsMatchTheCheckedFixture) {
+TEST_F(ToolTrace, FirstFortyInstructionsMatchTheCheckedFixture) {
   const fs::path trace = file("trace.txt");
   const Invocation run = thrice_tool({"run", image(), "--trace", trace.string(), "--instructions", "40", "-q"});
   ASSERT_TRUE(run.result.exited(0)) << run.describe();
@@ -518,7 +530,7 @@ TEST_F(TraceFile, FirstFortyInstructionsMatchTheCheckedFixture) {
   EXPECT_EQ(read_file(trace), fixture);
 }
 
-TEST_F(TraceFile, AnExceptionHasItsOwnLine) {
+TEST_F(ToolTrace, AnExceptionHasItsOwnLine) {
   const fs::path trace = file("trace.txt");
   const Invocation run = thrice_tool({"run", image(), "--irq-at", "50", "--status", "1", "--trace-from", "45",
                                       "--trace-count", "10", "--trace", trace.string(), "--lines", "2", "-q",
@@ -553,9 +565,9 @@ std::string normalised(std::string text) {
   return out;
 }
 
-using Disassembler = Tool;
+using ToolDisassembler = Tool;
 
-TEST_F(Disassembler, AgreesWithObjdumpOnEveryCodeWord) {
+TEST_F(ToolDisassembler, AgreesWithObjdumpOnEveryCodeWord) {
   if (test::mips_objdump().empty()) GTEST_SKIP() << "mips-linux-gnu-objdump not found";
   const std::vector<std::string> argv = {test::mips_objdump(), "-d", "-z", "-M", "no-aliases", image()};
   const ProcessResult dump = test::run_process(argv);
@@ -665,9 +677,9 @@ std::string read_ihex(const std::string& text) {
   return out;
 }
 
-using ExportCommand = Tool;
+using ToolExport = Tool;
 
-TEST_F(ExportCommand, EachFormatReadsBackAsTheLoadedMemory) {
+TEST_F(ToolExport, EachFormatReadsBackAsTheLoadedMemory) {
   const LoadedImage loaded = load_image_file(image());
   Machine machine;
   load_into(machine, loaded);
@@ -714,7 +726,7 @@ TEST_F(ExportCommand, EachFormatReadsBackAsTheLoadedMemory) {
   EXPECT_TRUE(to_stdout.result.out == memory(loaded.end()));
 }
 
-TEST_F(ExportCommand, AWidthTheFormatDoesNotTakeIsBadUsage) {
+TEST_F(ToolExport, AWidthTheFormatDoesNotTakeIsBadUsage) {
   struct Case {
     const char* format;
     const char* width;
