@@ -69,15 +69,19 @@ class Generator {
 
   // One instruction that neither branches nor needs a partner.
   std::uint32_t plain() {
+    // add addu sub subu and or xor nor slt sltu
     static constexpr std::array<unsigned, 10> kAlu = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x2A, 0x2B};
+    // addi addiu slti sltiu andi ori xori
     static constexpr std::array<unsigned, 7> kImm = {0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E};
-    static constexpr std::array<unsigned, 7> kLoads = {0x20, 0x24, 0x21, 0x25, 0x23, 0x22, 0x26};  // lb lbu lh lhu lw lwl lwr
-    static constexpr std::array<unsigned, 5> kStores = {0x28, 0x29, 0x2B, 0x2A, 0x2E};            // sb sh sw swl swr
+    // lb lbu lh lhu lw lwl lwr
+    static constexpr std::array<unsigned, 7> kLoads = {0x20, 0x24, 0x21, 0x25, 0x23, 0x22, 0x26};
+    // sb sh sw swl swr
+    static constexpr std::array<unsigned, 5> kStores = {0x28, 0x29, 0x2B, 0x2A, 0x2E};
     switch (pick(12)) {
       case 0:
       case 1: return r_type(kAlu[pick(kAlu.size())], any_reg(), any_reg(), dest());
       case 2: return r_type(std::array{0x00u, 0x02u, 0x03u}[pick(3)], 0, any_reg(), dest(), pick(32));  // sll srl sra
-      case 3: return r_type(std::array{0x04u, 0x06u, 0x07u}[pick(3)], any_reg(), any_reg(), dest());    // sllv srlv srav
+      case 3: return r_type(std::array{0x04u, 0x06u, 0x07u}[pick(3)], any_reg(), any_reg(), dest());  // sllv srlv srav
       case 4:
       case 5: return i_type(kImm[pick(kImm.size())], any_reg(), dest(), imm());
       case 6: return i_type(0x0F, 0, dest(), imm());  // lui

@@ -119,8 +119,9 @@ std::vector<std::uint32_t> assemble_words(const std::vector<std::string>& lines)
   if (bytes.size() != 4 * lines.size()) throw AsmError("not one instruction per line in:\n" + source);
   std::vector<std::uint32_t> words;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    words.push_back(static_cast<std::uint32_t>(bytes[4 * i]) << 24 | static_cast<std::uint32_t>(bytes[4 * i + 1]) << 16 |
-                    static_cast<std::uint32_t>(bytes[4 * i + 2]) << 8 | bytes[4 * i + 3]);
+    const std::uint8_t* b = &bytes[4 * i];
+    words.push_back(static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+                    static_cast<std::uint32_t>(b[2]) << 8 | b[3]);
   }
   return words;
 }
