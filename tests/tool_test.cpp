@@ -26,7 +26,6 @@
 // image they are to be written anew and checked again the same way.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
