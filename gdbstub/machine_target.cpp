@@ -136,10 +136,7 @@ StopEvent MachineTarget::step() {
 StopEvent MachineTarget::run(std::uint64_t max_instructions) {
   const std::uint64_t count = machine_.counters().instructions;
   const std::uint64_t slice_end = count + std::min(max_instructions, limits_.until - count);
-  // The store tap costs an observer call per event, so it rides along only
-  // while there is a watchpoint to hit.
-  Observer* const observer = watchpoints_.empty() ? observer_ : &store_tap_;
-  const StopReason reason = machine_.run(RunLimits{slice_end, limits_.stop}, observer);
+  const StopReason reason = machine_.run(RunLimits{slice_end, limits_.stop}, observer_);
   // The sink's request wins: the store that reached a limit may also have
   // hit a watchpoint, and the run must end where it would without gdb.
   if (tap_.stop_requested) return end(StopReason::SinkStop);
@@ -152,8 +149,18 @@ StopEvent MachineTarget::run(std::uint64_t max_instructions) {
       return end(reason);
     case StopReason::Breakpoint:
       return StopEvent{StopEvent::Kind::Breakpoint, shown_pc()};
-    case StopReason::Watchpoint:
-      return StopEvent{StopEvent::Kind::Watchpoint, first_watched_byte().value_or(machine_.watch_hit())};
+    case StopReason::Watchpoint: {
+      // The machine stops before the store, which is what gdb expects of
+      // MIPS watchpoints: it reads the old value, steps, reads the new one.
+      // A port cannot be read, so there the store is performed first and
+      // the stop reported after it.
+      store_tap_.address = machine_.watch_hit();
+      store_tap_.size = machine_.watch_hit_length();
+      const std::uint32_t watched = first_watched_byte().value_or(machine_.watch_hit());
+      std::uint8_t probe = 0;
+      if (!machine_.read_memory(watched, std::span(&probe, 1))) return step();
+      return StopEvent{StopEvent::Kind::Watchpoint, watched};
+    }
   }
   return end(reason);
 }

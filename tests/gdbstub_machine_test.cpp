@@ -146,12 +146,13 @@ TEST_F(MachineTargetTest, WatchpointsReportTheFirstWatchedByteStored) {
   EXPECT_TRUE(target.clear_watchpoint(board::kMsgPort, 1));
   EXPECT_FALSE(target.clear_watchpoint(board::kMsgPort, 1));
 
-  // A word store that covers a watched halfword reports the halfword.
+  // A word store that covers a watched halfword reports the halfword, in
+  // RAM before the store, as gdb expects of MIPS watchpoints.
   target.set_watchpoint(0x2002, 2);
   event = target.resume(ResumeKind::Continue, 1000);
   EXPECT_EQ(event.kind, StopEvent::Kind::Watchpoint);
   EXPECT_EQ(event.address, 0x2002u);
-  EXPECT_EQ(pc(target), kWordStore + 4);
+  EXPECT_EQ(pc(target), kWordStore);
 
   // A step that stores into a watched range reports the watchpoint too.
   target.set_watchpoint(board::kMsgPort, 1);

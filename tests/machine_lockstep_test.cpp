@@ -288,7 +288,7 @@ TEST_F(DebugPoints, BreakpointAtVectorAfterAnExceptionAtTheStart) {
   EXPECT_EQ(m.counters().instructions, 0u);
 }
 
-TEST_F(DebugPoints, WatchpointStopsAfterAStoreIntoTheRange) {
+TEST_F(DebugPoints, WatchpointStopsBeforeAStoreIntoTheRange) {
   Machine m;
   test::load_program(m,
                      "  sw $a1, 0x1ffc($zero)\n"   // below
@@ -305,19 +305,23 @@ TEST_F(DebugPoints, WatchpointStopsAfterAStoreIntoTheRange) {
   m.set_pc(kMain);
   m.set_reg(5, 0x11223344);
   m.add_watchpoint(0x2000, 4);
+  // Each stop comes before the storing instruction runs; the next run
+  // performs it.
   struct Stop {
     std::uint64_t count;
     std::uint32_t hit;
+    std::uint32_t word;  // at 0x2000, before the store
   };
-  for (const Stop& stop : {Stop{3, 0x2002}, Stop{6, 0x2000}, Stop{7, 0x2003}}) {
+  for (const Stop& stop : {Stop{2, 0x2002, 0}, Stop{5, 0x2000, 0x00003344}, Stop{6, 0x2003, 0x44003344}}) {
     SCOPED_TRACE(stop.count);
     EXPECT_EQ(m.run(RunLimits{100}), StopReason::Watchpoint);
     EXPECT_EQ(m.counters().instructions, stop.count);
     EXPECT_EQ(m.watch_hit(), stop.hit);
+    EXPECT_EQ(test::read_word(m, 0x2000), stop.word);
   }
-  EXPECT_EQ(test::read_word(m, 0x2000), 0x44003311u);
   m.remove_watchpoint(0x2000, 4);
   EXPECT_EQ(m.run(RunLimits{100}), StopReason::InstructionLimit);
+  EXPECT_EQ(test::read_word(m, 0x2000), 0x44003311u);
 }
 
 TEST_F(DebugPoints, WatchedPortSeesByteStoresOnly) {
@@ -330,6 +334,7 @@ TEST_F(DebugPoints, WatchedPortSeesByteStoresOnly) {
                      "  nop\n"
                      ".org 0x400\n"
                      "  sw $a1, 0xff0($zero)\n"
+                     "  nop\n"
                      "  sb $a1, 0xff0($zero)\n",
                      0);
   m.set_pc(kMain);
@@ -340,6 +345,9 @@ TEST_F(DebugPoints, WatchedPortSeesByteStoresOnly) {
   m.set_pc(kMain + 4);
   EXPECT_EQ(m.run(RunLimits{10}), StopReason::Watchpoint);
   EXPECT_EQ(m.watch_hit(), board::kMsgPort);
+  EXPECT_EQ(m.pc(), kMain + 8);
+  EXPECT_TRUE(sink.bytes.empty());  // stopped before the store
+  EXPECT_EQ(m.run(RunLimits{4}), StopReason::InstructionLimit);
   EXPECT_EQ(sink.bytes.size(), 1u);
 }
 

@@ -304,7 +304,32 @@ Machine::Outcome Machine::advance(Event* event) {
     take_exception(d.recurring_kind, address_error ? std::optional(pc) : std::nullopt, 0, event);
     return Outcome::Exception;
   }
+  if constexpr (kDebug) {
+    // A watchpoint stops the run before the store that would write into
+    // its range, as MIPS watch hardware does; resuming performs the store.
+    if (!skip_breakpoint && !watchpoints_.empty()) {
+      if (const auto range = store_range(Instruction(d.word), d.op); range && store_hits_watchpoint(range->first, range->second)) {
+        watch_hit_ = range->first;
+        watch_hit_length_ = range->second;
+        return Outcome::Watchpoint;
+      }
+    }
+  }
   return execute<kDebug>(Instruction(d.word), d.op, event) ? Outcome::Retired : Outcome::Exception;
+}
+
+// The bytes a store instruction is about to write, or nothing for another
+// instruction or a store that will fault on its alignment.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> Machine::store_range(Instruction insn, Op op) const {
+  const std::uint32_t address = state_.gpr[insn.rs()] + static_cast<std::uint32_t>(insn.imm_signed());
+  switch (op) {
+    case Op::Sb: return std::pair{address, 1u};
+    case Op::Sh: return (address & 1) ? std::nullopt : std::optional(std::pair{address, 2u});
+    case Op::Sw: return (address & 3) ? std::nullopt : std::optional(std::pair{address, 4u});
+    case Op::Swl: return std::pair{address, 4 - (address & 3)};
+    case Op::Swr: return std::pair{address & ~3u, (address & 3) + 1};
+    default: return std::nullopt;
+  }
 }
 
 template <bool kDebug>
@@ -381,10 +406,6 @@ bool Machine::execute(Instruction insn, Op op, Event* event) {
       event->store_address = a;
       event->store_size = static_cast<std::uint8_t>(length);
       event->store_value = value;
-      if (!watchpoints_.empty() && store_hits_watchpoint(a, length)) {
-        watch_triggered_ = true;
-        watch_hit_ = a;
-      }
     }
     return true;
   };
@@ -627,9 +648,12 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
   // A run that starts on a breakpoint runs that instruction: the debugger
   // stopped there already.
   skip_breakpoint_ = true;
-  watch_triggered_ = false;
-  sink_stop_ = false;
   for (;;) {
+    // A stop the sink asked for during a step() is still owed.
+    if (sink_stop_) {
+      sink_stop_ = false;
+      return StopReason::SinkStop;
+    }
     if (s.counters.instructions >= limits.until) return StopReason::InstructionLimit;
     if (limits.stop != nullptr && (++polls & kPollMask) == 0 && limits.stop->load(std::memory_order_relaxed)) {
       return StopReason::StopRequested;
@@ -638,13 +662,9 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
     const Outcome outcome = advance<kDebug>(record);
     if constexpr (kDebug) {
       if (outcome == Outcome::Breakpoint) return StopReason::Breakpoint;
+      if (outcome == Outcome::Watchpoint) return StopReason::Watchpoint;
       if (observer != nullptr) observer->on_event(event);
-      if (watch_triggered_) {
-        watch_triggered_ = false;
-        return StopReason::Watchpoint;
-      }
     }
-    if (sink_stop_) return StopReason::SinkStop;
   }
 }
 
@@ -658,9 +678,7 @@ StopReason Machine::run(const RunLimits& limits, Observer* observer) {
 Event Machine::step() {
   Event event;
   skip_breakpoint_ = true;
-  sink_stop_ = false;
   advance<true>(&event);
-  watch_triggered_ = false;
   return event;
 }
 

@@ -103,7 +103,7 @@ enum class StopReason : std::uint8_t {
   SinkStop,          // the port sink asked to stop
   StopRequested,     // RunLimits::stop became true (a signal, a timer, a debugger)
   Breakpoint,        // the next instruction's address is a breakpoint
-  Watchpoint,        // the last instruction stored into a watched range
+  Watchpoint,        // the next instruction would store into a watched range
 };
 
 std::string_view stop_reason_name(StopReason reason);
@@ -210,18 +210,21 @@ class Machine {
   // Runs until the retired count reaches `count`.
   StopReason run_to(std::uint64_t count) { return run(RunLimits{count, nullptr}); }
   // Advances by one event: one instruction retired or one exception taken.
-  // Breakpoints and watchpoints do not apply.
+  // Breakpoints and watchpoints do not apply. A stop the sink asks for here
+  // makes the next run() return SinkStop at once.
   Event step();
 
   // Breakpoints stop a run before the instruction at the address runs;
-  // watchpoints stop it after an instruction that stored into the range.
-  // Neither touches guest memory.
+  // watchpoints stop it before a store that would write into the range.
+  // A run that starts on either performs that instruction. Neither touches
+  // guest memory.
   void add_breakpoint(std::uint32_t address);
   void remove_breakpoint(std::uint32_t address);
   void add_watchpoint(std::uint32_t address, std::uint32_t length);
   void remove_watchpoint(std::uint32_t address, std::uint32_t length);
-  // The store address that last triggered a watchpoint.
+  // The first address of the store that last stopped at a watchpoint.
   std::uint32_t watch_hit() const { return watch_hit_; }
+  std::uint32_t watch_hit_length() const { return watch_hit_length_; }
 
  private:
   struct State {
@@ -241,7 +244,7 @@ class Machine {
   };
 
   // What one advance did.
-  enum class Outcome : std::uint8_t { Retired, Exception, Breakpoint, Watchpoint, Stop };
+  enum class Outcome : std::uint8_t { Retired, Exception, Breakpoint, Watchpoint };
 
   // The next instruction, decoded once and kept until a store changes it.
   struct Decoded {
@@ -268,6 +271,7 @@ class Machine {
   void invalidate(std::uint32_t address, std::uint32_t length);
   void rebuild_decode_cache();
   bool store_hits_watchpoint(std::uint32_t address, std::uint32_t length) const;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> store_range(Instruction insn, Op op) const;
 
   MachineConfig config_;
   State state_;
@@ -281,8 +285,8 @@ class Machine {
   };
   std::vector<Watch> watchpoints_;
   std::uint32_t watch_hit_ = 0;
+  std::uint32_t watch_hit_length_ = 0;
   bool skip_breakpoint_ = false;
-  bool watch_triggered_ = false;
 
   friend struct Snapshot;
 };
