@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
-#include <fstream>
+#include <memory>
+#include <sstream>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -116,6 +118,9 @@ void load_into(Machine& machine, const LoadedImage& image) {
 }
 
 MachineConfig machine_config(const RunOptions& options, const LoadedImage& image) {
+  if (!(options.seconds >= 0) || !std::isfinite(options.seconds)) {
+    throw UsageError("--seconds: " + std::to_string(options.seconds) + " is not a time in seconds");
+  }
   MachineConfig config;
   if (!options.status.empty()) {
     const std::uint64_t status = parse_number_or_throw(options.status, "--status");
@@ -158,36 +163,28 @@ int run_command(const RunOptions& options) {
     return 2;
   }
 
-  int console_fd = STDERR_FILENO;
-  if (!options.console_file.empty()) {
-    const auto fd = open_output(options.console_file);
+  // Every output file opens before the run, so a bad path costs nothing.
+  auto open_file = [](const std::string& path) -> std::unique_ptr<FdWriter> {
+    const auto fd = open_output(path);
     if (!fd) {
-      report_error(options.console_file + ": cannot open: " + std::strerror(errno));
-      return 2;
+      report_error(path + ": cannot open: " + std::strerror(errno));
+      return nullptr;
     }
-    console_fd = *fd;
-  }
-  std::optional<int> trace_fd;
-  if (!options.trace.empty()) {
-    trace_fd = open_output(options.trace);
-    if (!trace_fd) {
-      report_error(options.trace + ": cannot open: " + std::strerror(errno));
-      if (console_fd != STDERR_FILENO) ::close(console_fd);
-      return 2;
-    }
-  }
+    auto writer = std::make_unique<FdWriter>(*fd, path);
+    writer->set_close_on_destroy(true);
+    return writer;
+  };
+  std::unique_ptr<FdWriter> console_file, trace_out, stats_out;
+  if (!options.console_file.empty() && !(console_file = open_file(options.console_file))) return 2;
+  if (!options.trace.empty() && !(trace_out = open_file(options.trace))) return 2;
+  if (!options.stats_json.empty() && !(stats_out = open_file(options.stats_json))) return 2;
 
   Machine machine(config);
   load_into(machine, image);
 
   FdWriter message(STDOUT_FILENO, "stdout");
-  FdWriter console(console_fd, options.console_file.empty() ? "stderr" : options.console_file);
-  console.set_close_on_destroy(console_fd != STDERR_FILENO);
-  std::optional<FdWriter> trace_out;
-  if (trace_fd) {
-    trace_out.emplace(*trace_fd, options.trace);
-    trace_out->set_close_on_destroy(true);
-  }
+  FdWriter standard_error(STDERR_FILENO, "stderr");
+  FdWriter& console = console_file ? *console_file : standard_error;
   PortOutputs outputs(message, console, options.format, PortLimits{options.lines, options.console_bytes}, machine);
   machine.set_sink(&outputs);
 
@@ -293,12 +290,12 @@ int run_command(const RunOptions& options) {
   }
   stats.mix = mix ? &*mix : nullptr;
   if (options.stats) write_stats_text(stats, std::cerr);
-  if (!options.stats_json.empty()) {
-    std::ofstream json(options.stats_json);
+  if (stats_out) {
+    std::ostringstream json;
     write_stats_json(stats, json);
-    json.close();
-    if (!json) {
-      report_error(options.stats_json + ": cannot write the statistics");
+    stats_out->buffer() = json.str();
+    if (!stats_out->flush()) {
+      report_error(options.stats_json + ": " + stats_out->error());
       status = status ? status : 1;
     }
   }
@@ -344,7 +341,10 @@ void add_run_command(CLI::App& app, int& status) {
       ->type_name("[HOST:]PORT");
   cmd->add_flag("-q,--quiet", options->quiet, "do not report why the run stopped");
   cmd->footer("Exception kinds: " + exc_names() +
-                ".\nNumbers may be decimal or hexadecimal with 0x. Exit status: 0 at a limit, 1 on an output "
+                ".\nInterrupt requests are taken only while Status.IEc is 1. The demo image sets Status to 1 in "
+                "its exception entry and nowhere else, so with the default Status 0 at reset --tick and --irq-at "
+                "wait until --status 1 or a first --fault enables them."
+                "\nNumbers may be decimal or hexadecimal with 0x. Exit status: 0 at a limit, 1 on an output "
                 "error, 2 for bad usage or a bad image, 130 after Ctrl-C.");
   cmd->callback([options, format, &status] {
     options->format = *parse_stream_format(*format);
