@@ -176,6 +176,10 @@ Machine::Decoded& Machine::decoded(std::uint32_t address) { return decode_cache_
 
 void Machine::invalidate(std::uint32_t address, std::uint32_t length) {
   if (length == 0) return;
+  if ((address & 3) + length <= 4 && address < board::kRamEnd) {
+    decode_cache_[address >> 2].valid = false;
+    return;
+  }
   const std::uint32_t last = std::min<std::uint32_t>(address + length - 1, board::kRamEnd - 1);
   for (std::uint32_t word = address >> 2; word <= last >> 2; ++word) decode_cache_[word].valid = false;
 }
@@ -196,6 +200,7 @@ void Machine::rebuild_decode_cache() {
 // schedule has something to do, so that the boundaries between are free.
 void Machine::schedule() {
   State& s = state_;
+  check_at_ = 0;
   const std::uint64_t now = s.counters.instructions;
   if (s.scheduled_at != now) {
     s.scheduled_at = now;
@@ -240,6 +245,7 @@ void Machine::take_exception(ExcCode code, std::optional<std::uint32_t> badvaddr
     event->exc = code;
   }
   raise(code, badvaddr, ce);
+  check_at_ = 0;
   if (event) {
     event->epc = state_.epc;
     event->cause = cop0(cop0::kCause);
@@ -247,16 +253,10 @@ void Machine::take_exception(ExcCode code, std::optional<std::uint32_t> badvaddr
   }
 }
 
-template <bool kDebug>
-Machine::Outcome Machine::advance(Event* event) {
+// The exceptions and interrupts due at this boundary, before the next
+// instruction; true when one was taken.
+bool Machine::boundary(Event* event) {
   State& s = state_;
-  // Only the first advance of a run may pass the breakpoint it starts on;
-  // once an exception has moved the pc, a breakpoint at the vector counts.
-  bool skip_breakpoint = false;
-  if constexpr (kDebug) {
-    skip_breakpoint = skip_breakpoint_;
-    skip_breakpoint_ = false;
-  }
   if (s.counters.instructions >= s.next_event) {
     schedule();
     // An injected fault wins over an interrupt made at the same boundary;
@@ -266,14 +266,30 @@ Machine::Outcome Machine::advance(Event* event) {
       schedule();
       const bool address_error = kind == ExcCode::AdEL || kind == ExcCode::AdES;
       take_exception(kind, address_error ? std::optional(s.pc) : std::nullopt, 0, event);
-      return Outcome::Exception;
+      return true;
     }
   }
   if (s.irq_pending && (s.status & cop0::kStatusIEc)) {
     s.irq_pending = false;
     take_exception(ExcCode::Int, std::nullopt, 0, event);
-    return Outcome::Exception;
+    return true;
   }
+  return false;
+}
+
+template <bool kDebug>
+[[gnu::always_inline]] inline Machine::Outcome Machine::advance(Event* event) {
+  // Only the first advance of a run may pass the breakpoint it starts on;
+  // once an exception has moved the pc, a breakpoint at the vector counts.
+  const bool resuming = skip_breakpoint_;
+  skip_breakpoint_ = false;
+  if (boundary(event)) return Outcome::Exception;
+  return instruction<kDebug>(event, resuming);
+}
+
+template <bool kDebug>
+[[gnu::always_inline]] inline Machine::Outcome Machine::instruction(Event* event, bool skip_breakpoint) {
+  State& s = state_;
   if constexpr (kDebug) {
     if (!skip_breakpoint && std::find(breakpoints_.begin(), breakpoints_.end(), s.pc) != breakpoints_.end()) {
       return Outcome::Breakpoint;
@@ -281,20 +297,23 @@ Machine::Outcome Machine::advance(Event* event) {
   }
 
   const std::uint32_t pc = s.pc;
-  if ((pc & 3) != 0 || (!kernel_mode() && (pc & kKernelSegment))) {
-    take_exception(ExcCode::AdEL, pc, 0, event);
-    return Outcome::Exception;
+  // Only aligned RAM words are ever decoded, so a valid entry has passed
+  // the fetch checks already.
+  Decoded* entry = pc < board::kRamEnd ? &decode_cache_[pc >> 2] : nullptr;
+  if (entry == nullptr || (pc & 3) != 0 || !entry->valid) [[unlikely]] {
+    if ((pc & 3) != 0 || (!kernel_mode() && (pc & kKernelSegment))) {
+      take_exception(ExcCode::AdEL, pc, 0, event);
+      return Outcome::Exception;
+    }
+    if (!Bus::is_ram(pc, 4)) {
+      take_exception(ExcCode::IBE, std::nullopt, 0, event);
+      return Outcome::Exception;
+    }
+    s.bus.fetch(pc, entry->word);
+    entry->op = decode(entry->word);
+    entry->valid = true;
   }
-  if (!Bus::is_ram(pc, 4)) {
-    take_exception(ExcCode::IBE, std::nullopt, 0, event);
-    return Outcome::Exception;
-  }
-  Decoded& d = decoded(pc);
-  if (!d.valid) {
-    s.bus.fetch(pc, d.word);
-    d.op = decode(d.word);
-    d.valid = true;
-  }
+  const Decoded& d = *entry;
   if constexpr (kDebug) {
     event->word = d.word;
     event->op = d.op;
@@ -333,7 +352,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> Machine::store_range(Inst
 }
 
 template <bool kDebug>
-bool Machine::execute(Instruction insn, Op op, Event* event) {
+[[gnu::always_inline]] inline bool Machine::execute(Instruction insn, Op op, Event* event) {
   State& s = state_;
   std::uint32_t* const r = s.gpr.data();
   const std::uint32_t pc = s.pc;
@@ -398,7 +417,10 @@ bool Machine::execute(Instruction insn, Op op, Event* event) {
       case BusResult::Fault: return false;
       case BusResult::Ram: invalidate(a, length); break;
       case BusResult::Port:
-        if (sink_ != nullptr && !sink_->port_byte(port, bytes[0])) sink_stop_ = true;
+        if (sink_ != nullptr && !sink_->port_byte(port, bytes[0])) {
+          sink_stop_ = true;
+          check_at_ = 0;
+        }
         break;
     }
     if constexpr (kDebug) {
@@ -606,6 +628,7 @@ bool Machine::execute(Instruction insn, Op op, Event* event) {
     case Op::Mtc0:
       if (!cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
       write_cop0(insn.rd(), rt);
+      check_at_ = 0;  // interrupts may have become enabled
       if constexpr (kDebug) {
         event->dest = Dest::Cop0;
         event->dest_index = static_cast<std::uint8_t>(insn.rd());
@@ -616,6 +639,7 @@ bool Machine::execute(Instruction insn, Op op, Event* event) {
       if (!cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
       // Pop the KU/IE stack; the old pair stays as it was.
       s.status = (s.status & ~0xFu) | ((s.status >> 2) & 0xFu);
+      check_at_ = 0;
       if constexpr (kDebug) {
         event->dest = Dest::Cop0;
         event->dest_index = cop0::kStatus;
@@ -643,7 +667,6 @@ template <bool kDebug>
 StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
   State& s = state_;
   Event event;
-  Event* const record = kDebug ? &event : nullptr;
   std::uint32_t polls = 0;
   // A run that starts on a breakpoint runs that instruction: the debugger
   // stopped there already.
@@ -658,13 +681,42 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
     if (limits.stop != nullptr && (++polls & kPollMask) == 0 && limits.stop->load(std::memory_order_relaxed)) {
       return StopReason::StopRequested;
     }
-    if constexpr (kDebug) event = Event{};
-    const Outcome outcome = advance<kDebug>(record);
-    if constexpr (kDebug) {
-      if (outcome == Outcome::Breakpoint) return StopReason::Breakpoint;
-      if (outcome == Outcome::Watchpoint) return StopReason::Watchpoint;
-      if (observer != nullptr) observer->on_event(event);
+    event = Event{};
+    const Outcome outcome = advance<kDebug>(&event);
+    if (outcome == Outcome::Breakpoint) return StopReason::Breakpoint;
+    if (outcome == Outcome::Watchpoint) return StopReason::Watchpoint;
+    if (observer != nullptr) observer->on_event(event);
+  }
+}
+
+// The fast path: nothing observes the run, so the checks that the slow path
+// makes at every boundary are made only when something may have changed
+// their outcome. Whatever can (an exception, a port store the sink stops
+// at, a write to Status, an interrupt request, a due fault, the limit, the
+// time to poll) brings check_at_ down to the current count.
+StopReason Machine::run_fast(const RunLimits& limits) {
+  State& s = state_;
+  std::uint64_t poll_at = limits.stop != nullptr ? s.counters.instructions : kNever;
+  std::uint32_t polls = 0;
+  check_at_ = 0;
+  for (;;) {
+    if (s.counters.instructions >= check_at_) [[unlikely]] {
+      if (sink_stop_) {
+        sink_stop_ = false;
+        return StopReason::SinkStop;
+      }
+      const std::uint64_t now = s.counters.instructions;
+      if (now >= limits.until) return StopReason::InstructionLimit;
+      // Poll by count, and by exceptions taken, for a fault that recurs
+      // without ever retiring an instruction.
+      if (limits.stop != nullptr && (now >= poll_at || (++polls & kPollMask) == 0)) {
+        poll_at = now + kPollMask + 1;
+        if (limits.stop->load(std::memory_order_relaxed)) return StopReason::StopRequested;
+      }
+      if (boundary(nullptr)) continue;
+      check_at_ = std::min({limits.until, poll_at, s.next_event});
     }
+    instruction<false>(nullptr, false);
   }
 }
 
@@ -672,7 +724,7 @@ StopReason Machine::run(const RunLimits& limits, Observer* observer) {
   if (observer != nullptr || !breakpoints_.empty() || !watchpoints_.empty()) {
     return run_loop<true>(limits, observer);
   }
-  return run_loop<false>(limits, nullptr);
+  return run_fast(limits);
 }
 
 Event Machine::step() {

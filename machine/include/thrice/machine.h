@@ -255,10 +255,14 @@ class Machine {
     ExcCode recurring_kind = ExcCode::Int;
   };
 
+  bool boundary(Event* event);
   template <bool kDebug>
   Outcome advance(Event* event);
   template <bool kDebug>
+  Outcome instruction(Event* event, bool skip_breakpoint);
+  template <bool kDebug>
   StopReason run_loop(const RunLimits& limits, Observer* observer);
+  StopReason run_fast(const RunLimits& limits);
   template <bool kDebug>
   bool execute(Instruction insn, Op op, Event* event);
 
@@ -277,6 +281,8 @@ class Machine {
   State state_;
   PortSink* sink_ = nullptr;
   bool sink_stop_ = false;
+  // The fast path makes its boundary checks once the count reaches this.
+  std::uint64_t check_at_ = 0;
 
   std::vector<Decoded> decode_cache_;
   std::vector<std::uint32_t> breakpoints_;
