@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -367,6 +368,24 @@ TEST_F(Limits, StopFlagEndsTheRunSoon) {
     EXPECT_EQ(m.run(limits), StopReason::StopRequested);
     EXPECT_GE(sink.bytes.size(), 3000u);
     EXPECT_LE(m.counters().instructions, 3000 / 3 * 8 + kSoon);
+  }
+  {
+    // A fault that recurs at the vector itself retires nothing at all; the
+    // flag still ends the run.
+    MachineConfig config;
+    config.recurring_faults = {RecurringFault{ExcCode::Bp, board::kExceptionVector}};
+    Machine m(config);
+    load_printer(m);
+    m.set_pc(board::kExceptionVector);
+    std::atomic<bool> stop{false};
+    RunLimits limits;
+    limits.stop = &stop;
+    StopReason reason = StopReason::InstructionLimit;
+    std::thread run([&] { reason = m.run(limits); });
+    stop = true;
+    run.join();
+    EXPECT_EQ(reason, StopReason::StopRequested);
+    EXPECT_EQ(m.counters().instructions, 0u);
   }
 }
 
