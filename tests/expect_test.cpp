@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/number_lines.h"
+
 namespace thrice {
 namespace {
 
@@ -96,13 +98,7 @@ std::string model_number_line(std::uint32_t value) {
   return line.bytes;
 }
 
-std::string without_nuls(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    if (c != '\0') out += c;
-  }
-  return out;
-}
+using test::without_nuls;
 
 std::string first_lines(std::size_t count) {
   ExpectedStream stream;
@@ -221,36 +217,7 @@ TEST(NumberLine, ByteExactLineFor27) {
 }
 
 TEST(NumberLine, DocumentedValues) {
-  struct Case {
-    std::uint32_t value;
-    const char* text;
-  };
-  const Case kCases[] = {
-      {0, "0000000000: \r\n"},
-      {3, "0000000003: three\r\n"},
-      {20, "0000000020: twenty \r\n"},
-      {100, "0000000100: one hundred \r\n"},
-      {1010, "0000001010: one thousand ten\r\n"},
-      {20000, "0000020000: twenty thousand \r\n"},
-      {100000, "0000100000: one hundred thousand \r\n"},
-      {110000, "0000110000: one hundred ten thousand \r\n"},
-      {112345, "0000112345: one hundred twelve thousand three hundred forty "
-               "five\r\n"},
-      {1000000, "0001000000: one million \r\n"},
-      {10000000, "0010000000: ten million \r\n"},
-      {15000000, "0015000000: fifteen million \r\n"},
-      {17000017, "0017000017: seventeen million seventeen\r\n"},
-      {100000000, "0100000000: one hundred million \r\n"},
-      {100020000, "0100020000: one hundred million twenty thousand \r\n"},
-      {115000000, "0115000000: one hundred fifteen million \r\n"},
-      {1000500000, "1000500000: one billion five hundred thousand \r\n"},
-      {3500008393, "3500008393: three billion five hundred million eight "
-                   "thousand three hundred ninety three\r\n"},
-      {4294967295, "4294967295: four billion two hundred ninety four million "
-                   "nine hundred sixty seven thousand two hundred ninety "
-                   "five\r\n"},
-  };
-  for (const Case& c : kCases) {
+  for (const test::DocumentedLine& c : test::documented_lines()) {
     EXPECT_EQ(without_nuls(render_number_line(c.value)), c.text) << c.value;
     EXPECT_EQ(without_nuls(model_number_line(c.value)), c.text) << c.value;
     EXPECT_EQ(render_number_line(c.value), model_number_line(c.value))

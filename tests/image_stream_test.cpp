@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "run.h"
+#include "support/number_lines.h"
 #include "support/paths.h"
 #include "thrice/board.h"
 #include "thrice/instruction.h"
@@ -110,11 +111,7 @@ std::string first_lines(const std::string& stream, std::size_t lines) {
   return stream.substr(0, end);
 }
 
-std::string without_nuls(std::string_view bytes) {
-  std::string out;
-  std::copy_if(bytes.begin(), bytes.end(), std::back_inserter(out), [](char c) { return c != '\0'; });
-  return out;
-}
+using test::without_nuls;
 
 std::vector<std::string> split_lines(std::string_view bytes) {
   std::vector<std::string> lines;
@@ -425,30 +422,7 @@ class ImageRoutines : public OnBoard {
 };
 
 TEST_F(ImageRoutines, NumberLineForEachDocumentedValue) {
-  struct Case {
-    std::uint32_t value;
-    const char* text;
-  };
-  const Case kCases[] = {
-      {0, "0000000000: \r\n"},
-      {3, "0000000003: three\r\n"},
-      {20, "0000000020: twenty \r\n"},
-      {100, "0000000100: one hundred \r\n"},
-      {1010, "0000001010: one thousand ten\r\n"},
-      {20000, "0000020000: twenty thousand \r\n"},
-      {100000, "0000100000: one hundred thousand \r\n"},
-      {110000, "0000110000: one hundred ten thousand \r\n"},
-      {10000000, "0010000000: ten million \r\n"},
-      {17000017, "0017000017: seventeen million seventeen\r\n"},
-      {100000000, "0100000000: one hundred million \r\n"},
-      {100020000, "0100020000: one hundred million twenty thousand \r\n"},
-      {115000000, "0115000000: one hundred fifteen million \r\n"},
-      {1000500000, "1000500000: one billion five hundred thousand \r\n"},
-      {3500008393, "3500008393: three billion five hundred million eight thousand three hundred ninety three\r\n"},
-      {4294967295, "4294967295: four billion two hundred ninety four million nine hundred sixty seven thousand two "
-                   "hundred ninety five\r\n"},
-  };
-  for (const Case& c : kCases) {
+  for (const test::DocumentedLine& c : test::documented_lines()) {
     const Call line = call("print_number_line", c.value);
     EXPECT_EQ(without_nuls(line.message), c.text) << c.value;
     EXPECT_EQ(reference_line(c.value), line.message) << "the reference disagrees for " << c.value;

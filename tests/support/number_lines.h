@@ -1,0 +1,23 @@
+// The number lines that the image's documentation spells out, shared by the
+// tests of the image and of the host's expected stream, and a helper that
+// reads a port stream as text.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace thrice::test {
+
+struct DocumentedLine {
+  std::uint32_t value;
+  const char* text;  // the line without its 0x00 bytes
+};
+
+std::span<const DocumentedLine> documented_lines();
+
+// The bytes with every 0x00 dropped, as the text format shows them.
+std::string without_nuls(std::string_view bytes);
+
+}  // namespace thrice::test
