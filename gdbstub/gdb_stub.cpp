@@ -433,36 +433,32 @@ std::optional<Point> parse_point(std::string_view args) {
 
 }  // namespace
 
-std::string GdbStub::handle_insert_point(std::string_view args) {
-  const auto point = parse_point(args);
-  if (!point) return std::string(kErrorMalformed);
-  if (point->type != kSoftwareBreakpoint && point->type != kWriteWatchpoint) return {};
-  if (point->address >= kAddressLimit) return std::string(kErrorAccess);
-  const auto address = static_cast<std::uint32_t>(point->address);
-  if (point->type == kSoftwareBreakpoint) {
-    return std::string(target_.set_breakpoint(address) ? kOk : kErrorAccess);
-  }
-  if (point->kind == 0 || point->kind > kAddressLimit - point->address) return std::string(kErrorMalformed);
-  const auto length = static_cast<std::uint32_t>(point->kind);
-  if (!target_.set_watchpoint(address, length)) return std::string(kErrorAccess);
-  watchpoints_.emplace_back(address, length);
-  return std::string(kOk);
-}
+std::string GdbStub::handle_insert_point(std::string_view args) { return handle_point(args, true); }
 
-std::string GdbStub::handle_remove_point(std::string_view args) {
+std::string GdbStub::handle_remove_point(std::string_view args) { return handle_point(args, false); }
+
+// Z and z: a software breakpoint or a write watchpoint, set or cleared;
+// other kinds get the empty reply that says they are not supported.
+std::string GdbStub::handle_point(std::string_view args, bool insert) {
   const auto point = parse_point(args);
   if (!point) return std::string(kErrorMalformed);
   if (point->type != kSoftwareBreakpoint && point->type != kWriteWatchpoint) return {};
   if (point->address >= kAddressLimit) return std::string(kErrorAccess);
   const auto address = static_cast<std::uint32_t>(point->address);
   if (point->type == kSoftwareBreakpoint) {
-    return std::string(target_.clear_breakpoint(address) ? kOk : kErrorAccess);
+    const bool done = insert ? target_.set_breakpoint(address) : target_.clear_breakpoint(address);
+    return std::string(done ? kOk : kErrorAccess);
   }
   if (point->kind == 0 || point->kind > kAddressLimit - point->address) return std::string(kErrorMalformed);
   const auto length = static_cast<std::uint32_t>(point->kind);
-  if (!target_.clear_watchpoint(address, length)) return std::string(kErrorAccess);
-  const auto it = std::find(watchpoints_.begin(), watchpoints_.end(), std::pair{address, length});
-  if (it != watchpoints_.end()) watchpoints_.erase(it);
+  if (insert) {
+    if (!target_.set_watchpoint(address, length)) return std::string(kErrorAccess);
+    watchpoints_.emplace_back(address, length);
+  } else {
+    if (!target_.clear_watchpoint(address, length)) return std::string(kErrorAccess);
+    const auto it = std::find(watchpoints_.begin(), watchpoints_.end(), std::pair{address, length});
+    if (it != watchpoints_.end()) watchpoints_.erase(it);
+  }
   return std::string(kOk);
 }
 

@@ -81,6 +81,7 @@ class GdbStub {
   std::string handle_step(std::string_view args);
   std::string handle_insert_point(std::string_view args);
   std::string handle_remove_point(std::string_view args);
+  std::string handle_point(std::string_view args, bool insert);
   std::string handle_kill(std::string_view args);
   std::string handle_detach(std::string_view args);
   std::string handle_set_thread(std::string_view args);
