@@ -251,7 +251,7 @@ TEST_F(GdbSessionTest, StepiRunsABranchWithItsDelaySlot) {
   ASSERT_TRUE(machine.in_delay_slot());
   machine.step();
   std::string expected = "regs";
-  for (unsigned i = 0; i < 32; ++i) expected += " " + hex32(machine.reg(i));
+  for (unsigned i = 0; i < 32; ++i) expected.append(" ").append(hex32(machine.reg(i)));
   expected += " " + hex32(machine.pc());
 
   std::string printf_command = "printf \"regs";

@@ -99,7 +99,7 @@ std::string first_lines(const std::string& stream, std::size_t lines) {
 // The value of a top-level key of the tool's statistics JSON: a number, a
 // quoted string (returned without its quotes) or an object (returned whole).
 std::optional<std::string> json_value(const std::string& json, std::string_view key) {
-  const std::string marker = "\"" + std::string(key) + "\": ";
+  const std::string marker = std::string("\"").append(key).append("\": ");
   const std::size_t at = json.find(marker);
   if (at == std::string::npos) return std::nullopt;
   const std::size_t begin = at + marker.size();

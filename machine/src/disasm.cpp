@@ -40,7 +40,7 @@ std::string cop0_register(unsigned index) {
     case 13: return "c0_cause";
     case 14: return "c0_epc";
     case 15: return "c0_prid";
-    default: return "$" + std::to_string(index);
+    default: return std::string("$").append(std::to_string(index));
   }
 }
 

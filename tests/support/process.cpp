@@ -86,7 +86,7 @@ std::string quoted(const std::string& arg) {
 
 std::string command_line(const std::vector<std::string>& argv) {
   std::string line;
-  for (const std::string& arg : argv) line += (line.empty() ? "" : " ") + quoted(arg);
+  for (const std::string& arg : argv) line.append(line.empty() ? "" : " ").append(quoted(arg));
   return line;
 }
 
