@@ -356,8 +356,10 @@ template <bool kDebug>
   State& s = state_;
   std::uint32_t* const r = s.gpr.data();
   const std::uint32_t pc = s.pc;
-  const std::uint32_t rs = r[insn.rs()];
-  const std::uint32_t rt = r[insn.rt()];
+  // Operands are read where a case needs them, so that no case pays for
+  // another's.
+  auto rs = [&] { return r[insn.rs()]; };
+  auto rt = [&] { return r[insn.rt()]; };
   std::uint32_t next_pc = s.npc;
   std::uint32_t next_npc = s.npc + 4;
   bool branch = false;
@@ -395,8 +397,8 @@ template <bool kDebug>
     branch = true;
     if (taken) next_npc = target;
   };
-  const std::uint32_t branch_target = pc + 4 + (static_cast<std::uint32_t>(insn.imm_signed()) << 2);
-  const std::uint32_t address = rs + static_cast<std::uint32_t>(insn.imm_signed());
+  auto branch_target = [&] { return pc + 4 + (static_cast<std::uint32_t>(insn.imm_signed()) << 2); };
+  auto effective_address = [&] { return rs() + static_cast<std::uint32_t>(insn.imm_signed()); };
 
   // Loads and stores check alignment and mode first (address errors), then
   // ask the bus (bus errors).
@@ -437,15 +439,15 @@ template <bool kDebug>
     case Op::Reserved: return fail(ExcCode::RI);
     case Op::CopUnusable: return fail(ExcCode::CpU, std::nullopt, insn.cop());
 
-    case Op::Sll: set(insn.rd(), rt << insn.shamt()); break;
-    case Op::Srl: set(insn.rd(), rt >> insn.shamt()); break;
-    case Op::Sra: set(insn.rd(), static_cast<std::uint32_t>(static_cast<std::int32_t>(rt) >> insn.shamt())); break;
-    case Op::Sllv: set(insn.rd(), rt << (rs & 31)); break;
-    case Op::Srlv: set(insn.rd(), rt >> (rs & 31)); break;
-    case Op::Srav: set(insn.rd(), static_cast<std::uint32_t>(static_cast<std::int32_t>(rt) >> (rs & 31))); break;
-    case Op::Jr: jump(true, rs); break;
+    case Op::Sll: set(insn.rd(), rt() << insn.shamt()); break;
+    case Op::Srl: set(insn.rd(), rt() >> insn.shamt()); break;
+    case Op::Sra: set(insn.rd(), static_cast<std::uint32_t>(static_cast<std::int32_t>(rt()) >> insn.shamt())); break;
+    case Op::Sllv: set(insn.rd(), rt() << (rs() & 31)); break;
+    case Op::Srlv: set(insn.rd(), rt() >> (rs() & 31)); break;
+    case Op::Srav: set(insn.rd(), static_cast<std::uint32_t>(static_cast<std::int32_t>(rt()) >> (rs() & 31))); break;
+    case Op::Jr: jump(true, rs()); break;
     case Op::Jalr:
-      jump(true, rs);
+      jump(true, rs());
       set(insn.rd(), pc + 8);
       break;
     case Op::Syscall: return fail(ExcCode::Sys);
@@ -453,37 +455,37 @@ template <bool kDebug>
     case Op::Mfhi: set(insn.rd(), s.hi); break;
     case Op::Mflo: set(insn.rd(), s.lo); break;
     case Op::Mthi:
-      s.hi = rs;
+      s.hi = rs();
       if constexpr (kDebug) {
         event->dest = Dest::Hi;
-        event->dest_value = rs;
+        event->dest_value = rs();
       }
       break;
     case Op::Mtlo:
-      s.lo = rs;
+      s.lo = rs();
       if constexpr (kDebug) {
         event->dest = Dest::Lo;
-        event->dest_value = rs;
+        event->dest_value = rs();
       }
       break;
     case Op::Mult: {
-      const std::int64_t p = static_cast<std::int64_t>(static_cast<std::int32_t>(rs)) * static_cast<std::int32_t>(rt);
+      const std::int64_t p = static_cast<std::int64_t>(static_cast<std::int32_t>(rs())) * static_cast<std::int32_t>(rt());
       set_hilo(static_cast<std::uint32_t>(static_cast<std::uint64_t>(p) >> 32), static_cast<std::uint32_t>(p));
       break;
     }
     case Op::Multu: {
-      const std::uint64_t p = static_cast<std::uint64_t>(rs) * rt;
+      const std::uint64_t p = static_cast<std::uint64_t>(rs()) * rt();
       set_hilo(static_cast<std::uint32_t>(p >> 32), static_cast<std::uint32_t>(p));
       break;
     }
     case Op::Div: {
       // Division never traps. By zero the R3000 leaves HI = dividend and
       // LO = -1 or +1 by the dividend's sign; INT_MIN / -1 gives INT_MIN.
-      const auto n = static_cast<std::int32_t>(rs);
-      const auto d = static_cast<std::int32_t>(rt);
+      const auto n = static_cast<std::int32_t>(rs());
+      const auto d = static_cast<std::int32_t>(rt());
       if (d == 0) {
-        set_hilo(rs, n >= 0 ? 0xFFFFFFFFu : 1u);
-      } else if (rs == 0x80000000u && d == -1) {
+        set_hilo(rs(), n >= 0 ? 0xFFFFFFFFu : 1u);
+      } else if (rs() == 0x80000000u && d == -1) {
         set_hilo(0, 0x80000000u);
       } else {
         set_hilo(static_cast<std::uint32_t>(n % d), static_cast<std::uint32_t>(n / d));
@@ -491,47 +493,47 @@ template <bool kDebug>
       break;
     }
     case Op::Divu:
-      if (rt == 0) {
-        set_hilo(rs, 0xFFFFFFFFu);
+      if (rt() == 0) {
+        set_hilo(rs(), 0xFFFFFFFFu);
       } else {
-        set_hilo(rs % rt, rs / rt);
+        set_hilo(rs() % rt(), rs() / rt());
       }
       break;
     case Op::Add: {
       std::int32_t sum;
-      if (__builtin_add_overflow(static_cast<std::int32_t>(rs), static_cast<std::int32_t>(rt), &sum)) {
+      if (__builtin_add_overflow(static_cast<std::int32_t>(rs()), static_cast<std::int32_t>(rt()), &sum)) {
         return fail(ExcCode::Ov);
       }
       set(insn.rd(), static_cast<std::uint32_t>(sum));
       break;
     }
-    case Op::Addu: set(insn.rd(), rs + rt); break;
+    case Op::Addu: set(insn.rd(), rs() + rt()); break;
     case Op::Sub: {
       std::int32_t difference;
-      if (__builtin_sub_overflow(static_cast<std::int32_t>(rs), static_cast<std::int32_t>(rt), &difference)) {
+      if (__builtin_sub_overflow(static_cast<std::int32_t>(rs()), static_cast<std::int32_t>(rt()), &difference)) {
         return fail(ExcCode::Ov);
       }
       set(insn.rd(), static_cast<std::uint32_t>(difference));
       break;
     }
-    case Op::Subu: set(insn.rd(), rs - rt); break;
-    case Op::And: set(insn.rd(), rs & rt); break;
-    case Op::Or: set(insn.rd(), rs | rt); break;
-    case Op::Xor: set(insn.rd(), rs ^ rt); break;
-    case Op::Nor: set(insn.rd(), ~(rs | rt)); break;
-    case Op::Slt: set(insn.rd(), static_cast<std::int32_t>(rs) < static_cast<std::int32_t>(rt)); break;
-    case Op::Sltu: set(insn.rd(), rs < rt); break;
+    case Op::Subu: set(insn.rd(), rs() - rt()); break;
+    case Op::And: set(insn.rd(), rs() & rt()); break;
+    case Op::Or: set(insn.rd(), rs() | rt()); break;
+    case Op::Xor: set(insn.rd(), rs() ^ rt()); break;
+    case Op::Nor: set(insn.rd(), ~(rs() | rt())); break;
+    case Op::Slt: set(insn.rd(), static_cast<std::int32_t>(rs()) < static_cast<std::int32_t>(rt())); break;
+    case Op::Sltu: set(insn.rd(), rs() < rt()); break;
 
     // The link register is written whether or not the branch is taken; the
     // comparison uses rs as it was before the link.
-    case Op::Bltz: jump(static_cast<std::int32_t>(rs) < 0, branch_target); break;
-    case Op::Bgez: jump(static_cast<std::int32_t>(rs) >= 0, branch_target); break;
+    case Op::Bltz: jump(static_cast<std::int32_t>(rs()) < 0, branch_target()); break;
+    case Op::Bgez: jump(static_cast<std::int32_t>(rs()) >= 0, branch_target()); break;
     case Op::Bltzal:
-      jump(static_cast<std::int32_t>(rs) < 0, branch_target);
+      jump(static_cast<std::int32_t>(rs()) < 0, branch_target());
       set(kLinkRegister, pc + 8);
       break;
     case Op::Bgezal:
-      jump(static_cast<std::int32_t>(rs) >= 0, branch_target);
+      jump(static_cast<std::int32_t>(rs()) >= 0, branch_target());
       set(kLinkRegister, pc + 8);
       break;
 
@@ -540,22 +542,22 @@ template <bool kDebug>
       jump(true, ((pc + 4) & 0xF0000000) | insn.target() << 2);
       set(kLinkRegister, pc + 8);
       break;
-    case Op::Beq: jump(rs == rt, branch_target); break;
-    case Op::Bne: jump(rs != rt, branch_target); break;
-    case Op::Blez: jump(static_cast<std::int32_t>(rs) <= 0, branch_target); break;
-    case Op::Bgtz: jump(static_cast<std::int32_t>(rs) > 0, branch_target); break;
+    case Op::Beq: jump(rs() == rt(), branch_target()); break;
+    case Op::Bne: jump(rs() != rt(), branch_target()); break;
+    case Op::Blez: jump(static_cast<std::int32_t>(rs()) <= 0, branch_target()); break;
+    case Op::Bgtz: jump(static_cast<std::int32_t>(rs()) > 0, branch_target()); break;
     case Op::Addi: {
       std::int32_t sum;
-      if (__builtin_add_overflow(static_cast<std::int32_t>(rs), insn.imm_signed(), &sum)) return fail(ExcCode::Ov);
+      if (__builtin_add_overflow(static_cast<std::int32_t>(rs()), insn.imm_signed(), &sum)) return fail(ExcCode::Ov);
       set(insn.rt(), static_cast<std::uint32_t>(sum));
       break;
     }
-    case Op::Addiu: set(insn.rt(), rs + static_cast<std::uint32_t>(insn.imm_signed())); break;
-    case Op::Slti: set(insn.rt(), static_cast<std::int32_t>(rs) < insn.imm_signed()); break;
-    case Op::Sltiu: set(insn.rt(), rs < static_cast<std::uint32_t>(insn.imm_signed())); break;
-    case Op::Andi: set(insn.rt(), rs & insn.imm()); break;
-    case Op::Ori: set(insn.rt(), rs | insn.imm()); break;
-    case Op::Xori: set(insn.rt(), rs ^ insn.imm()); break;
+    case Op::Addiu: set(insn.rt(), rs() + static_cast<std::uint32_t>(insn.imm_signed())); break;
+    case Op::Slti: set(insn.rt(), static_cast<std::int32_t>(rs()) < insn.imm_signed()); break;
+    case Op::Sltiu: set(insn.rt(), rs() < static_cast<std::uint32_t>(insn.imm_signed())); break;
+    case Op::Andi: set(insn.rt(), rs() & insn.imm()); break;
+    case Op::Ori: set(insn.rt(), rs() | insn.imm()); break;
+    case Op::Xori: set(insn.rt(), rs() ^ insn.imm()); break;
     case Op::Lui: set(insn.rt(), insn.imm() << 16); break;
 
     case Op::Lb:
@@ -564,6 +566,7 @@ template <bool kDebug>
     case Op::Lhu:
     case Op::Lw: {
       const unsigned length = op == Op::Lw ? 4 : (op == Op::Lh || op == Op::Lhu) ? 2 : 1;
+      const std::uint32_t address = effective_address();
       if (!address_ok(address, length)) return fail(ExcCode::AdEL, address);
       std::uint32_t value;
       if (!load(address, length, value)) return fail(ExcCode::DBE);
@@ -576,22 +579,24 @@ template <bool kDebug>
     // address to the end of its word into the high end of rt, LWR from the
     // start of the word to the address into the low end.
     case Op::Lwl: {
+      const std::uint32_t address = effective_address();
       if (!address_ok(address, 1)) return fail(ExcCode::AdEL, address);
       const unsigned offset = address & 3;
       std::uint32_t value;
       if (!load(address, 4 - offset, value)) return fail(ExcCode::DBE);
       const unsigned shift = 8 * offset;
-      const std::uint32_t kept = shift == 0 ? 0 : rt & ((1u << shift) - 1);
+      const std::uint32_t kept = shift == 0 ? 0 : rt() & ((1u << shift) - 1);
       set(insn.rt(), value << shift | kept);
       break;
     }
     case Op::Lwr: {
+      const std::uint32_t address = effective_address();
       if (!address_ok(address, 1)) return fail(ExcCode::AdEL, address);
       const unsigned offset = address & 3;
       std::uint32_t value;
       if (!load(address & ~3u, offset + 1, value)) return fail(ExcCode::DBE);
       const unsigned bits = 8 * (offset + 1);
-      const std::uint32_t kept = bits == 32 ? 0 : rt & ~((1u << bits) - 1);
+      const std::uint32_t kept = bits == 32 ? 0 : rt() & ~((1u << bits) - 1);
       set(insn.rt(), value | kept);
       break;
     }
@@ -599,8 +604,9 @@ template <bool kDebug>
     case Op::Sh:
     case Op::Sw: {
       const unsigned length = op == Op::Sw ? 4 : op == Op::Sh ? 2 : 1;
+      const std::uint32_t address = effective_address();
       if (!address_ok(address, length)) return fail(ExcCode::AdES, address);
-      const std::uint32_t value = length == 4 ? rt : rt & ((1u << (8 * length)) - 1);
+      const std::uint32_t value = length == 4 ? rt() : rt() & ((1u << (8 * length)) - 1);
       if (!store(address, length, op == Op::Sb ? kStoreByte : kStoreWide, value)) return fail(ExcCode::DBE);
       break;
     }
@@ -608,15 +614,17 @@ template <bool kDebug>
     // bytes of rt from the address to the end of its word, SWR the low bytes
     // from the start of the word to the address.
     case Op::Swl: {
+      const std::uint32_t address = effective_address();
       if (!address_ok(address, 1)) return fail(ExcCode::AdES, address);
       const unsigned length = 4 - (address & 3);
-      if (!store(address, length, kStoreWide, rt >> (8 * (4 - length)))) return fail(ExcCode::DBE);
+      if (!store(address, length, kStoreWide, rt() >> (8 * (4 - length)))) return fail(ExcCode::DBE);
       break;
     }
     case Op::Swr: {
+      const std::uint32_t address = effective_address();
       if (!address_ok(address, 1)) return fail(ExcCode::AdES, address);
       const unsigned length = (address & 3) + 1;
-      const std::uint32_t value = length == 4 ? rt : rt & ((1u << (8 * length)) - 1);
+      const std::uint32_t value = length == 4 ? rt() : rt() & ((1u << (8 * length)) - 1);
       if (!store(address & ~3u, length, kStoreWide, value)) return fail(ExcCode::DBE);
       break;
     }
@@ -627,7 +635,7 @@ template <bool kDebug>
       break;
     case Op::Mtc0:
       if (!cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
-      write_cop0(insn.rd(), rt);
+      write_cop0(insn.rd(), rt());
       check_at_ = 0;  // interrupts may have become enabled
       if constexpr (kDebug) {
         event->dest = Dest::Cop0;
@@ -652,10 +660,12 @@ template <bool kDebug>
   s.npc = next_npc;
   s.delay_slot = branch;
   ++s.counters.instructions;
-  // Requests due at the new count are made as the instruction retires, so
-  // that a run stopping here already shows them in Cause.IP2.
-  if (s.counters.instructions >= s.next_event) schedule();
   if constexpr (kDebug) {
+    // Requests due at the new count are made as the instruction retires, so
+    // that a step ending here already shows them in Cause.IP2. The fast
+    // path makes them at its next boundary check, which comes at this
+    // count, or before it returns.
+    if (s.counters.instructions >= s.next_event) schedule();
     event->kind = Event::Kind::Retired;
     event->count = s.counters.instructions;
     event->pc = pc;
@@ -701,6 +711,7 @@ StopReason Machine::run_fast(const RunLimits& limits) {
   check_at_ = 0;
   for (;;) {
     if (s.counters.instructions >= check_at_) [[unlikely]] {
+      if (s.counters.instructions >= s.next_event) schedule();
       if (sink_stop_) {
         sink_stop_ = false;
         return StopReason::SinkStop;
