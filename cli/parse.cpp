@@ -28,6 +28,13 @@ std::uint64_t parse_number_or_throw(std::string_view text, std::string_view opti
   return *value;
 }
 
+std::string to_decimal_count(std::string& text) {
+  const auto value = parse_number(text);
+  if (!value) return "'" + text + "' is not a whole number (decimal, or hexadecimal with 0x)";
+  text = std::to_string(*value);
+  return {};
+}
+
 std::vector<std::uint64_t> parse_count_list(std::string_view text, std::string_view option) {
   std::vector<std::uint64_t> counts;
   while (true) {

@@ -23,6 +23,11 @@ struct UsageError : std::runtime_error {
 std::optional<std::uint64_t> parse_number(std::string_view text);
 std::uint64_t parse_number_or_throw(std::string_view text, std::string_view option);
 
+// For a count option parsed by CLI11, whose own conversion would take "-1"
+// as 2^64 - 1 and "010" as octal: rewrites the text as parse_number reads
+// it, in decimal. Returns the reason when it is not a whole number, else "".
+std::string to_decimal_count(std::string& text);
+
 // "K,K,..." as a list of counts.
 std::vector<std::uint64_t> parse_count_list(std::string_view text, std::string_view option);
 

@@ -306,16 +306,17 @@ void add_run_command(CLI::App& app, int& status) {
   auto options = std::make_shared<RunOptions>();
   auto format = std::make_shared<std::string>("text");
   auto* cmd = app.add_subcommand("run", "Load an image and run it from reset on the board");
+  const CLI::Validator count(to_decimal_count, "");
   cmd->add_option("IMAGE", options->image, "the ELF image to run (default: the demo image)")->type_name("");
-  cmd->add_option("--lines", options->lines, "stop after N LF bytes on the message port (the banner is line 1)")->type_name("N");
-  cmd->add_option("--instructions", options->instructions, "stop after N retired instructions")->type_name("N");
-  cmd->add_option("--console-bytes", options->console_bytes, "stop after N bytes on the console port")->type_name("N");
+  cmd->add_option("--lines", options->lines, "stop after N LF bytes on the message port (the banner is line 1)")->type_name("N")->transform(count);
+  cmd->add_option("--instructions", options->instructions, "stop after N retired instructions")->type_name("N")->transform(count);
+  cmd->add_option("--console-bytes", options->console_bytes, "stop after N bytes on the console port")->type_name("N")->transform(count);
   cmd->add_option("--seconds", options->seconds, "stop after S seconds of wall time")->type_name("S");
   cmd->add_option("--format", *format, "the message stream on stdout: text (drop 0x00), raw, escaped")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"text", "raw", "escaped"}));
   cmd->add_option("--console", options->console_file, "write the console stream to FILE (default: stderr)")->type_name("FILE");
-  cmd->add_option("--tick", options->tick, "an interrupt request every N retired instructions")->type_name("N");
+  cmd->add_option("--tick", options->tick, "an interrupt request every N retired instructions")->type_name("N")->transform(count);
   cmd->add_option("--irq-at", options->irq_at, "interrupt requests when the retired count reaches K,K,...")
       ->type_name("K,K,...")
       ->allow_extra_args(false);
@@ -332,8 +333,9 @@ void add_run_command(CLI::App& app, int& status) {
   cmd->add_option("--trace", options->trace, "write one line per retired instruction and exception to FILE")
       ->type_name("FILE");
   cmd->add_option("--trace-from", options->trace_from, "start the trace at instruction K (the first is 1)")
-      ->type_name("K");
-  cmd->add_option("--trace-count", options->trace_count, "trace at most N instructions")->type_name("N");
+      ->type_name("K")
+      ->transform(count);
+  cmd->add_option("--trace-count", options->trace_count, "trace at most N instructions")->type_name("N")->transform(count);
   cmd->add_option("--gdb", options->gdb,
                   "wait for gdb on [HOST:]PORT before the first instruction; HOST defaults to 127.0.0.1 "
                   "(loopback only: whoever connects controls the machine); port 0 picks a free port and "

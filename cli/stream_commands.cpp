@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "parse.h"
 #include "thrice/export.h"
 #include "thrice/expect.h"
 #include "thrice/loader.h"
@@ -19,7 +20,9 @@ void add_expect_command(CLI::App& app, int& status) {
   auto* cmd = app.add_subcommand("expect", "Write the exact message stream the demo image produces");
   auto lines = std::make_shared<std::uint64_t>(0);
   auto format = std::make_shared<std::string>("text");
-  cmd->add_option("--lines", *lines, "stop after N lines (the banner is line 1); default: without end");
+  cmd->add_option("--lines", *lines, "stop after N lines (the banner is line 1); default: without end")
+      ->type_name("N")
+      ->transform(CLI::Validator(to_decimal_count, ""));
   cmd->add_option("--format", *format, "text (drop 0x00), raw, escaped")
       ->check(CLI::IsMember({"text", "raw", "escaped"}));
   cmd->callback([cmd, lines, format, &status] {
@@ -68,8 +71,11 @@ void add_export_command(CLI::App& app, int& status) {
       ->required()
       ->check(CLI::IsMember({"bin", "vmem", "coe", "mif", "ihex"}));
   cmd->add_option("-o,--output", *output, "the file to write, or - for stdout")->required();
-  cmd->add_option("--width", *width, "bits per entry: 8, 16 or 32 (vmem, coe, mif)");
-  cmd->add_option("--size", *size, "bytes from address 0 (default: to the end of the last segment)");
+  const CLI::Validator count(to_decimal_count, "");
+  cmd->add_option("--width", *width, "bits per entry: 8, 16 or 32 (vmem, coe, mif)")->type_name("BITS")->transform(count);
+  cmd->add_option("--size", *size, "bytes from address 0 (default: to the end of the last segment)")
+      ->type_name("BYTES")
+      ->transform(count);
   cmd->callback([cmd, image, format, output, width, size, &status] {
     const std::string path = image->empty() ? default_image_path() : *image;
     ExportOptions options;

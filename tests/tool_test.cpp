@@ -196,6 +196,16 @@ TEST_F(ToolRun, LinesAsTextAndTheStopReport) {
       << run.result.err;
 }
 
+// Counts are decimal or 0x hexadecimal, as the help says: a leading zero
+// does not make a number octal.
+TEST_F(ToolRun, CountsAreDecimalOrHexadecimal) {
+  for (const char* lines : {"010", "0xa", "10"}) {
+    const Invocation run = thrice_tool({"run", image(), "--lines", lines, "-q"});
+    ASSERT_TRUE(run.result.exited(0)) << run.describe();
+    EXPECT_EQ(std::count(run.result.out.begin(), run.result.out.end(), '\n'), 10) << lines;
+  }
+}
+
 TEST_F(ToolRun, EachFormatOfTheFirstThreeLines) {
   struct Case {
     const char* format;
@@ -373,6 +383,10 @@ TEST_F(ToolRun, BadUsageAndBadImagesGiveOneLineAndStatus2) {
       {{"run", image(), "--bogus"}, "--bogus"},
       {{"run", image(), "--format", "bogus"}, "bogus"},
       {{"run", image(), "--lines", "many"}, "many"},
+      {{"run", image(), "--lines", "-1"}, "--lines: '-1'"},
+      {{"run", image(), "--tick", "-5"}, "--tick: '-5'"},
+      {{"expect", "--lines", "-1"}, "--lines: '-1'"},
+      {{"export", image(), "--format", "bin", "--size", "-1", "-o", "-"}, "--size: '-1'"},
       {{"run", image(), "--fault", "Nope@3"}, "Nope"},
       {{"run", image(), "--fault", "Ov"}, "KIND@WHERE"},
       {{"run", image(), "--fault", "Ov@soon"}, "soon"},
