@@ -244,11 +244,7 @@ int run_command(const RunOptions& options) {
   switch (reason) {
     case StopReason::InstructionLimit: why = "instruction limit (" + count_text(options.instructions, "instruction", "instructions") + ")"; break;
     case StopReason::SinkStop:
-      if (outputs.broken()) {
-        const FdWriter& bad = message.broken() ? message : console;
-        why = "output error: " + bad.name() + ": " + bad.error();
-        status = 1;
-      } else if (outputs.line_limit_reached()) {
+      if (outputs.line_limit_reached()) {
         why = "line limit (" + count_text(options.lines, "line", "lines") + ")";
       } else {
         why = "console limit (" + count_text(options.console_bytes, "byte", "bytes") + ")";
@@ -266,6 +262,13 @@ int run_command(const RunOptions& options) {
     case StopReason::Watchpoint: why = "watchpoint"; break;
   }
   if (debugger_end) why = *debugger_end;
+  // A failed write stops the run at once, and one in the last flush loses
+  // bytes whatever else stopped it: either way the run failed.
+  if (outputs.broken()) {
+    const FdWriter& bad = message.broken() ? message : console;
+    why = "output error: " + bad.name() + ": " + bad.error();
+    status = 1;
+  }
   if (trace_out && trace_out->broken()) {
     report_error(options.trace + ": " + trace_out->error());
     status = 1;

@@ -271,6 +271,19 @@ TEST_F(ToolRun, ReportsWhyItStopped) {
   }
 }
 
+// A console byte that cannot be written fails the run, also when the run
+// stops at its instruction limit before the buffered bytes are written.
+TEST_F(ToolRun, AFailedWriteIsAnOutputErrorWhateverStopsTheRun) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* limit : {"--instructions", "--lines"}) {
+    const Invocation run = thrice_tool({"run", image(), limit, "2000", "--status", "1", "--irq-at", "10", "--console",
+                                        "/dev/full"});
+    EXPECT_TRUE(run.result.exited(1)) << run.describe();
+    EXPECT_TRUE(stop_line(run.result.err).starts_with("thrice: stopped: output error: /dev/full: "))
+        << run.describe();
+  }
+}
+
 TEST_F(ToolRun, ConsoleFileTakesTheMarks) {
   const fs::path console = file("console.txt");
   const Invocation marked = thrice_tool(
