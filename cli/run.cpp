@@ -148,6 +148,10 @@ MachineConfig machine_config(const RunOptions& options, const LoadedImage& image
   return config;
 }
 
+bool run_shows_progress(bool stderr_terminal, bool stdout_terminal, bool console_to_file) {
+  return stderr_terminal && !stdout_terminal && console_to_file;
+}
+
 int run_command(const RunOptions& options) {
   const std::string path = options.image.empty() ? default_image_path() : options.image;
   LoadedImage image;
@@ -205,9 +209,8 @@ int run_command(const RunOptions& options) {
   StopReason reason;
   {
     Deadline deadline(options.seconds);
-    // The progress line shares stderr with the console stream, so it is
-    // shown only when the console goes elsewhere.
-    Progress progress(std::cerr, stderr_is_terminal() && !options.console_file.empty());
+    Progress progress(std::cerr,
+                      run_shows_progress(stderr_is_terminal(), stdout_is_terminal(), !options.console_file.empty()));
     RunLimits limits;
     limits.stop = &g_stop;
     const std::uint64_t end = options.instructions ? options.instructions : RunLimits{}.until;

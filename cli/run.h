@@ -41,6 +41,11 @@ void load_into(Machine& machine, const LoadedImage& image);
 // The machine configuration that the options ask for; throws UsageError.
 MachineConfig machine_config(const RunOptions& options, const LoadedImage& image);
 
+// Whether a run draws its progress line on stderr: only on a terminal, and
+// not while the console stream shares stderr or the message stream is
+// written to a terminal, which the line would be drawn over.
+bool run_shows_progress(bool stderr_terminal, bool stdout_terminal, bool console_to_file);
+
 int run_command(const RunOptions& options);
 
 }  // namespace thrice

@@ -427,6 +427,24 @@ TEST_F(ToolRun, BadUsageAndBadImagesGiveOneLineAndStatus2) {
   }
 }
 
+// The progress line goes to a terminal on stderr only when neither stream
+// of the board is drawn on a terminal too.
+TEST(ToolRunProgress, ShownOnlyWhereItDrawsOverNoStream) {
+  struct Case {
+    bool stderr_terminal, stdout_terminal, console_to_file, shown;
+  };
+  const Case kCases[] = {
+      {true, false, true, true},    // stream piped, console to a file
+      {true, true, true, false},    // the stream is on the terminal
+      {true, false, false, false},  // the console shares stderr
+      {false, false, true, false},  // no terminal at all
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(run_shows_progress(c.stderr_terminal, c.stdout_terminal, c.console_to_file), c.shown)
+        << c.stderr_terminal << c.stdout_terminal << c.console_to_file;
+  }
+}
+
 // --- check -------------------------------------------------------------------
 
 using ToolCheck = Tool;
