@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "run.h"
+#include "stats.h"
 #include "support/paths.h"
 #include "support/process.h"
 #include "thrice/board.h"
@@ -352,6 +353,17 @@ TEST_F(ToolRun, StatisticsJsonHoldsTheCounts) {
   EXPECT_GE(std::stod(json_value(stats, "host_seconds").value_or("-1")), 0.0);
   const std::string exceptions = json_value(stats, "exceptions").value_or("");
   for (const char* kind : {"Int", "Sys", "Ov", "AdEL"}) EXPECT_EQ(json_count(exceptions, kind), 0u) << kind;
+}
+
+TEST(ToolStats, JsonStringsEscapeQuotesBackslashesAndControlCharacters) {
+  RunStats stats;
+  stats.stop_reason = "output error: a\"b\\c\nd\x01: No space left on device";
+  std::ostringstream json;
+  write_stats_json(stats, json);
+  EXPECT_NE(json.str().find("  \"stop_reason\": \"output error: a\\\"b\\\\c\\u000ad\\u0001: No space left on "
+                            "device\",\n"),
+            std::string::npos)
+      << json.str();
 }
 
 TEST_F(ToolRun, RecurringFaultAtASymbolMarksWithoutEnd) {
