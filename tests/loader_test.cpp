@@ -42,6 +42,7 @@ constexpr std::uint32_t kEhShentsize = 46;
 constexpr std::uint32_t kEhShstrndx = 50;
 constexpr std::uint32_t kPhOffset = 4;
 constexpr std::uint32_t kPhFilesz = 16;
+constexpr std::uint32_t kShType = 4;
 constexpr std::uint32_t kShOffset = 16;
 constexpr std::uint32_t kShSize = 20;
 constexpr std::uint32_t kShLink = 24;
@@ -251,6 +252,8 @@ std::vector<Breakage> breakages() {
          b.segments.front().type = elf::kPtDynamic;
        },
        {}, "img.elf: dynamically linked (segment 0 is PT_DYNAMIC)"},
+      {"dynamic section", {}, [](E e) { e.put32(e.shdr(2, kShType), elf::kShtDynamic); },
+       "img.elf: dynamically linked (section 2 is SHT_DYNAMIC)"},
       {"filesz over memsz", [](B b) { b.segments[2].memsz = 2; }, {},
        "img.elf: segment 2 file size 0x4 exceeds its memory size 0x2"},
       {"segment data far away", {}, [](E e) { e.put32(e.phdr(1, kPhOffset), 0x7FFFFFF0); },

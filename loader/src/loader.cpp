@@ -123,6 +123,13 @@ LoadedImage load(std::span<const std::uint8_t> file, const std::string& name) {
   std::vector<elf::ProgramHeader> phdrs = elf::read_program_headers(file, header);
   std::vector<std::size_t> loads = check_segments(file, phdrs);
   std::vector<elf::SectionHeader> sections = elf::read_section_headers(file, header);
+  // A dynamic section means the file expects a dynamic linker, even when no
+  // PT_DYNAMIC segment points at it.
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (sections[i].type == elf::kShtDynamic) {
+      throw elf::ElfError("dynamically linked (section " + std::to_string(i) + " is SHT_DYNAMIC)");
+    }
+  }
   std::vector<elf::SymbolEntry> symbols = elf::read_symbols(file, header, sections);
 
   LoadedImage image;

@@ -54,6 +54,7 @@ inline constexpr std::uint32_t kShtNull = 0;
 inline constexpr std::uint32_t kShtProgbits = 1;
 inline constexpr std::uint32_t kShtSymtab = 2;
 inline constexpr std::uint32_t kShtStrtab = 3;
+inline constexpr std::uint32_t kShtDynamic = 6;
 inline constexpr std::uint32_t kShtNobits = 8;
 inline constexpr std::uint16_t kShnUndef = 0;
 inline constexpr std::uint16_t kShnLoReserve = 0xFF00;
