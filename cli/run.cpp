@@ -264,7 +264,11 @@ int run_command(const RunOptions& options) {
     case StopReason::Breakpoint: why = "breakpoint"; break;
     case StopReason::Watchpoint: why = "watchpoint"; break;
   }
-  if (debugger_end) why = *debugger_end;
+  // The debugger ended the run as its user asked; that is no Ctrl-C.
+  if (debugger_end) {
+    why = *debugger_end;
+    status = 0;
+  }
   // A failed write stops the run at once, and one in the last flush loses
   // bytes whatever else stopped it: either way the run failed.
   if (outputs.broken()) {

@@ -221,6 +221,9 @@ TEST_F(GdbSessionTest, BreakpointShowsTheArgumentAndFinishReturnsAfterTheFirstLi
   EXPECT_NE(gdb.find(" in main ()", gdb.find("Breakpoint 1, ")), std::string::npos) << gdb;
   EXPECT_EQ(tool.out, "Mult by 3\r\n0000000003: three\r\n");
   EXPECT_EQ(tool.term_signal, 0);
+  // A kill from the debugger ends the run normally.
+  EXPECT_EQ(tool.exit_code, 0) << tool.err();
+  EXPECT_TRUE(last_line(tool.err()).starts_with("thrice: stopped: killed by the debugger after ")) << tool.err();
 }
 
 TEST_F(GdbSessionTest, StepiRunsABranchWithItsDelaySlot) {
@@ -399,6 +402,27 @@ TEST_F(GdbSessionTest, InterruptByteStopsARunWithoutLimits) {
   const std::uint64_t lines = static_cast<std::uint64_t>(std::count(tool.out.begin(), tool.out.end(), '\n'));
   const test::ProcessResult plain = plain_run({"--format", "raw", "--lines", std::to_string(lines + 1)});
   EXPECT_TRUE(plain.out.starts_with(tool.out));
+}
+
+TEST_F(GdbSessionTest, ADebuggerThatGoesAwayEndsTheRunNormally) {
+  Tool tool = start({});
+  const int port = tool.port();
+  ASSERT_GT(port, 0) << tool.err();
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // One whole packet, then half of one, then the connection closes.
+  const std::string_view sent = "$?#3f$g";
+  ASSERT_EQ(::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sent.size()));
+  ::close(fd);
+  tool.finish();
+  EXPECT_EQ(tool.term_signal, 0);
+  EXPECT_EQ(tool.exit_code, 0) << tool.err();
+  EXPECT_EQ(last_line(tool.err()), "thrice: stopped: the debugger disconnected after 0 instructions") << tool.err();
+  EXPECT_EQ(tool.out, "");
 }
 
 TEST_F(GdbSessionTest, CtrlCWhileWaitingForTheDebuggerStopsCleanly) {
