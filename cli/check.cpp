@@ -13,8 +13,10 @@ void add_check_command(CLI::App& app, int& status) {
   cmd->callback([image, &status] {
     const std::string path = image->empty() ? default_image_path() : *image;
     try {
-      const LoadedImage loaded = load_image_file(path);
-      const std::vector<std::string> failures = check_image(loaded);
+      // Every rule the file breaks is one line, the board's own included.
+      const InspectedImage inspected = inspect_image_file(path);
+      std::vector<std::string> failures = inspected.board_faults;
+      for (std::string& failure : check_image(inspected.image)) failures.push_back(std::move(failure));
       for (const std::string& failure : failures) report_error(path + ": " + failure);
       if (failures.empty()) std::cout << path << ": ok\n";
       status = failures.empty() ? 0 : 1;

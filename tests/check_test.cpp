@@ -44,7 +44,7 @@ std::vector<std::uint32_t> demo_code() {
 
 // The demo's layout in miniature: code at 0, read-only text, data with a
 // zero-initialised tail.
-LoadedImage demo_image() {
+test::ElfBuilder demo_builder() {
   test::ElfBuilder b;
   b.segments = {
       test::segment(0x00, elf::kPfR | elf::kPfX, test::be_words(demo_code())),
@@ -58,8 +58,10 @@ LoadedImage demo_image() {
       test::symbol("main", 0x58, 8),
       test::symbol("decimal_buffer", 0x74, 11, elf::kSttObject),
   };
-  return load_image(b.build().bytes, "demo.elf");
+  return b;
 }
+
+LoadedImage demo_image() { return load_image(demo_builder().build().bytes, "demo.elf"); }
 
 void set_word(LoadedImage& image, std::uint32_t addr, std::uint32_t word) {
   std::vector<std::uint8_t>& code = image.segments[0].bytes;
@@ -215,6 +217,27 @@ TEST(Check, ReportsEveryFailedRuleAtOnce) {
   ASSERT_EQ(messages.size(), 6u) << joined(messages);
   EXPECT_EQ(messages[0], "exception_entry step 2 at 0x00000040: no code there, expected k1 <- "
                          "0x2e (the mark '.')");
+}
+
+// A file the board would refuse to run is still checked rule by rule:
+// inspecting it collects the board's faults instead of stopping at the first.
+TEST(Check, InspectionReportsTheBoardsRulesToo) {
+  test::ElfBuilder b = demo_builder();
+  b.machine = 3;
+  b.entry = 0x40;
+  b.segments[2].vaddr = 0xFE8;
+  const InspectedImage inspected = inspect_image(b.build().bytes, "bad.elf");
+  EXPECT_THROW(load_image(b.build().bytes, "bad.elf"), ImageError);
+  ASSERT_EQ(inspected.board_faults.size(), 2u) << joined(inspected.board_faults);
+  EXPECT_NE(inspected.board_faults[0].find("not a MIPS file"), std::string::npos);
+  EXPECT_NE(inspected.board_faults[1].find("covers the message port"), std::string::npos);
+  const std::vector<std::string> layout = check_image(inspected.image);
+  ASSERT_EQ(layout.size(), 2u) << joined(layout);
+  EXPECT_NE(layout[0].find("entry point is 0x00000040"), std::string::npos) << layout[0];
+  EXPECT_NE(layout[1].find("MSG_PORT"), std::string::npos) << layout[1];
+
+  // What cannot be read as ELF32 at all stays an error.
+  EXPECT_THROW(inspect_image(std::vector<std::uint8_t>{'n', 'o', 'p', 'e'}, "nope"), ImageError);
 }
 
 TEST(Check, TheDemoImagePasses) {

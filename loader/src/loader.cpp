@@ -30,46 +30,60 @@ constexpr Port kPorts[] = {
     {board::kConsolePort, "the console port"},
 };
 
+// Where the board's rules send a fault: thrown at once when loading to run,
+// collected when inspecting an image for the checker.
+class Faults {
+ public:
+  explicit Faults(std::vector<std::string>* collected) : collected_(collected) {}
+  void add(std::string what) {
+    if (collected_ == nullptr) throw elf::ElfError(what);
+    collected_->push_back(std::move(what));
+  }
+  bool collecting() const { return collected_ != nullptr; }
+
+ private:
+  std::vector<std::string>* collected_;
+};
+
 std::string segment_range(std::size_t index, const elf::ProgramHeader& ph) {
   return "segment " + std::to_string(index) + " at " + hex(ph.vaddr) + ".." +
          hex(std::uint64_t{ph.vaddr} + ph.memsz);
 }
 
-void check_identity(const elf::Header& header) {
+void check_identity(const elf::Header& header, Faults& faults) {
   if (header.data != elf::kDataMsb) {
-    throw elf::ElfError("little-endian, but the board is big-endian");
+    faults.add("little-endian, but the board is big-endian");
   }
   if (header.ident_version != elf::kVersionCurrent || header.version != elf::kVersionCurrent) {
     std::uint32_t version =
         header.ident_version != elf::kVersionCurrent ? header.ident_version : header.version;
-    throw elf::ElfError("unsupported ELF version " + std::to_string(version));
+    faults.add("unsupported ELF version " + std::to_string(version));
   }
   if (header.type != elf::kTypeExec) {
-    throw elf::ElfError("not an executable (" + elf::type_name(header.type) + ")");
+    faults.add("not an executable (" + elf::type_name(header.type) + ")");
   }
   if (header.machine != elf::kMachineMips) {
-    throw elf::ElfError("not a MIPS file (machine " + std::to_string(header.machine) + ")");
+    faults.add("not a MIPS file (machine " + std::to_string(header.machine) + ")");
   }
   if ((header.flags & elf::kMipsArchMask) != 0) {
-    throw elf::ElfError(elf::mips_arch_name(header.flags) +
-                        " code, but the board runs MIPS-I only");
+    faults.add(elf::mips_arch_name(header.flags) + " code, but the board runs MIPS-I only");
   }
-  if (header.entry != board::kResetVector) {
-    throw elf::ElfError("entry point is " + hex(header.entry) + ", but the board starts at " +
-                        hex(board::kResetVector));
+  // The checker has a rule of its own for the entry point.
+  if (header.entry != board::kResetVector && !faults.collecting()) {
+    faults.add("entry point is " + hex(header.entry) + ", but the board starts at " + hex(board::kResetVector));
   }
 }
 
 // Checks every PT_LOAD against the file and the memory map; returns their
 // indices in file order.
 std::vector<std::size_t> check_segments(std::span<const std::uint8_t> file,
-                                        const std::vector<elf::ProgramHeader>& phdrs) {
+                                        const std::vector<elf::ProgramHeader>& phdrs, Faults& faults) {
   std::vector<std::size_t> loads;
   for (std::size_t i = 0; i < phdrs.size(); ++i) {
     const elf::ProgramHeader& ph = phdrs[i];
     if (ph.type == elf::kPtDynamic || ph.type == elf::kPtInterp) {
-      throw elf::ElfError(std::string("dynamically linked (segment ") + std::to_string(i) +
-                          (ph.type == elf::kPtDynamic ? " is PT_DYNAMIC)" : " is PT_INTERP)"));
+      faults.add(std::string("dynamically linked (segment ") + std::to_string(i) +
+                 (ph.type == elf::kPtDynamic ? " is PT_DYNAMIC)" : " is PT_INTERP)"));
     }
     if (ph.type != elf::kPtLoad) continue;
     std::string segment = "segment " + std::to_string(i);
@@ -84,17 +98,16 @@ std::vector<std::size_t> check_segments(std::span<const std::uint8_t> file,
     std::uint64_t begin = ph.vaddr;
     std::uint64_t end = begin + ph.memsz;
     if (begin < board::kRamBase || end > board::kRamEnd) {
-      throw elf::ElfError(segment_range(i, ph) + " lies outside RAM (" + hex(board::kRamBase) +
-                          ".." + hex(board::kRamEnd) + ")");
+      faults.add(segment_range(i, ph) + " lies outside RAM (" + hex(board::kRamBase) + ".." +
+                 hex(board::kRamEnd) + ")");
     }
     for (const Port& port : kPorts) {
       if (port.address >= begin && port.address < end) {
-        throw elf::ElfError(segment_range(i, ph) + " covers " + port.name + " at " +
-                            hex(port.address));
+        faults.add(segment_range(i, ph) + " covers " + port.name + " at " + hex(port.address));
       }
     }
   }
-  if (loads.empty()) throw elf::ElfError("no loadable segment");
+  if (loads.empty()) faults.add("no loadable segment");
 
   // Sorted by address, two segments overlap exactly when one starts before
   // its predecessor ends.
@@ -110,24 +123,23 @@ std::vector<std::size_t> check_segments(std::span<const std::uint8_t> file,
     if (next.vaddr < std::uint64_t{prev.vaddr} + prev.memsz) {
       std::size_t first = std::min(by_address[k - 1], by_address[k]);
       std::size_t second = std::max(by_address[k - 1], by_address[k]);
-      throw elf::ElfError(segment_range(second, phdrs[second]) + " overlaps " +
-                          segment_range(first, phdrs[first]));
+      faults.add(segment_range(second, phdrs[second]) + " overlaps " + segment_range(first, phdrs[first]));
     }
   }
   return loads;
 }
 
-LoadedImage load(std::span<const std::uint8_t> file, const std::string& name) {
+LoadedImage load(std::span<const std::uint8_t> file, const std::string& name, Faults& faults) {
   elf::Header header = elf::read_header(file);
-  check_identity(header);
+  check_identity(header, faults);
   std::vector<elf::ProgramHeader> phdrs = elf::read_program_headers(file, header);
-  std::vector<std::size_t> loads = check_segments(file, phdrs);
+  std::vector<std::size_t> loads = check_segments(file, phdrs, faults);
   std::vector<elf::SectionHeader> sections = elf::read_section_headers(file, header);
   // A dynamic section means the file expects a dynamic linker, even when no
   // PT_DYNAMIC segment points at it.
   for (std::size_t i = 0; i < sections.size(); ++i) {
     if (sections[i].type == elf::kShtDynamic) {
-      throw elf::ElfError("dynamically linked (section " + std::to_string(i) + " is SHT_DYNAMIC)");
+      faults.add("dynamically linked (section " + std::to_string(i) + " is SHT_DYNAMIC)");
     }
   }
   std::vector<elf::SymbolEntry> symbols = elf::read_symbols(file, header, sections);
@@ -201,15 +213,38 @@ std::uint32_t LoadedImage::end() const {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(highest, 0xFFFFFFFF));
 }
 
+namespace {
+// The whole file, refusing one too large to be an image of this board.
+std::vector<std::uint8_t> read_bytes(const std::string& path);
+}  // namespace
+
 LoadedImage load_image(std::span<const std::uint8_t> file, const std::string& name) {
   try {
-    return load(file, name);
+    Faults faults(nullptr);
+    return load(file, name, faults);
   } catch (const elf::ElfError& e) {
     throw ImageError(name + ": " + e.what());
   }
 }
 
-LoadedImage load_image_file(const std::string& path) {
+InspectedImage inspect_image(std::span<const std::uint8_t> file, const std::string& name) {
+  try {
+    InspectedImage inspected;
+    Faults faults(&inspected.board_faults);
+    inspected.image = load(file, name, faults);
+    return inspected;
+  } catch (const elf::ElfError& e) {
+    throw ImageError(name + ": " + e.what());
+  }
+}
+
+InspectedImage inspect_image_file(const std::string& path) { return inspect_image(read_bytes(path), path); }
+
+LoadedImage load_image_file(const std::string& path) { return load_image(read_bytes(path), path); }
+
+namespace {
+
+std::vector<std::uint8_t> read_bytes(const std::string& path) {
   auto fail = [&](const char* what, int error) {
     return ImageError(path + ": " + what + ": " + std::strerror(error));
   };
@@ -228,7 +263,9 @@ LoadedImage load_image_file(const std::string& path) {
     if (got < sizeof chunk) break;
   }
   if (std::ferror(stream.get())) throw fail("cannot read", errno);
-  return load_image(bytes, path);
+  return bytes;
 }
+
+}  // namespace
 
 }  // namespace thrice

@@ -69,4 +69,16 @@ LoadedImage load_image(std::span<const std::uint8_t> file, const std::string& na
 // ("x.elf: cannot open: No such file or directory").
 LoadedImage load_image_file(const std::string& path);
 
+// An image read for inspection: the faults that would stop the board from
+// running it (byte order, type, machine, architecture level, segments
+// outside RAM or over a port, overlaps, dynamic parts) are collected
+// instead of thrown, so that a checker can report every rule the file
+// breaks. A file that cannot be read as ELF32 at all still throws.
+struct InspectedImage {
+  LoadedImage image;
+  std::vector<std::string> board_faults;
+};
+InspectedImage inspect_image(std::span<const std::uint8_t> file, const std::string& name);
+InspectedImage inspect_image_file(const std::string& path);
+
 }  // namespace thrice
