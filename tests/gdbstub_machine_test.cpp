@@ -3,12 +3,14 @@
 // streams it shows are compared with what the machine did.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/asm.h"
+#include "thrice/board.h"
 #include "thrice/gdb_target.h"
 #include "thrice/machine.h"
 #include "thrice/machine_target.h"
@@ -182,6 +184,41 @@ TEST_F(MachineTargetTest, RunLimitsEndTheRun) {
     EXPECT_EQ(target.resume(ResumeKind::Continue, 100).kind, StopEvent::Kind::Ended);
     EXPECT_EQ(target.end_reason(), StopReason::StopRequested);
   }
+}
+
+// Raises the run's stop flag once it has seen `after` events.
+class StopAfter : public Observer {
+ public:
+  StopAfter(std::atomic<bool>& stop, std::uint64_t after) : stop_(stop), left_(after) {}
+  void on_event(const Event&) override {
+    if (left_ > 0 && --left_ == 0) stop_ = true;
+  }
+
+ private:
+  std::atomic<bool>& stop_;
+  std::uint64_t left_;
+};
+
+TEST_F(MachineTargetTest, AContinueComesBackWhenNoInstructionRetires) {
+  // SYSCALL at the vector: every exception raises the next one, and no
+  // instruction ever retires.
+  constexpr std::uint32_t kSyscall = 0x0000000c;
+  test::write_words(machine, board::kExceptionVector, {kSyscall});
+  machine.set_pc(board::kExceptionVector);
+  {
+    MachineTarget target(machine, &streams, RunLimits{});
+    EXPECT_EQ(target.resume(ResumeKind::Continue, 1000).kind, StopEvent::Kind::SliceDone);
+    EXPECT_EQ(machine.counters().instructions, 0u);
+    EXPECT_GE(machine.counters().exceptions[static_cast<std::size_t>(ExcCode::Sys)], 1000u);
+  }
+  // The run's own stop flag still ends such a run, long before a slice of
+  // a billion would.
+  std::atomic<bool> stop{false};
+  StopAfter observer(stop, 5000);
+  MachineTarget target(machine, &streams, RunLimits{RunLimits{}.until, &stop}, &observer);
+  EXPECT_EQ(target.resume(ResumeKind::Continue, 1'000'000'000).kind, StopEvent::Kind::Ended);
+  EXPECT_EQ(target.end_reason(), StopReason::StopRequested);
+  EXPECT_LT(machine.counters().exceptions[static_cast<std::size_t>(ExcCode::Sys)], 100'000u);
 }
 
 TEST_F(MachineTargetTest, TheSinksStopWinsOverAWatchpointAndASingleStep) {

@@ -65,8 +65,9 @@ class GdbTarget {
   // Step: one instruction, or a branch together with its delay slot. The
   // instruction that a resume starts with never stops on a breakpoint, so
   // resuming from a breakpoint moves on. Continue: runs at most
-  // max_instructions before returning SliceDone, so the stub can look for
-  // an interrupt from the debugger in between.
+  // max_instructions, or about as many events when exceptions come without
+  // instructions retiring, before returning SliceDone, so the stub can look
+  // for an interrupt from the debugger in between.
   virtual StopEvent resume(ResumeKind kind, std::uint64_t max_instructions) = 0;
 };
 
