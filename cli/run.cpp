@@ -263,6 +263,7 @@ int run_command(const RunOptions& options) {
       break;
     case StopReason::Breakpoint: why = "breakpoint"; break;
     case StopReason::Watchpoint: why = "watchpoint"; break;
+    case StopReason::EventLimit: why = "event limit"; break;
   }
   // The debugger ended the run as its user asked; that is no Ctrl-C.
   if (debugger_end) {

@@ -18,19 +18,9 @@ void MachineTarget::StoreTap::on_event(const Event& event) {
   if (next != nullptr) next->on_event(event);
 }
 
-void MachineTarget::SliceBudget::on_event(const Event& event) {
-  if (next != nullptr) next->on_event(event);
-  if (left > 0) --left;
-  if (left == 0 || (run_stop != nullptr && run_stop->load(std::memory_order_relaxed))) {
-    stop.store(true, std::memory_order_relaxed);
-  }
-}
-
 MachineTarget::MachineTarget(Machine& machine, PortSink* sink, const RunLimits& limits, Observer* observer)
-    : machine_(machine), tap_(sink), limits_(limits) {
+    : machine_(machine), tap_(sink), limits_(limits), observer_(observer) {
   store_tap_.next = observer;
-  budget_.next = observer;
-  budget_.run_stop = limits.stop;
   machine_.set_sink(&tap_);
 }
 
@@ -146,9 +136,11 @@ StopEvent MachineTarget::step() {
 StopEvent MachineTarget::run(std::uint64_t max_instructions) {
   const std::uint64_t count = machine_.counters().instructions;
   const std::uint64_t slice_end = count + std::min(max_instructions, limits_.until - count);
-  budget_.left = std::max<std::uint64_t>(max_instructions, 1);
-  budget_.stop.store(false, std::memory_order_relaxed);
-  const StopReason reason = machine_.run(RunLimits{slice_end, &budget_.stop}, &budget_);
+  // The slice also ends after as many events, so that a run which takes
+  // exceptions without retiring an instruction (a fault that recurs in the
+  // exception entry) still comes back to the stub and sees the debugger.
+  const StopReason reason =
+      machine_.run(RunLimits{slice_end, limits_.stop, std::max<std::uint64_t>(max_instructions, 1)}, observer_);
   // The sink's request wins: the store that reached a limit may also have
   // hit a watchpoint, and the run must end where it would without gdb.
   if (tap_.stop_requested) return end(StopReason::SinkStop);
@@ -156,9 +148,9 @@ StopEvent MachineTarget::run(std::uint64_t max_instructions) {
     case StopReason::InstructionLimit:
       if (machine_.counters().instructions >= limits_.until) return end(reason);
       return StopEvent{StopEvent::Kind::SliceDone, 0};
+    case StopReason::EventLimit:
+      return StopEvent{StopEvent::Kind::SliceDone, 0};
     case StopReason::StopRequested:
-      // The slice's budget of events ran out before its instructions did.
-      if (limits_.stop == nullptr || !limits_.stop->load()) return StopEvent{StopEvent::Kind::SliceDone, 0};
       return end(reason);
     case StopReason::SinkStop:
       return end(reason);

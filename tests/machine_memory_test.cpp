@@ -342,6 +342,38 @@ TEST_F(Limits, UntilIsAnAbsoluteRetiredCount) {
   EXPECT_EQ(m.reg(kV0), 125u);
 }
 
+// An event budget counts instructions and exceptions alike, so it ends a
+// run in which nothing ever retires, on the fast path and the observed one.
+TEST_F(Limits, EventBudgetCountsRetirementsAndExceptions) {
+  struct NullObserver : Observer {
+    void on_event(const Event&) override {}
+  } observer;
+  for (Observer* watching : {static_cast<Observer*>(nullptr), static_cast<Observer*>(&observer)}) {
+    {
+      Machine m;
+      load_printer(m);
+      RunLimits limits;
+      limits.events = 10;
+      EXPECT_EQ(m.run(limits, watching), StopReason::EventLimit);
+      EXPECT_EQ(m.counters().instructions, 10u);
+      EXPECT_EQ(m.run(limits, watching), StopReason::EventLimit);  // a budget per run
+      EXPECT_EQ(m.counters().instructions, 20u);
+    }
+    {
+      MachineConfig config;
+      config.recurring_faults = {RecurringFault{ExcCode::Bp, board::kExceptionVector}};
+      Machine m(config);
+      load_printer(m);
+      m.set_pc(board::kExceptionVector);
+      RunLimits limits;
+      limits.events = 1000;
+      EXPECT_EQ(m.run(limits, watching), StopReason::EventLimit);
+      EXPECT_EQ(m.counters().instructions, 0u);
+      EXPECT_EQ(m.counters().exceptions[static_cast<std::size_t>(ExcCode::Bp)], 1000u);
+    }
+  }
+}
+
 // The stop flag is polled every few thousand steps.
 TEST_F(Limits, StopFlagEndsTheRunSoon) {
   constexpr std::uint64_t kSoon = 10000;

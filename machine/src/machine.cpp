@@ -52,6 +52,7 @@ std::string_view stop_reason_name(StopReason reason) {
     case StopReason::StopRequested: return "stop requested";
     case StopReason::Breakpoint: return "breakpoint";
     case StopReason::Watchpoint: return "watchpoint";
+    case StopReason::EventLimit: return "event limit";
   }
   return "?";
 }
@@ -232,6 +233,7 @@ void Machine::raise(ExcCode code, std::optional<std::uint32_t> badvaddr, unsigne
   // Push the KU/IE stack: kernel mode, interrupts off.
   s.status = (s.status & ~cop0::kStatusStack) | ((s.status << 2) & cop0::kStatusStack & ~0x3u);
   ++s.counters.exceptions[static_cast<std::size_t>(code)];
+  ++s.exceptions_taken;
   s.pc = board::kExceptionVector;
   s.npc = s.pc + 4;
   s.delay_slot = false;
@@ -681,6 +683,7 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
   // A run that starts on a breakpoint runs that instruction: the debugger
   // stopped there already.
   skip_breakpoint_ = true;
+  std::uint64_t steps = 0;
   for (;;) {
     // A stop the sink asked for during a step() is still owed.
     if (sink_stop_) {
@@ -688,6 +691,7 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
       return StopReason::SinkStop;
     }
     if (s.counters.instructions >= limits.until) return StopReason::InstructionLimit;
+    if (limits.events != 0 && steps >= limits.events) return StopReason::EventLimit;
     if (limits.stop != nullptr && (++polls & kPollMask) == 0 && limits.stop->load(std::memory_order_relaxed)) {
       return StopReason::StopRequested;
     }
@@ -695,6 +699,7 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
     const Outcome outcome = advance<kDebug>(&event);
     if (outcome == Outcome::Breakpoint) return StopReason::Breakpoint;
     if (outcome == Outcome::Watchpoint) return StopReason::Watchpoint;
+    ++steps;
     if (observer != nullptr) observer->on_event(event);
   }
 }
@@ -708,6 +713,9 @@ StopReason Machine::run_fast(const RunLimits& limits) {
   State& s = state_;
   std::uint64_t poll_at = limits.stop != nullptr ? s.counters.instructions : kNever;
   std::uint32_t polls = 0;
+  const std::uint64_t first_count = s.counters.instructions;
+  const std::uint64_t first_exceptions = s.exceptions_taken;
+  std::uint64_t budget_end = kNever;
   check_at_ = 0;
   for (;;) {
     if (s.counters.instructions >= check_at_) [[unlikely]] {
@@ -718,6 +726,13 @@ StopReason Machine::run_fast(const RunLimits& limits) {
       }
       const std::uint64_t now = s.counters.instructions;
       if (now >= limits.until) return StopReason::InstructionLimit;
+      if (limits.events != 0) {
+        // Every exception comes back here, so the budget left is counted in
+        // instructions until the next one.
+        const std::uint64_t used = (now - first_count) + (s.exceptions_taken - first_exceptions);
+        if (used >= limits.events) return StopReason::EventLimit;
+        budget_end = now + (limits.events - used);
+      }
       // Poll by count, and by exceptions taken, for a fault that recurs
       // without ever retiring an instruction.
       if (limits.stop != nullptr && (now >= poll_at || (++polls & kPollMask) == 0)) {
@@ -725,7 +740,7 @@ StopReason Machine::run_fast(const RunLimits& limits) {
         if (limits.stop->load(std::memory_order_relaxed)) return StopReason::StopRequested;
       }
       if (boundary(nullptr)) continue;
-      check_at_ = std::min({limits.until, poll_at, s.next_event});
+      check_at_ = std::min({limits.until, poll_at, s.next_event, budget_end});
     }
     instruction<false>(nullptr, false);
   }

@@ -2,7 +2,6 @@
 // watchpoints of a thrice::Machine, and runs bounded by the run's limits.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -58,21 +57,6 @@ class MachineTarget final : public GdbTarget {
     std::uint32_t size = 0;
   };
 
-  // Passes events on and ends a continue slice once it has seen its budget
-  // of events, so that a run which takes exceptions without retiring an
-  // instruction (a fault that recurs in the exception entry) still comes
-  // back to the stub, which can then see an interrupt from the debugger.
-  // The machine polls `stop` every few thousand events; the run's own stop
-  // flag is passed through it.
-  class SliceBudget final : public Observer {
-   public:
-    void on_event(const Event& event) override;
-    Observer* next = nullptr;
-    const std::atomic<bool>* run_stop = nullptr;
-    std::uint64_t left = 0;
-    std::atomic<bool> stop{false};
-  };
-
   // The pc gdb sees: a stop between a branch and its delay slot shows the
   // branch, as an exception there would.
   std::uint32_t shown_pc() const;
@@ -85,8 +69,8 @@ class MachineTarget final : public GdbTarget {
   Machine& machine_;
   SinkTap tap_;
   StoreTap store_tap_;
-  SliceBudget budget_;
   RunLimits limits_;
+  Observer* observer_;
   std::vector<std::uint32_t> breakpoints_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> watchpoints_;
   StopReason end_reason_ = StopReason::StopRequested;

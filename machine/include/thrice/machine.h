@@ -104,6 +104,7 @@ enum class StopReason : std::uint8_t {
   StopRequested,     // RunLimits::stop became true (a signal, a timer, a debugger)
   Breakpoint,        // the next instruction's address is a breakpoint
   Watchpoint,        // the next instruction would store into a watched range
+  EventLimit,        // RunLimits::events steps have passed in this run
 };
 
 std::string_view stop_reason_name(StopReason reason);
@@ -113,6 +114,10 @@ struct RunLimits {
   std::uint64_t until = std::numeric_limits<std::uint64_t>::max();
   // Polled every few thousand steps; the run stops soon after it is set.
   const std::atomic<bool>* stop = nullptr;
+  // Stop after this many steps of this run, instructions retired and
+  // exceptions taken together (0: no limit). Unlike `until`, it also ends a
+  // run in which a recurring fault lets no instruction retire.
+  std::uint64_t events = 0;
 };
 
 // What an instruction wrote, for traces and lock-step comparison.
@@ -240,6 +245,7 @@ class Machine {
     std::uint64_t scheduled_at = std::numeric_limits<std::uint64_t>::max();  // count last scheduled
     std::uint64_t next_event = 0;  // the next count at which the schedule acts
     Counters counters;
+    std::uint64_t exceptions_taken = 0;  // of every kind, interrupts included
     Bus bus;
   };
 
