@@ -72,6 +72,10 @@ class Deadline {
  public:
   explicit Deadline(double seconds) {
     if (seconds <= 0) return;
+    // The wait converts to the clock's 64-bit nanoseconds, which end after
+    // about 292 years; a longer limit is no limit.
+    constexpr double kLongest = 1e9;
+    if (seconds > kLongest) return;
     thread_ = std::thread([this, seconds] {
       std::unique_lock lock(mutex_);
       if (!cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done_; })) {

@@ -285,6 +285,16 @@ TEST_F(ToolRun, AFailedWriteIsAnOutputErrorWhateverStopsTheRun) {
   }
 }
 
+TEST_F(ToolRun, AnEnormousTimeLimitIsNoLimit) {
+  for (const char* seconds : {"1e10", "1e300"}) {
+    const Invocation run =
+        thrice_tool({"run", image(), "--seconds", seconds, "--instructions", "100000", "--format", "raw", "-q"});
+    ASSERT_TRUE(run.result.exited(0)) << run.describe();
+    EXPECT_TRUE(starts_the_stream(run.result.out)) << run.describe();
+    EXPECT_GT(run.result.out.size(), 5000u) << seconds << " stopped the run early";
+  }
+}
+
 TEST_F(ToolRun, ConsoleFileTakesTheMarks) {
   const fs::path console = file("console.txt");
   const Invocation marked = thrice_tool(
