@@ -365,6 +365,47 @@ TEST_F(ToolRun, StatisticsJsonHoldsTheCounts) {
   for (const char* kind : {"Int", "Sys", "Ov", "AdEL"}) EXPECT_EQ(json_count(exceptions, kind), 0u) << kind;
 }
 
+TEST_F(ToolRun, StatisticsGiveTheMixCyclesAndInstructionsPerLine) {
+  const fs::path json = file("stats.json");
+  const Invocation run =
+      thrice_tool({"run", image(), "--lines", "9", "--stats", "--stats-json", json.string(), "--console", "/dev/null"});
+  ASSERT_TRUE(run.result.exited(0)) << run.describe();
+  const std::string stats = read_file(json);
+  const std::uint64_t instructions = json_count(stats, "instructions");
+
+  // The mix counts every retired instruction once, by mnemonic.
+  const std::string mix = json_value(stats, "mix").value_or("");
+  const std::regex entry("\"([a-z0-9]+)\": ([0-9]+)");
+  std::uint64_t total = 0, multiplies = 0, divides = 0;
+  for (std::sregex_iterator it(mix.begin(), mix.end(), entry), end; it != end; ++it) {
+    const std::uint64_t n = std::stoull((*it)[2]);
+    total += n;
+    if ((*it)[1] == "mult" || (*it)[1] == "multu") multiplies += n;
+    if ((*it)[1] == "div" || (*it)[1] == "divu") divides += n;
+  }
+  EXPECT_EQ(total, instructions) << mix;
+  EXPECT_GT(divides, 0u) << "format_decimal10 divides: " << mix;
+  // One cycle each, 12 for a multiply, 35 for a divide.
+  const std::uint64_t cycles = instructions + 11 * multiplies + 34 * divides;
+  EXPECT_EQ(json_count(stats, "cycles_estimate"), cycles);
+
+  // Eight number lines lie between the banner's LF, stored by the last
+  // instruction of a one-line run, and the ninth LF, stored by the last one
+  // of this run.
+  const Invocation banner = thrice_tool({"run", image(), "--lines", "1", "--stats-json", json.string(), "-q"});
+  ASSERT_TRUE(banner.result.exited(0)) << banner.describe();
+  const std::uint64_t banner_end = json_count(read_file(json), "instructions");
+  const double per_line = std::stod(json_value(stats, "instructions_per_line").value_or("0"));
+  EXPECT_DOUBLE_EQ(per_line * 8, static_cast<double>(instructions - banner_end));
+
+  // The summary on stderr gives the same figures.
+  EXPECT_NE(run.result.err.find("instructions:   " + std::to_string(instructions) + "\n"), std::string::npos)
+      << run.result.err;
+  EXPECT_NE(run.result.err.find("cycles (R3000): " + std::to_string(cycles) + "\n"), std::string::npos)
+      << run.result.err;
+  EXPECT_NE(run.result.err.find(" divu="), std::string::npos) << run.result.err;
+}
+
 TEST(ToolStats, JsonStringsEscapeQuotesBackslashesAndControlCharacters) {
   RunStats stats;
   stats.stop_reason = "output error: a\"b\\c\nd\x01: No space left on device";
