@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "thrice/expect.h"
@@ -41,8 +42,8 @@ class FdWriter {
 };
 
 struct PortLimits {
-  std::uint64_t lines = 0;          // LF bytes on the message port; 0: no limit
-  std::uint64_t console_bytes = 0;  // 0: no limit
+  std::uint64_t lines = std::numeric_limits<std::uint64_t>::max();          // LF bytes on the message port
+  std::uint64_t console_bytes = std::numeric_limits<std::uint64_t>::max();
 };
 
 // The sink the tool gives the machine: formats message bytes, passes
@@ -57,8 +58,8 @@ class PortOutputs final : public PortSink {
   std::uint64_t message_bytes() const { return message_bytes_; }
   std::uint64_t message_lines() const { return message_lines_; }
   std::uint64_t console_bytes() const { return console_bytes_; }
-  bool line_limit_reached() const { return limits_.lines != 0 && message_lines_ >= limits_.lines; }
-  bool console_limit_reached() const { return limits_.console_bytes != 0 && console_bytes_ >= limits_.console_bytes; }
+  bool line_limit_reached() const { return message_lines_ >= limits_.lines; }
+  bool console_limit_reached() const { return console_bytes_ >= limits_.console_bytes; }
   bool broken() const { return message_.broken() || console_.broken(); }
   // The instruction count at which the first and the last LF were stored.
   std::uint64_t first_line_at() const { return first_line_at_; }

@@ -217,10 +217,12 @@ int run_command(const RunOptions& options) {
                       run_shows_progress(stderr_is_terminal(), stdout_is_terminal(), !options.console_file.empty()));
     RunLimits limits;
     limits.stop = &g_stop;
-    const std::uint64_t end = options.instructions ? options.instructions : RunLimits{}.until;
-    bool run_on = true;
-    reason = StopReason::InstructionLimit;
-    if (!options.gdb.empty()) {
+    const std::uint64_t end = options.instructions;
+    // A limit of 0 lines or console bytes is reached before the first
+    // instruction.
+    bool run_on = !outputs.line_limit_reached() && !outputs.console_limit_reached();
+    reason = run_on ? StopReason::InstructionLimit : StopReason::SinkStop;
+    if (run_on && !options.gdb.empty()) {
       // The debugger drives the machine first; after a detach the run goes
       // on to its limits without it.
       const GdbOutcome outcome =
@@ -363,8 +365,13 @@ void add_run_command(CLI::App& app, int& status) {
                 "wait until --status 1 or a first --fault enables them."
                 "\nNumbers may be decimal or hexadecimal with 0x. Exit status: 0 at a limit, 1 on an output "
                 "error, 2 for bad usage or a bad image, 130 after Ctrl-C.");
-  cmd->callback([options, format, &status] {
+  cmd->callback([cmd, options, format, &status] {
     options->format = *parse_stream_format(*format);
+    if (cmd->count("--gdb") != 0 && options->gdb.empty()) {
+      report_error("--gdb: an empty endpoint; give [HOST:]PORT");
+      status = 2;
+      return;
+    }
     status = run_command(*options);
   });
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,14 @@
 
 namespace thrice {
 
+// A limit that was not given.
+inline constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+
 struct RunOptions {
   std::string image;  // empty: the demo image
-  std::uint64_t lines = 0;
-  std::uint64_t instructions = 0;
-  std::uint64_t console_bytes = 0;
+  std::uint64_t lines = kNoLimit;
+  std::uint64_t instructions = kNoLimit;
+  std::uint64_t console_bytes = kNoLimit;
   double seconds = 0;
   StreamFormat format = StreamFormat::kText;
   std::string console_file;  // empty: stderr

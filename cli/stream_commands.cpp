@@ -103,6 +103,11 @@ void add_export_command(CLI::App& app, int& status) {
         status = 2;
         return;
       }
+      if (memory.empty()) {
+        report_error("export: nothing to export: the memory size is 0");
+        status = 2;
+        return;
+      }
       std::ofstream out(*output, std::ios::binary | std::ios::trunc);
       if (!out) {
         report_error(*output + ": cannot open: " + std::strerror(errno));

@@ -1,10 +1,9 @@
 // The trace: one line per retired instruction and per exception taken, in a
 // stable format meant to be diffed against another core's log.
 //
-//   count pc       word      disassembly                   effects
-//          1 00000000 3c1c0000  lui gp,0x0                    gp=00000000
-//         33 000000b8 a0620000  sb v0,0(v1)                   [00000ff0]=4d
-//        418 0000007c --------  exception Int epc=0000007c cause=00000000 badvaddr=00000000
+//          1 00000000 0000e025  or gp,zero,zero               gp=00000000
+//         47 00000084 a0020ff0  sb v0,4080(zero)              [00000ff0]=75
+//         50 00000094 --------  exception Int epc=00000090 cause=80000000 badvaddr=00000000
 //
 // count is the instruction's number (the first is 1); for an exception it is
 // the number of instructions retired before it, and pc is the victim's.

@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     const thrice::Event want = reference.step();
     const thrice::Event got = core.step();
     if (want != got) {
-      std::printf("divergence at step %llu:\n  reference: %s\n  core:      %s\n",
-                  static_cast<unsigned long long>(i + 1000), thrice::format_trace_line(want).c_str(),
+      std::printf("divergence at event %llu after the snapshot:\n  reference: %s\n  core:      %s\n",
+                  static_cast<unsigned long long>(i + 1), thrice::format_trace_line(want).c_str(),
                   thrice::format_trace_line(got).c_str());
       return 1;
     }

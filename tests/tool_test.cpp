@@ -246,6 +246,20 @@ TEST_F(ToolRun, InstructionLimitStopsAtThatCount) {
   EXPECT_GT(previous, 100u);
 }
 
+// A limit of 0 is a limit, reached before the first instruction: run writes
+// what expect writes for 0 lines, nothing.
+TEST_F(ToolRun, ZeroLimitsStopBeforeTheFirstInstruction) {
+  const Invocation expect = thrice_tool({"expect", "--lines", "0", "--format", "raw"});
+  ASSERT_TRUE(expect.result.exited(0)) << expect.describe();
+  EXPECT_EQ(expect.result.out, "");
+  for (const char* option : {"--lines", "--instructions", "--console-bytes"}) {
+    const Invocation run = thrice_tool({"run", image(), option, "0", "--format", "raw"});
+    ASSERT_TRUE(run.result.exited(0)) << run.describe();
+    EXPECT_EQ(run.result.out, expect.result.out) << option;
+    EXPECT_NE(stop_line(run.result.err).find("after 0 instructions"), std::string::npos) << run.describe();
+  }
+}
+
 TEST_F(ToolRun, ReportsWhyItStopped) {
   struct Case {
     std::vector<std::string> args;
@@ -463,6 +477,7 @@ TEST_F(ToolRun, BadUsageAndBadImagesGiveOneLineAndStatus2) {
       {{"run", image(), "--tick", "-5"}, "--tick: '-5'"},
       {{"expect", "--lines", "-1"}, "--lines: '-1'"},
       {{"export", image(), "--format", "bin", "--size", "-1", "-o", "-"}, "--size: '-1'"},
+      {{"run", image(), "--gdb", ""}, "--gdb"},
       {{"run", image(), "--fault", "Nope@3"}, "Nope"},
       {{"run", image(), "--fault", "Ov"}, "KIND@WHERE"},
       {{"run", image(), "--fault", "Ov@soon"}, "soon"},

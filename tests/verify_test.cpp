@@ -165,12 +165,12 @@ TEST(Verify, ANulTooManyFailsAsRaw) {
 TEST(Verify, AnEmptyCaptureChecksNothing) {
   for (VerifyMode mode : kModes) {
     const CommandRun run = run_verify(mode, "");
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "thrice: cap.bin: no bytes to check\n");
   }
   // Without its 0x00 bytes a capture of nothing else is empty as text.
-  EXPECT_EQ(run_verify(VerifyMode::kText, "\0\0\0"s).status, 1);
+  EXPECT_EQ(run_verify(VerifyMode::kText, "\0\0\0"s).status, 2);
   EXPECT_FALSE(check(VerifyMode::kText, "\0\0"s).ok);
 }
 

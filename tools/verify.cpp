@@ -133,7 +133,8 @@ int verify_command(const VerifyOptions& options, std::istream& in,
     return 0;
   }
   err << describe(result, options.input_name) << std::flush;
-  return 1;
+  // A capture with nothing to compare is bad input, not a failed check.
+  return result.difference ? 1 : 2;
 }
 
 }  // namespace thrice

@@ -77,8 +77,9 @@ struct VerifyOptions {
 };
 
 // `thrice verify`: reads the capture from `in` until its end or the first
-// difference. A pass is reported on `out` and returns 0; a difference or an
-// empty capture is reported on `err` and returns 1; a read error returns 2.
+// difference. A pass is reported on `out` and returns 0; a difference is
+// reported on `err` and returns 1; an empty capture (nothing to compare)
+// and a read error return 2.
 int verify_command(const VerifyOptions& options, std::istream& in,
                    std::ostream& out, std::ostream& err);
 
