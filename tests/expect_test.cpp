@@ -155,18 +155,8 @@ TEST(ExpectedStream, LinesEndAtEachLf) {
 }
 
 TEST(ExpectedStream, FirstLinesReadAsText) {
-  const char* const kLines[] = {
-      "Mult by 3\r\n",
-      "0000000003: three\r\n",
-      "0000000009: nine\r\n",
-      "0000000027: twenty seven\r\n",
-      "0000000081: eighty one\r\n",
-      "0000000243: two hundred forty three\r\n",
-      "0000000729: seven hundred twenty nine\r\n",
-      "0000002187: two thousand one hundred eighty seven\r\n",
-  };
   ExpectedStream stream;
-  for (const char* want : kLines) {
+  for (const char* want : test::first_stream_lines()) {
     std::string line;
     stream.next_line(line);
     EXPECT_EQ(without_nuls(line), want);

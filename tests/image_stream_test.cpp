@@ -317,18 +317,9 @@ TEST_F(ImageStream, FirstLinesReadAsText) {
   const Capture& run = short_run();
   ASSERT_EQ(run.failure, "");
   const std::vector<std::string> lines = split_lines(without_nuls(run.message));
-  const char* const kWant[] = {
-      "Mult by 3\r\n",
-      "0000000003: three\r\n",
-      "0000000009: nine\r\n",
-      "0000000027: twenty seven\r\n",
-      "0000000081: eighty one\r\n",
-      "0000000243: two hundred forty three\r\n",
-      "0000000729: seven hundred twenty nine\r\n",
-      "0000002187: two thousand one hundred eighty seven\r\n",
-  };
-  ASSERT_GE(lines.size(), std::size(kWant));
-  for (std::size_t i = 0; i < std::size(kWant); ++i) EXPECT_EQ(lines[i], kWant[i]) << "line " << i + 1;
+  const auto want = test::first_stream_lines();
+  ASSERT_GE(lines.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[i], want[i]) << "line " << i + 1;
 }
 
 TEST_F(ImageStream, TwentiethNumberLineAndTheWrapAfterIt) {

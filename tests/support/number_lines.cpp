@@ -26,9 +26,21 @@ constexpr DocumentedLine kLines[] = {
      "4294967295: four billion two hundred ninety four million nine hundred sixty seven thousand two hundred ninety "
      "five\r\n"},
 };
+constexpr const char* kFirstLines[] = {
+    "Mult by 3\r\n",
+    "0000000003: three\r\n",
+    "0000000009: nine\r\n",
+    "0000000027: twenty seven\r\n",
+    "0000000081: eighty one\r\n",
+    "0000000243: two hundred forty three\r\n",
+    "0000000729: seven hundred twenty nine\r\n",
+    "0000002187: two thousand one hundred eighty seven\r\n",
+};
 }  // namespace
 
 std::span<const DocumentedLine> documented_lines() { return kLines; }
+
+std::span<const char* const> first_stream_lines() { return kFirstLines; }
 
 std::string without_nuls(std::string_view bytes) {
   std::string text;

@@ -17,6 +17,10 @@ struct DocumentedLine {
 
 std::span<const DocumentedLine> documented_lines();
 
+// The first lines of the stream from reset, as text: the banner and the
+// number lines for 3 to 2187.
+std::span<const char* const> first_stream_lines();
+
 // The bytes with every 0x00 dropped, as the text format shows them.
 std::string without_nuls(std::string_view bytes);
 
