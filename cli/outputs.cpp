@@ -35,6 +35,7 @@ bool PortOutputs::port_byte(Port port, std::uint8_t byte) {
   if (port == Port::Console) {
     console_.buffer().push_back(static_cast<char>(byte));
     ++console_bytes_;
+    last_console_byte_ = byte;
     console_.maybe_flush();
     return !console_limit_reached() && !broken();
   }

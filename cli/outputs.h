@@ -58,6 +58,8 @@ class PortOutputs final : public PortSink {
   std::uint64_t message_bytes() const { return message_bytes_; }
   std::uint64_t message_lines() const { return message_lines_; }
   std::uint64_t console_bytes() const { return console_bytes_; }
+  // True when console bytes were written and the last was not an LF.
+  bool console_line_open() const { return console_bytes_ != 0 && last_console_byte_ != '\n'; }
   bool line_limit_reached() const { return message_lines_ >= limits_.lines; }
   bool console_limit_reached() const { return console_bytes_ >= limits_.console_bytes; }
   bool broken() const { return message_.broken() || console_.broken(); }
@@ -74,6 +76,7 @@ class PortOutputs final : public PortSink {
   std::uint64_t message_bytes_ = 0;
   std::uint64_t message_lines_ = 0;
   std::uint64_t console_bytes_ = 0;
+  std::uint8_t last_console_byte_ = 0;
   std::uint64_t first_line_at_ = 0;
   std::uint64_t last_line_at_ = 0;
 };

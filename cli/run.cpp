@@ -288,6 +288,8 @@ int run_command(const RunOptions& options) {
     status = 1;
   }
   if (!options.quiet) {
+    // The console's dots share stderr by default: the report starts a line.
+    if (!console_file && outputs.console_line_open()) std::cerr << '\n';
     report_error("stopped: " + why + " after " +
                  count_text(machine.counters().instructions, "instruction", "instructions"));
   }

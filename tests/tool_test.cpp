@@ -322,10 +322,14 @@ TEST_F(ToolRun, ConsoleFileTakesTheMarks) {
   ASSERT_TRUE(quiet.result.exited(0)) << quiet.describe();
   EXPECT_EQ(read_file(console), "") << "no events, no marks";
 
-  // Without --console the marks share stderr with the stop report.
+  // Without --console the marks share stderr with the stop report, which
+  // starts a line of its own; with -q the marks stand alone.
   const Invocation shared = thrice_tool({"run", image(), "--lines", "9", "--irq-at", "100", "--status", "1"});
   ASSERT_TRUE(shared.result.exited(0)) << shared.describe();
-  EXPECT_TRUE(shared.result.err.starts_with(".thrice: stopped: ")) << shared.result.err;
+  EXPECT_TRUE(shared.result.err.starts_with(".\nthrice: stopped: ")) << shared.result.err;
+  const Invocation marks = thrice_tool({"run", image(), "--lines", "9", "--irq-at", "100", "--status", "1", "-q"});
+  ASSERT_TRUE(marks.result.exited(0)) << marks.describe();
+  EXPECT_EQ(marks.result.err, ".");
 }
 
 TEST_F(ToolRun, TicksLeaveTheStreamUnchangedAndMarkEachInterrupt) {
