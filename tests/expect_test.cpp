@@ -1,4 +1,4 @@
-// The expected stream against the documented lines and against a model of
+// The expected stream against worked example lines and against a model of
 // the line format written here from its rules, sharing no code with render/.
 #include "thrice/expect.h"
 
@@ -206,8 +206,8 @@ TEST(NumberLine, ByteExactLineFor27) {
   EXPECT_EQ(model_number_line(27), want);
 }
 
-TEST(NumberLine, DocumentedValues) {
-  for (const test::DocumentedLine& c : test::documented_lines()) {
+TEST(NumberLine, ExampleValues) {
+  for (const test::ExampleLine& c : test::example_lines()) {
     EXPECT_EQ(without_nuls(render_number_line(c.value)), c.text) << c.value;
     EXPECT_EQ(without_nuls(model_number_line(c.value)), c.text) << c.value;
     EXPECT_EQ(render_number_line(c.value), model_number_line(c.value))

@@ -412,8 +412,8 @@ class ImageRoutines : public OnBoard {
   std::uint32_t idle_loop_ = 0;
 };
 
-TEST_F(ImageRoutines, NumberLineForEachDocumentedValue) {
-  for (const test::DocumentedLine& c : test::documented_lines()) {
+TEST_F(ImageRoutines, NumberLineForEachExampleValue) {
+  for (const test::ExampleLine& c : test::example_lines()) {
     const Call line = call("print_number_line", c.value);
     EXPECT_EQ(without_nuls(line.message), c.text) << c.value;
     EXPECT_EQ(reference_line(c.value), line.message) << "the reference disagrees for " << c.value;

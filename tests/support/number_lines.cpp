@@ -3,7 +3,7 @@
 namespace thrice::test {
 
 namespace {
-constexpr DocumentedLine kLines[] = {
+constexpr ExampleLine kLines[] = {
     {0, "0000000000: \r\n"},
     {3, "0000000003: three\r\n"},
     {20, "0000000020: twenty \r\n"},
@@ -38,7 +38,7 @@ constexpr const char* kFirstLines[] = {
 };
 }  // namespace
 
-std::span<const DocumentedLine> documented_lines() { return kLines; }
+std::span<const ExampleLine> example_lines() { return kLines; }
 
 std::span<const char* const> first_stream_lines() { return kFirstLines; }
 

@@ -1,6 +1,6 @@
-// The number lines that the image's documentation spells out, shared by the
-// tests of the image and of the host's expected stream, and a helper that
-// reads a port stream as text.
+// Number lines worked out by hand for values that exercise each rule of the
+// line format, shared by the tests of the image and of the host's expected
+// stream, and a helper that reads a port stream as text.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +10,12 @@
 
 namespace thrice::test {
 
-struct DocumentedLine {
+struct ExampleLine {
   std::uint32_t value;
   const char* text;  // the line without its 0x00 bytes
 };
 
-std::span<const DocumentedLine> documented_lines();
+std::span<const ExampleLine> example_lines();
 
 // The first lines of the stream from reset, as text: the banner and the
 // number lines for 3 to 2187.
