@@ -233,7 +233,6 @@ void Machine::raise(ExcCode code, std::optional<std::uint32_t> badvaddr, unsigne
   // Push the KU/IE stack: kernel mode, interrupts off.
   s.status = (s.status & ~cop0::kStatusStack) | ((s.status << 2) & cop0::kStatusStack & ~0x3u);
   ++s.counters.exceptions[static_cast<std::size_t>(code)];
-  ++s.exceptions_taken;
   s.pc = board::kExceptionVector;
   s.npc = s.pc + 4;
   s.delay_slot = false;
@@ -255,6 +254,13 @@ void Machine::take_exception(ExcCode code, std::optional<std::uint32_t> badvaddr
   }
 }
 
+// An exception the user asked for. An injected address error names the
+// victim's own address in BadVAddr.
+void Machine::take_injected(ExcCode kind, Event* event) {
+  const bool address_error = kind == ExcCode::AdEL || kind == ExcCode::AdES;
+  take_exception(kind, address_error ? std::optional(state_.pc) : std::nullopt, 0, event);
+}
+
 // The exceptions and interrupts due at this boundary, before the next
 // instruction; true when one was taken.
 bool Machine::boundary(Event* event) {
@@ -266,8 +272,7 @@ bool Machine::boundary(Event* event) {
     if (s.next_fault < config_.faults.size() && config_.faults[s.next_fault].at == s.counters.instructions) {
       const ExcCode kind = config_.faults[s.next_fault++].kind;
       schedule();
-      const bool address_error = kind == ExcCode::AdEL || kind == ExcCode::AdES;
-      take_exception(kind, address_error ? std::optional(s.pc) : std::nullopt, 0, event);
+      take_injected(kind, event);
       return true;
     }
   }
@@ -321,8 +326,7 @@ template <bool kDebug>
     event->op = d.op;
   }
   if (d.recurring) {
-    const bool address_error = d.recurring_kind == ExcCode::AdEL || d.recurring_kind == ExcCode::AdES;
-    take_exception(d.recurring_kind, address_error ? std::optional(pc) : std::nullopt, 0, event);
+    take_injected(d.recurring_kind, event);
     return Outcome::Exception;
   }
   if constexpr (kDebug) {
@@ -366,12 +370,9 @@ template <bool kDebug>
   std::uint32_t next_npc = s.npc + 4;
   bool branch = false;
 
+  // The event already holds the instruction's word and op.
   auto fail = [&](ExcCode code, std::optional<std::uint32_t> badvaddr = std::nullopt, unsigned ce = 0) {
     take_exception(code, badvaddr, ce, event);
-    if constexpr (kDebug) {
-      event->word = insn.word();
-      event->op = op;
-    }
     return false;
   };
   auto set = [&](unsigned index, std::uint32_t value) {
@@ -675,8 +676,8 @@ template <bool kDebug>
   return true;
 }
 
-template <bool kDebug>
-StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
+// The observed path: every boundary checked, every event recorded.
+StopReason Machine::run_observed(const RunLimits& limits, Observer* observer) {
   State& s = state_;
   Event event;
   std::uint32_t polls = 0;
@@ -696,7 +697,7 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
       return StopReason::StopRequested;
     }
     event = Event{};
-    const Outcome outcome = advance<kDebug>(&event);
+    const Outcome outcome = advance<true>(&event);
     if (outcome == Outcome::Breakpoint) return StopReason::Breakpoint;
     if (outcome == Outcome::Watchpoint) return StopReason::Watchpoint;
     ++steps;
@@ -714,7 +715,7 @@ StopReason Machine::run_fast(const RunLimits& limits) {
   std::uint64_t poll_at = limits.stop != nullptr ? s.counters.instructions : kNever;
   std::uint32_t polls = 0;
   const std::uint64_t first_count = s.counters.instructions;
-  const std::uint64_t first_exceptions = s.exceptions_taken;
+  const std::uint64_t first_exceptions = limits.events != 0 ? s.counters.exceptions_total() : 0;
   std::uint64_t budget_end = kNever;
   check_at_ = 0;
   for (;;) {
@@ -729,7 +730,7 @@ StopReason Machine::run_fast(const RunLimits& limits) {
       if (limits.events != 0) {
         // Every exception comes back here, so the budget left is counted in
         // instructions until the next one.
-        const std::uint64_t used = (now - first_count) + (s.exceptions_taken - first_exceptions);
+        const std::uint64_t used = (now - first_count) + (s.counters.exceptions_total() - first_exceptions);
         if (used >= limits.events) return StopReason::EventLimit;
         budget_end = now + (limits.events - used);
       }
@@ -748,7 +749,7 @@ StopReason Machine::run_fast(const RunLimits& limits) {
 
 StopReason Machine::run(const RunLimits& limits, Observer* observer) {
   if (observer != nullptr || !breakpoints_.empty() || !watchpoints_.empty()) {
-    return run_loop<true>(limits, observer);
+    return run_observed(limits, observer);
   }
   return run_fast(limits);
 }

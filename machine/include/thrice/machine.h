@@ -245,7 +245,6 @@ class Machine {
     std::uint64_t scheduled_at = std::numeric_limits<std::uint64_t>::max();  // count last scheduled
     std::uint64_t next_event = 0;  // the next count at which the schedule acts
     Counters counters;
-    std::uint64_t exceptions_taken = 0;  // of every kind, interrupts included
     Bus bus;
   };
 
@@ -266,8 +265,7 @@ class Machine {
   Outcome advance(Event* event);
   template <bool kDebug>
   Outcome instruction(Event* event, bool skip_breakpoint);
-  template <bool kDebug>
-  StopReason run_loop(const RunLimits& limits, Observer* observer);
+  StopReason run_observed(const RunLimits& limits, Observer* observer);
   StopReason run_fast(const RunLimits& limits);
   template <bool kDebug>
   bool execute(Instruction insn, Op op, Event* event);
@@ -275,6 +273,7 @@ class Machine {
   void schedule();
   void raise(ExcCode code, std::optional<std::uint32_t> badvaddr = std::nullopt, unsigned ce = 0);
   void take_exception(ExcCode code, std::optional<std::uint32_t> badvaddr, unsigned ce, Event* event);
+  void take_injected(ExcCode kind, Event* event);
   bool kernel_mode() const { return (state_.status & cop0::kStatusKUc) == 0; }
   void write_cop0(unsigned index, std::uint32_t value);
   Decoded& decoded(std::uint32_t address);
@@ -299,8 +298,6 @@ class Machine {
   std::uint32_t watch_hit_ = 0;
   std::uint32_t watch_hit_length_ = 0;
   bool skip_breakpoint_ = false;
-
-  friend struct Snapshot;
 };
 
 struct Machine::Snapshot {
