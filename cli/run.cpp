@@ -295,12 +295,10 @@ int run_command(const RunOptions& options) {
   }
 
   RunStats stats;
-  stats.instructions = machine.counters().instructions;
+  stats.machine = machine.counters();
   stats.message_bytes = outputs.message_bytes();
   stats.message_lines = outputs.message_lines();
   stats.console_bytes = outputs.console_bytes();
-  stats.exceptions = machine.counters().exceptions;
-  stats.interrupts = machine.counters().interrupts();
   stats.stop_reason = why;
   stats.host_seconds = seconds;
   if (outputs.message_lines() > 1) {

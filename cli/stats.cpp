@@ -47,15 +47,15 @@ std::uint64_t MixCounter::cycle_estimate() const {
 
 void write_stats_text(const RunStats& s, std::ostream& out) {
   out << "stopped:        " << s.stop_reason << '\n'
-      << "instructions:   " << s.instructions << '\n'
+      << "instructions:   " << s.machine.instructions << '\n'
       << "message:        " << s.message_bytes << " bytes, " << s.message_lines << " lines\n"
       << "console:        " << s.console_bytes << " bytes\n"
-      << "interrupts:     " << s.interrupts << '\n'
+      << "interrupts:     " << s.machine.interrupts() << '\n'
       << "exceptions:    ";
   bool any = false;
   for (ExcCode code : kExcCodes) {
-    if (code == ExcCode::Int || s.exceptions[static_cast<std::size_t>(code)] == 0) continue;
-    out << ' ' << exc_name(code) << '=' << s.exceptions[static_cast<std::size_t>(code)];
+    if (code == ExcCode::Int || s.machine.exceptions[static_cast<std::size_t>(code)] == 0) continue;
+    out << ' ' << exc_name(code) << '=' << s.machine.exceptions[static_cast<std::size_t>(code)];
     any = true;
   }
   out << (any ? "\n" : " none\n");
@@ -68,29 +68,25 @@ void write_stats_text(const RunStats& s, std::ostream& out) {
     out << '\n';
   }
   out << "host:           " << json_number(s.host_seconds) << " s";
-  if (s.host_seconds > 0) out << ", " << json_number(s.instructions / s.host_seconds / 1e6) << " M instructions/s";
+  if (s.host_seconds > 0) out << ", " << json_number(s.machine.instructions / s.host_seconds / 1e6) << " M instructions/s";
   out << '\n';
 }
 
 void write_stats_json(const RunStats& s, std::ostream& out) {
   out << "{\n"
-      << "  \"instructions\": " << s.instructions << ",\n"
+      << "  \"instructions\": " << s.machine.instructions << ",\n"
       << "  \"message_bytes\": " << s.message_bytes << ",\n"
       << "  \"message_lines\": " << s.message_lines << ",\n"
       << "  \"console_bytes\": " << s.console_bytes << ",\n"
       << "  \"exceptions\": {";
   const char* sep = "";
   for (ExcCode code : kExcCodes) {
-    out << sep << json_string(exc_name(code)) << ": " << s.exceptions[static_cast<std::size_t>(code)];
+    out << sep << json_string(exc_name(code)) << ": " << s.machine.exceptions[static_cast<std::size_t>(code)];
     sep = ", ";
   }
   out << "},\n"
-      << "  \"exceptions_total\": " << [&] {
-           std::uint64_t total = 0;
-           for (std::uint64_t n : s.exceptions) total += n;
-           return total;
-         }() << ",\n"
-      << "  \"interrupts\": " << s.interrupts << ",\n"
+      << "  \"exceptions_total\": " << s.machine.exceptions_total() << ",\n"
+      << "  \"interrupts\": " << s.machine.interrupts() << ",\n"
       << "  \"instructions_per_line\": " << json_number(s.instructions_per_line) << ",\n";
   if (s.mix != nullptr) {
     out << "  \"cycles_estimate\": " << s.mix->cycle_estimate() << ",\n  \"mix\": {";

@@ -40,12 +40,10 @@ class ObserverPair final : public Observer {
 };
 
 struct RunStats {
-  std::uint64_t instructions = 0;
+  Counters machine;  // instructions, exceptions by kind, interrupts
   std::uint64_t message_bytes = 0;
   std::uint64_t message_lines = 0;
   std::uint64_t console_bytes = 0;
-  std::array<std::uint64_t, kExcCodeSlots> exceptions{};
-  std::uint64_t interrupts = 0;
   std::string stop_reason;
   double host_seconds = 0;
   // Instructions between the first LF (the banner's) and the last, per line.
