@@ -236,8 +236,21 @@ int run_command(const RunOptions& options) {
     }
     constexpr std::uint64_t kSlice = 1 << 24;
     while (run_on) {
-      limits.until = std::min(end, machine.counters().instructions + kSlice);
-      reason = machine.run(limits, observer);
+      const std::uint64_t now = machine.counters().instructions;
+      limits.until = std::min(end, now + kSlice);
+      // A trace alone needs the observed path only inside its window.
+      Observer* watching = observer;
+      if (tracer && !mix) {
+        if (now < tracer->window_begin()) {
+          watching = nullptr;
+          limits.until = std::min(limits.until, tracer->window_begin());
+        } else if (now >= tracer->window_end()) {
+          watching = nullptr;
+        } else {
+          limits.until = std::min(limits.until, tracer->window_end());
+        }
+      }
+      reason = machine.run(limits, watching);
       progress.update(outputs.message_lines());
       run_on = reason == StopReason::InstructionLimit && machine.counters().instructions < end;
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "outputs.h"
@@ -28,11 +29,17 @@ class TraceWriter final : public Observer {
   void on_event(const Event& event) override;
   bool broken() const { return out_.broken(); }
 
+  // The retired counts at which the machine is between two traced events:
+  // [window_begin, window_end). Outside them the trace needs no observer.
+  std::uint64_t window_begin() const { return from_ == 0 ? 0 : from_ - 1; }
+  std::uint64_t window_end() const {
+    return count_ == 0 ? std::numeric_limits<std::uint64_t>::max() : window_begin() + count_;
+  }
+
  private:
   FdWriter& out_;
   std::uint64_t from_;
   std::uint64_t count_;  // 0: no end
-  std::uint64_t written_ = 0;
 };
 
 }  // namespace thrice

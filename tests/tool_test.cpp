@@ -656,6 +656,32 @@ TEST_F(ToolTrace, FirstFortyInstructionsMatchTheCheckedFixture) {
   EXPECT_EQ(read_file(trace), fixture);
 }
 
+// A trace alone runs the fast path outside its window; with --stats every
+// event is observed. The lines are the same either way.
+TEST_F(ToolTrace, AWindowReadsTheSameOnEitherPath) {
+  const std::vector<std::vector<std::string>> kWindows = {
+      {},
+      {"--trace-from", "1000", "--trace-count", "300"},
+      {"--trace-from", "900", "--trace-count", "400", "--status", "1", "--tick", "97"},
+      {"--trace-from", "4990"},
+  };
+  for (const std::vector<std::string>& window : kWindows) {
+    std::string traces[2];
+    for (int with_stats = 0; with_stats < 2; ++with_stats) {
+      const fs::path trace = file("window.txt");
+      std::vector<std::string> args = {"run", image(), "--instructions", "5000", "-q", "--console", "/dev/null",
+                                       "--trace", trace.string()};
+      args.insert(args.end(), window.begin(), window.end());
+      if (with_stats) args.push_back("--stats");
+      const Invocation run = thrice_tool(args);
+      ASSERT_TRUE(run.result.exited(0)) << run.describe();
+      traces[with_stats] = read_file(trace);
+    }
+    EXPECT_FALSE(traces[0].empty());
+    EXPECT_EQ(traces[0], traces[1]) << testing::PrintToString(window);
+  }
+}
+
 TEST_F(ToolTrace, AnExceptionHasItsOwnLine) {
   const fs::path trace = file("trace.txt");
   const Invocation run = thrice_tool({"run", image(), "--irq-at", "50", "--status", "1", "--trace-from", "45",
