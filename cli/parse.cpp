@@ -6,6 +6,10 @@
 
 namespace thrice {
 
+namespace {
+constexpr const char* kNotANumber = "' is not a whole number (decimal, or hexadecimal with 0x)";
+}  // namespace
+
 std::optional<std::uint64_t> parse_number(std::string_view text) {
   int base = 10;
   if (text.starts_with("0x") || text.starts_with("0X")) {
@@ -22,15 +26,14 @@ std::optional<std::uint64_t> parse_number(std::string_view text) {
 std::uint64_t parse_number_or_throw(std::string_view text, std::string_view option) {
   const auto value = parse_number(text);
   if (!value) {
-    throw UsageError(std::string(option) + ": '" + std::string(text) +
-                     "' is not a whole number (decimal, or hexadecimal with 0x)");
+    throw UsageError(std::string(option) + ": '" + std::string(text) + kNotANumber);
   }
   return *value;
 }
 
 std::string to_decimal_count(std::string& text) {
   const auto value = parse_number(text);
-  if (!value) return "'" + text + "' is not a whole number (decimal, or hexadecimal with 0x)";
+  if (!value) return "'" + text + kNotANumber;
   text = std::to_string(*value);
   return {};
 }
