@@ -29,18 +29,9 @@ std::uint32_t add_string(std::vector<std::uint8_t>& table, const std::string& na
   return offset;
 }
 
-struct Section {
-  std::uint32_t name = 0;
-  std::uint32_t type = elf::kShtNull;
-  std::uint32_t flags = 0;
-  std::uint32_t addr = 0;
-  std::uint32_t offset = 0;
-  std::uint32_t size = 0;
-  std::uint32_t link = 0;
-  std::uint32_t info = 0;
-  std::uint32_t addralign = 0;
-  std::uint32_t entsize = 0;
-};
+// A section header as the file holds it; the name is an offset into the
+// section name table.
+using Section = elf::SectionHeader;
 
 constexpr std::uint32_t kShfWrite = 1;
 constexpr std::uint32_t kShfAlloc = 2;
@@ -86,7 +77,7 @@ BuiltElf ElfBuilder::build() const {
     for (std::size_t i = 0; i < segments.size(); ++i) {
       const ElfSegment& seg = segments[i];
       Section s;
-      s.name = add_string(shstrtab, seg.section_name.empty() ? ".seg" + std::to_string(i)
+      s.name_offset = add_string(shstrtab, seg.section_name.empty() ? ".seg" + std::to_string(i)
                                                              : seg.section_name);
       s.type = elf::kShtProgbits;
       s.flags = kShfAlloc | (seg.flags & elf::kPfW ? kShfWrite : 0) |
@@ -134,7 +125,7 @@ BuiltElf ElfBuilder::build() const {
     built.shstrtab_index = static_cast<std::uint16_t>(sections.size() + 2);
 
     Section sym_section;
-    sym_section.name = add_string(shstrtab, ".symtab");
+    sym_section.name_offset = add_string(shstrtab, ".symtab");
     sym_section.type = elf::kShtSymtab;
     sym_section.size = static_cast<std::uint32_t>(symtab.size());
     sym_section.link = built.strtab_index;
@@ -142,12 +133,12 @@ BuiltElf ElfBuilder::build() const {
     sym_section.addralign = 4;
     sym_section.entsize = elf::kSymbolSize;
     Section str_section;
-    str_section.name = add_string(shstrtab, ".strtab");
+    str_section.name_offset = add_string(shstrtab, ".strtab");
     str_section.type = elf::kShtStrtab;
     str_section.size = static_cast<std::uint32_t>(strtab.size());
     str_section.addralign = 1;
     Section shstr_section;
-    shstr_section.name = add_string(shstrtab, ".shstrtab");
+    shstr_section.name_offset = add_string(shstrtab, ".shstrtab");
     shstr_section.type = elf::kShtStrtab;
     shstr_section.size = static_cast<std::uint32_t>(shstrtab.size());
     shstr_section.addralign = 1;
@@ -162,7 +153,7 @@ BuiltElf ElfBuilder::build() const {
     pad_to(out, 4);
     built.shoff = static_cast<std::uint32_t>(out.size());
     for (const Section& s : sections) {
-      for (std::uint32_t field : {s.name, s.type, s.flags, s.addr, s.offset, s.size, s.link, s.info,
+      for (std::uint32_t field : {s.name_offset, s.type, s.flags, s.addr, s.offset, s.size, s.link, s.info,
                                   s.addralign, s.entsize}) {
         append32(out, field);
       }
