@@ -359,18 +359,29 @@ TEST_F(GdbSessionTest, DetachLetsTheRunGoOnToItsLimits) {
   EXPECT_EQ(tool.exit_code, 0);
 }
 
+// A raw client's connection to the stub on a loopback port; -1 on failure.
+int connect_loopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // The interrupt byte as gdb sends it for Ctrl-C, from a raw client: the
 // board runs without limits until it arrives.
 TEST_F(GdbSessionTest, InterruptByteStopsARunWithoutLimits) {
   Tool tool = start({"--format", "raw"});
   const int port = tool.port();
   ASSERT_GT(port, 0) << tool.err();
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const int fd = connect_loopback(port);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
   auto send_text = [&](std::string_view text) {
     ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
   };
@@ -408,12 +419,8 @@ TEST_F(GdbSessionTest, ADebuggerThatGoesAwayEndsTheRunNormally) {
   Tool tool = start({});
   const int port = tool.port();
   ASSERT_GT(port, 0) << tool.err();
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const int fd = connect_loopback(port);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
   // One whole packet, then half of one, then the connection closes.
   const std::string_view sent = "$?#3f$g";
   ASSERT_EQ(::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sent.size()));
