@@ -98,13 +98,9 @@ void add_export_command(CLI::App& app, int& status) {
         status = export_command(options, memory, std::cout, std::cerr);
         return;
       }
-      if (const std::string why = check_export_width(options.format, options.width); !why.empty()) {
-        report_error("--width: " + why);
-        status = 2;
-        return;
-      }
-      if (memory.empty()) {
-        report_error("export: nothing to export: the memory size is 0");
+      // Checked before the file is opened, so a refusal leaves no file.
+      if (const std::string why = export_problem(options, memory); !why.empty()) {
+        report_error("export: " + why);
         status = 2;
         return;
       }

@@ -221,16 +221,21 @@ void write_export(ExportFormat format, unsigned width,
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
+std::string export_problem(const ExportOptions& options,
+                           std::span<const std::uint8_t> memory) {
+  if (std::string why = check_export_width(options.format, options.width);
+      !why.empty()) {
+    return why;
+  }
+  if (memory.empty()) return "nothing to export: the memory size is 0";
+  return {};
+}
+
 int export_command(const ExportOptions& options,
                    std::span<const std::uint8_t> memory, std::ostream& out,
                    std::ostream& err) {
-  if (const std::string why = check_export_width(options.format, options.width);
-      !why.empty()) {
+  if (const std::string why = export_problem(options, memory); !why.empty()) {
     err << "thrice: export: " << why << "\n";
-    return 2;
-  }
-  if (memory.empty()) {
-    err << "thrice: export: nothing to export: the memory size is 0\n";
     return 2;
   }
   write_export(options.format, options.width, memory, out);

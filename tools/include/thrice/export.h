@@ -38,6 +38,11 @@ struct ExportOptions {
   std::string output_name = "-";    // names the output in messages
 };
 
+// Why `options` cannot export `memory` (a width the format does not take,
+// nothing to export), or empty when they can.
+std::string export_problem(const ExportOptions& options,
+                           std::span<const std::uint8_t> memory);
+
 // `thrice export` once the memory is loaded: checks the options, writes the
 // file to `out`. Returns 0, 2 for a width the format does not take or
 // nothing to export, 1 when `out` fails; errors go to `err`.
