@@ -100,6 +100,7 @@ add_custom_command(
 
 # Host program for the post-link step; build-internal, never installed.
 add_executable(thrice_image_seal ${image_source_dir}/tools/image_seal.cpp)
+target_link_libraries(thrice_image_seal PRIVATE thrice_loader)
 set_target_properties(thrice_image_seal PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${image_work_dir})
 

@@ -5,6 +5,7 @@
 //   thrice_image_seal INPUT OUTPUT
 //
 // Exit status: 0 sealed, 1 output not written, 2 bad usage or bad input.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -12,25 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "thrice/elf.h"
+
 namespace thrice {
 namespace {
 
 constexpr const char* kProgram = "thrice_image_seal";
 
-constexpr std::size_t kElf32HeaderSize = 52;
+// Header field offsets; the values come from the loader's ELF definitions.
 constexpr std::size_t kClassOffset = 4;
 constexpr std::size_t kDataOffset = 5;
 constexpr std::size_t kTypeOffset = 16;
 constexpr std::size_t kMachineOffset = 18;
 constexpr std::size_t kFlagsOffset = 36;
 
-constexpr std::uint8_t kElfClass32 = 1;
-constexpr std::uint8_t kElfDataBigEndian = 2;
-constexpr std::uint16_t kElfTypeExecutable = 2;
-constexpr std::uint16_t kElfMachineMips = 8;
-constexpr std::uint32_t kMipsArchMask = 0xF0000000;
-constexpr std::uint32_t kMipsArch1 = 0x00000000;
-constexpr std::uint32_t kSealedFlags = 0x00000001;
+// Noreorder, MIPS-I, and no ABI flag.
+constexpr std::uint32_t kSealedFlags = elf::kMipsNoreorder;
 
 std::uint16_t read_be16(const std::vector<std::uint8_t>& b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
@@ -55,15 +53,16 @@ int fail(const std::string& file, const std::string& what, int status) {
 
 // Returns what is wrong with the header, or an empty string.
 std::string header_fault(const std::vector<std::uint8_t>& b) {
-  if (b.size() < kElf32HeaderSize) return "too short for an ELF32 header";
-  if (b[0] != 0x7F || b[1] != 'E' || b[2] != 'L' || b[3] != 'F')
+  if (b.size() < elf::kHeaderSize) return "too short for an ELF32 header";
+  if (!std::equal(std::begin(elf::kMagic), std::end(elf::kMagic), b.begin()))
     return "not an ELF file";
-  if (b[kClassOffset] != kElfClass32) return "not ELF32";
-  if (b[kDataOffset] != kElfDataBigEndian) return "not big-endian";
-  if (read_be16(b, kTypeOffset) != kElfTypeExecutable) return "not an executable";
-  if (read_be16(b, kMachineOffset) != kElfMachineMips) return "not a MIPS image";
-  // Sealing must not turn code for a later MIPS level into a MIPS-I image.
-  if ((read_be32(b, kFlagsOffset) & kMipsArchMask) != kMipsArch1)
+  if (b[kClassOffset] != elf::kClass32) return "not ELF32";
+  if (b[kDataOffset] != elf::kDataMsb) return "not big-endian";
+  if (read_be16(b, kTypeOffset) != elf::kTypeExec) return "not an executable";
+  if (read_be16(b, kMachineOffset) != elf::kMachineMips) return "not a MIPS image";
+  // Sealing must not turn code for a later MIPS level into a MIPS-I image:
+  // MIPS-I is architecture level 0.
+  if ((read_be32(b, kFlagsOffset) & elf::kMipsArchMask) != 0)
     return "not built for MIPS-I";
   return {};
 }
