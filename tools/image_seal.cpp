@@ -20,7 +20,8 @@ namespace {
 
 constexpr const char* kProgram = "thrice_image_seal";
 
-// Header field offsets; the values come from the loader's ELF definitions.
+// Offsets of the header fields read here; the values they are compared with
+// come from the loader's ELF definitions.
 constexpr std::size_t kClassOffset = 4;
 constexpr std::size_t kDataOffset = 5;
 constexpr std::size_t kTypeOffset = 16;
