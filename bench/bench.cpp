@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "run.h"
 #include "thrice/loader.h"
 #include "thrice/machine.h"
 

@@ -112,15 +112,6 @@ std::string count_text(std::uint64_t n, const char* one, const char* many) {
 
 }  // namespace
 
-void load_into(Machine& machine, const LoadedImage& image) {
-  for (const LoadSegment& segment : image.segments) {
-    std::vector<std::uint8_t> bytes = segment.bytes;
-    bytes.resize(segment.memsz, 0);
-    machine.write_memory(segment.vaddr, bytes);
-  }
-  machine.reset();
-}
-
 MachineConfig machine_config(const RunOptions& options, const LoadedImage& image) {
   if (!(options.seconds >= 0) || !std::isfinite(options.seconds)) {
     throw UsageError("--seconds: " + std::to_string(options.seconds) + " is not a time in seconds");

@@ -38,10 +38,6 @@ struct RunOptions {
   bool quiet = false;
 };
 
-// Places an image's segments in the machine's memory, zeroing the part of
-// each segment that the file does not hold, and resets the machine.
-void load_into(Machine& machine, const LoadedImage& image);
-
 // The machine configuration that the options ask for; throws UsageError.
 MachineConfig machine_config(const RunOptions& options, const LoadedImage& image);
 

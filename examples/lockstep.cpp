@@ -10,10 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "run.h"
 #include "thrice/loader.h"
 #include "thrice/machine.h"
-#include "trace.h"
+#include "thrice/trace.h"
 
 int main(int argc, char** argv) {
   const std::string path = argc > 1 ? argv[1] : THRICE_DEFAULT_IMAGE;

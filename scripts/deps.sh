@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libcli11-dev libunicorn-dev
   g++-mips-linux-gnu binutils-mips-linux-gnu
   gdb-multiarch
+  libxbyak-dev verilator clang libclang-rt-14-dev pkg-config
 )
 
 missing=()

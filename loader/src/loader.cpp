@@ -268,4 +268,13 @@ std::vector<std::uint8_t> read_bytes(const std::string& path) {
 
 }  // namespace
 
+void load_into(Machine& machine, const LoadedImage& image) {
+  for (const LoadSegment& segment : image.segments) {
+    std::vector<std::uint8_t> bytes = segment.bytes;
+    bytes.resize(segment.memsz, 0);
+    machine.write_memory(segment.vaddr, bytes);
+  }
+  machine.reset();
+}
+
 }  // namespace thrice

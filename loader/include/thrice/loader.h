@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "thrice/machine.h"
+
 namespace thrice {
 
 // An image the board cannot take, or a file that cannot be read.
@@ -80,5 +82,9 @@ struct InspectedImage {
 };
 InspectedImage inspect_image(std::span<const std::uint8_t> file, const std::string& name);
 InspectedImage inspect_image_file(const std::string& path);
+
+// Places an image's segments in the machine's memory, zeroing the part of
+// each segment that the file does not hold, and resets the machine.
+void load_into(Machine& machine, const LoadedImage& image);
 
 }  // namespace thrice

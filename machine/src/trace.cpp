@@ -1,0 +1,71 @@
+#include "thrice/trace.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace thrice {
+
+namespace {
+
+std::string cop0_name(unsigned index) {
+  switch (index) {
+    case cop0::kBadVAddr: return "c0_badvaddr";
+    case cop0::kStatus: return "c0_sr";
+    case cop0::kCause: return "c0_cause";
+    case cop0::kEpc: return "c0_epc";
+    case cop0::kPrid: return "c0_prid";
+    default: return "c0_" + std::to_string(index);
+  }
+}
+
+std::string effects(const Event& e) {
+  char text[96];
+  std::string out;
+  switch (e.dest) {
+    case Dest::None: break;
+    case Dest::Gpr:
+      std::snprintf(text, sizeof text, "%s=%08x", std::string(register_name(e.dest_index)).c_str(), e.dest_value);
+      out = text;
+      break;
+    case Dest::Hi: std::snprintf(text, sizeof text, "hi=%08x", e.dest_value); out = text; break;
+    case Dest::Lo: std::snprintf(text, sizeof text, "lo=%08x", e.dest_value); out = text; break;
+    case Dest::HiLo:
+      std::snprintf(text, sizeof text, "hi=%08x lo=%08x", e.dest_value, e.dest_value2);
+      out = text;
+      break;
+    case Dest::Cop0:
+      std::snprintf(text, sizeof text, "%s=%08x", cop0_name(e.dest_index).c_str(), e.dest_value);
+      out = text;
+      break;
+  }
+  if (e.stored) {
+    std::snprintf(text, sizeof text, "[%08x]=%0*x", e.store_address, 2 * e.store_size, e.store_value);
+    if (!out.empty()) out += ' ';
+    out += text;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string format_trace_line(const Event& e) {
+  char head[64];
+  if (e.kind == Event::Kind::Exception) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%10llu %08x --------  exception %s epc=%08x cause=%08x badvaddr=%08x",
+                  static_cast<unsigned long long>(e.count), e.pc, std::string(exc_name(e.exc)).c_str(), e.epc,
+                  e.cause, e.badvaddr);
+    return text;
+  }
+  std::snprintf(head, sizeof head, "%10llu %08x %08x  ", static_cast<unsigned long long>(e.count), e.pc, e.word);
+  std::string line = head;
+  const std::string fx = effects(e);
+  std::string text = disassemble(e.word, e.pc).text();
+  if (!fx.empty()) {
+    text.resize(std::max<std::size_t>(text.size() + 1, 30), ' ');
+    text += fx;
+  }
+  return line + text;
+}
+
+}  // namespace thrice
