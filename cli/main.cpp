@@ -1,9 +1,39 @@
 // thrice: runs, checks and explains the demo image on the software board.
 #include <CLI/CLI.hpp>
 
+#include <regex>
+
 #include "commands.h"
+#include "signals.h"
+
+namespace {
+
+// CLI11's own texts in the tool's words: "OPTION: what is wrong".
+std::string option_error_text(const CLI::ParseError& e) {
+  const std::string what = e.what();
+  std::smatch m;
+  // "Could not convert: --width = abc"
+  static const std::regex conversion("Could not convert: (\\S+) = (.*)");
+  if (std::regex_match(what, m, conversion)) {
+    return m[1].str() + ": '" + m[2].str() + "' is not a value it takes";
+  }
+  // "--lines: At Most 1 required but received 2"
+  static const std::regex at_most("(\\S+): At Most 1 required but received [0-9]+");
+  if (std::regex_match(what, m, at_most)) return m[1].str() + ": given more than once";
+  // "--lines: 1 required N missing"
+  static const std::regex missing("(\\S+): [0-9]+ required \\S+ missing");
+  if (std::regex_match(what, m, missing)) return m[1].str() + ": needs a value";
+  // "--format: x not in {...}"
+  static const std::regex member("(\\S+): (.*) not in \\{(.*)\\}");
+  if (std::regex_match(what, m, member)) return m[1].str() + ": '" + m[2].str() + "' is not one of " + m[3].str();
+  return what;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that closes stdout early ends every subcommand quietly.
+  thrice::ignore_broken_pipes();
   CLI::App app{"thrice: a MIPS-I board in software, its demo image and the tools to compare a core against it"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "thrice 0.1.0");
@@ -30,7 +60,7 @@ int main(int argc, char** argv) {
       thrice::report_error(std::string("'") + argv[1] + "' is not a subcommand (one of " + names + ")");
       return 2;
     }
-    thrice::report_error(e.what());
+    thrice::report_error(option_error_text(e));
     return 2;
   }
   return status;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "stream_tools.h"
 #include "support/paths.h"
 
 namespace thrice {

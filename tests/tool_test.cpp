@@ -509,21 +509,20 @@ TEST_F(ToolRun, BadUsageAndBadImagesGiveOneLineAndStatus2) {
   }
 }
 
-// The progress line goes to a terminal on stderr only when neither stream
-// of the board is drawn on a terminal too.
+// The progress line goes to a terminal on stderr only when the message
+// stream is not drawn on a terminal too; a console on stderr shares it.
 TEST(ToolRunProgress, ShownOnlyWhereItDrawsOverNoStream) {
   struct Case {
-    bool stderr_terminal, stdout_terminal, console_to_file, shown;
+    bool stderr_terminal, stdout_terminal, shown;
   };
   const Case kCases[] = {
-      {true, false, true, true},    // stream piped, console to a file
-      {true, true, true, false},    // the stream is on the terminal
-      {true, false, false, false},  // the console shares stderr
-      {false, false, true, false},  // no terminal at all
+      {true, false, true},    // stream piped or in a file
+      {true, true, false},    // the stream is on the terminal
+      {false, false, false},  // no terminal at all
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(run_shows_progress(c.stderr_terminal, c.stdout_terminal, c.console_to_file), c.shown)
-        << c.stderr_terminal << c.stdout_terminal << c.console_to_file;
+    EXPECT_EQ(run_shows_progress(c.stderr_terminal, c.stdout_terminal), c.shown)
+        << c.stderr_terminal << c.stdout_terminal;
   }
 }
 
@@ -604,7 +603,7 @@ TEST_F(ToolStreams, VerifyFindsAChangedByteAtItsLineAndColumn) {
     const std::size_t line = static_cast<std::size_t>(std::count(capture.begin(), capture.begin() + offset, '\n')) + 1;
     const std::size_t line_start = offset == 0 ? 0 : capture.rfind('\n', offset - 1) + 1;
     const std::size_t column = offset - line_start + 1;
-    const Invocation verify = thrice_tool({"verify", "-"}, changed);
+    const Invocation verify = thrice_tool({"verify", "--format", "raw", "-"}, changed);
     EXPECT_TRUE(verify.result.exited(1)) << verify.describe();
     EXPECT_TRUE(verify.result.err.starts_with("thrice: -: line " + std::to_string(line) + ", column " +
                                               std::to_string(column) + ": "))
