@@ -252,7 +252,7 @@ TEST_F(ToolRun, ZeroLimitsStopBeforeTheFirstInstruction) {
   const Invocation expect = thrice_tool({"expect", "--lines", "0", "--format", "raw"});
   ASSERT_TRUE(expect.result.exited(0)) << expect.describe();
   EXPECT_EQ(expect.result.out, "");
-  for (const char* option : {"--lines", "--instructions", "--console-bytes"}) {
+  for (const char* option : {"--lines", "--instructions", "--console-bytes", "--events", "--seconds"}) {
     const Invocation run = thrice_tool({"run", image(), option, "0", "--format", "raw"});
     ASSERT_TRUE(run.result.exited(0)) << run.describe();
     EXPECT_EQ(run.result.out, expect.result.out) << option;
@@ -495,6 +495,18 @@ TEST_F(ToolRun, BadUsageAndBadImagesGiveOneLineAndStatus2) {
       {{"check", truncated.string()}, truncated.string() + ": "},
       {{"export", truncated.string(), "--format", "bin", "-o", file("out.bin").string()}, truncated.string()},
       {{"verify"}, "CAPTURE"},
+      {{"verify", dir_.string()}, dir_.string() + ": is a directory"},
+      {{"verify", "--board", "capture.bin"}, "give no CAPTURE"},
+      {{"verify", "--tick", "3", "capture.bin"}, "--tick: only with --board"},
+      // Option errors in the tool's words, none of the parser's own.
+      {{"run", image(), "--lines", "18446744073709551616"}, "--lines: '18446744073709551616' is too large"},
+      {{"run", image(), "--lines", "3", "--lines", "4"}, "--lines: given more than once"},
+      {{"run", image(), "--seconds", "abc"}, "--seconds: 'abc' is not a number of seconds"},
+      {{"run", image(), "--seconds", "-1"}, "--seconds: '-1' is negative"},
+      {{"run", image(), "--trace-from", "3"}, "--trace-from: only with --trace"},
+      {{"run", image(), "--trace-count", "3"}, "--trace-count: only with --trace"},
+      {{"run", image(), "--format", "nope"}, "--format: 'nope' is not one of"},
+      {{"export", image(), "--format", "vmem", "--width", "x", "-o", "-"}, "--width: 'x' is not a whole number"},
       {{"verify", file("missing.cap").string()}, file("missing.cap").string()},
       {{"frobnicate"}, "frobnicate"},
       {{}, "subcommand"},
@@ -506,6 +518,9 @@ TEST_F(ToolRun, BadUsageAndBadImagesGiveOneLineAndStatus2) {
     EXPECT_EQ(std::count(run.result.err.begin(), run.result.err.end(), '\n'), 1) << run.describe();
     EXPECT_NE(run.result.err.find(c.names), std::string::npos) << run.describe();
     EXPECT_EQ(run.result.out, "") << run.describe();
+    for (const char* raw : {"At Most", "Could not convert", "is not a time", "required but"}) {
+      EXPECT_EQ(run.result.err.find(raw), std::string::npos) << run.describe();
+    }
   }
 }
 
@@ -875,6 +890,35 @@ TEST_F(ToolExport, EachFormatReadsBackAsTheLoadedMemory) {
   const Invocation to_stdout = thrice_tool({"export", image(), "--format", "bin", "-o", "-"});
   ASSERT_TRUE(to_stdout.result.exited(0)) << to_stdout.describe();
   EXPECT_TRUE(to_stdout.result.out == memory(loaded.end()));
+}
+
+// A size that cuts the image or goes past RAM, and a width of 0, are
+// refused before any file is made.
+TEST_F(ToolExport, ASizeOrWidthItCannotHonourIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {{"--format", "bin", "--size", "100"}, "--size: 100 bytes would cut the image, which ends at byte "},
+      {{"--format", "bin", "--size", "0x20000"}, "--size: 131072 bytes goes past the board's RAM, which holds 65520"},
+      {{"--format", "bin", "--size", "65521"}, "--size: 65521 bytes goes past the board's RAM"},
+      {{"--format", "vmem", "--width", "0"}, "--width: 0 bits is no width"},
+  };
+  for (const Case& c : kCases) {
+    const fs::path out = file("memory.out");
+    std::vector<std::string> args = {"export", image(), "-o", out.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Invocation run = thrice_tool(args);
+    EXPECT_TRUE(run.result.exited(2)) << run.describe();
+    EXPECT_TRUE(run.result.err.starts_with("thrice: "s + c.says)) << run.describe();
+    EXPECT_EQ(std::count(run.result.err.begin(), run.result.err.end(), '\n'), 1) << run.describe();
+    EXPECT_FALSE(fs::exists(out)) << run.describe();
+  }
+  // The whole of RAM is the largest size.
+  const Invocation whole = thrice_tool({"export", image(), "--format", "bin", "--size", "65520", "-o", "-"});
+  ASSERT_TRUE(whole.result.exited(0)) << whole.describe();
+  EXPECT_EQ(whole.result.out.size(), 65520u);
 }
 
 TEST_F(ToolExport, AWidthTheFormatDoesNotTakeIsBadUsage) {
