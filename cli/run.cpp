@@ -117,9 +117,10 @@ std::uint64_t events_done(const Machine& machine) {
 }
 
 // Runs the machine from where it is to the options' limits, in slices, so
-// the progress line and the trace window are looked at between them.
+// the progress line and the trace window are looked at between them, and
+// the console's bytes reach it while the run goes on.
 StopReason run_to_limits(Machine& machine, const RunOptions& options, const PortOutputs& outputs,
-                         RunObservers& observers, Progress& progress) {
+                         RunObservers& observers, Progress& progress, FdWriter& console) {
   constexpr std::uint64_t kSlice = 1 << 24;
   for (;;) {
     // A limit of 0, or a stop asked for before the run, stops it before the
@@ -137,6 +138,7 @@ StopReason run_to_limits(Machine& machine, const RunOptions& options, const Port
     limits.events = std::min<std::uint64_t>(options.events - events, kSlice);
     Observer* observer = observers.for_slice(now, limits.until);
     const StopReason reason = machine.run(limits, observer);
+    console.flush();
     if (outputs.console_quiet()) progress.update(outputs.message_lines());
     const bool slice_ended = (reason == StopReason::InstructionLimit && machine.counters().instructions < options.instructions) ||
                              (reason == StopReason::EventLimit && events_done(machine) < options.events);
@@ -332,7 +334,7 @@ int run_command(const RunOptions& options) {
     debugger = debug_first(machine, options, outputs, observers.all());
     if (!debugger.ok) return 2;
     reason = debugger.reason;
-    if (debugger.run_on) reason = run_to_limits(machine, options, outputs, observers, progress);
+    if (debugger.run_on) reason = run_to_limits(machine, options, outputs, observers, progress, *files.console);
     files.stderr_writer.set_before_write(nullptr);
     progress.finish();
   }
