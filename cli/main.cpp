@@ -26,6 +26,9 @@ std::string option_error_text(const CLI::ParseError& e) {
   // "--format: x not in {...}"
   static const std::regex member("(\\S+): (.*) not in \\{(.*)\\}");
   if (std::regex_match(what, m, member)) return m[1].str() + ": '" + m[2].str() + "' is not one of " + m[3].str();
+  // "The following argument was not expected: --width"
+  static const std::regex extras("The following arguments? (was|were) not expected: (.*)");
+  if (std::regex_match(what, m, extras)) return "not an option or argument here: " + m[2].str();
   return what;
 }
 
