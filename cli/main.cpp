@@ -1,6 +1,9 @@
 // thrice: runs, checks and explains the demo image on the software board.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 #include <regex>
 
 #include "commands.h"
@@ -65,6 +68,13 @@ int main(int argc, char** argv) {
     }
     thrice::report_error(option_error_text(e));
     return 2;
+  }
+  // What went to stdout through the stream (reports, help) must have
+  // reached it; a reader that went away is no failure.
+  errno = 0;
+  if (!(std::cout << std::flush) && errno != EPIPE) {
+    thrice::report_error(std::string("stdout: ") + (errno != 0 ? std::strerror(errno) : "write failed"));
+    if (status == 0) status = 1;
   }
   return status;
 }

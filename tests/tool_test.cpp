@@ -1069,6 +1069,8 @@ TEST_F(ToolUse, IoErrorsNameTheFileAndTheReason) {
       {{"/bin/sh", "-c", "exec \"$0\" export --format vmem -o - > /dev/full", tool}, 1,
        "thrice: stdout: No space left on device\n"},
       {{tool, "export", image(), "--format", "vmem", "-o", "/dev/full"}, 1, "thrice: /dev/full: No space left on device\n"},
+      {{"/bin/sh", "-c", "exec \"$0\" check \"$1\" > /dev/full", tool, image()}, 1,
+       "thrice: stdout: No space left on device\n"},
       {{tool, "verify", dir_.string()}, 2, "thrice: " + dir_.string() + ": is a directory, not a capture\n"},
       {{tool, "run", image(), "--trace", dir_.string()}, 2, "thrice: " + dir_.string() + ": cannot open: Is a directory\n"},
   };
