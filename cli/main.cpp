@@ -1,13 +1,14 @@
 // thrice: runs, checks and explains the demo image on the software board.
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
-#include <cstring>
+#include <unistd.h>
+
 #include <iostream>
 #include <regex>
 
 #include "commands.h"
 #include "signals.h"
+#include "stream_tools.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ std::string option_error_text(const CLI::ParseError& e) {
   return what;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_tool(int argc, char** argv) {
   // A reader that closes stdout early ends every subcommand quietly.
   thrice::ignore_broken_pipes();
   CLI::App app{"thrice: a MIPS-I board in software, its demo image and the tools to compare a core against it"};
@@ -69,12 +68,23 @@ int main(int argc, char** argv) {
     thrice::report_error(option_error_text(e));
     return 2;
   }
-  // What went to stdout through the stream (reports, help) must have
-  // reached it; a reader that went away is no failure.
-  errno = 0;
-  if (!(std::cout << std::flush) && errno != EPIPE) {
-    thrice::report_error(std::string("stdout: ") + (errno != 0 ? std::strerror(errno) : "write failed"));
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Reports and help reach stdout through a buffer that keeps the reason a
+  // write failed: what was written must have arrived, unless the reader
+  // went away, which is no failure.
+  thrice::FdStreamBuf out(STDOUT_FILENO);
+  std::streambuf* const previous = std::cout.rdbuf(&out);
+  int status = run_tool(argc, argv);
+  std::cout.flush();
+  if (!std::cout && !thrice::reader_gone(std::cout)) {
+    thrice::report_error("stdout: " + thrice::stream_failure(std::cout, true));
     if (status == 0) status = 1;
   }
+  std::cout.rdbuf(previous);
   return status;
 }
