@@ -27,8 +27,9 @@ bool BoardStreamCheck::flush() {
 
 StopReason run_board_check(Machine& machine, BoardStreamCheck& check, const std::atomic<bool>* stop,
                            Progress& progress) {
-  // Slices short enough to redraw the progress line several times a second.
-  constexpr std::uint64_t kSlice = std::uint64_t{1} << 24;
+  // Slices short enough to redraw the progress line several times a second,
+  // in a sanitizer build too.
+  constexpr std::uint64_t kSlice = std::uint64_t{1} << 20;
   machine.set_sink(&check);
   StopReason reason = StopReason::SinkStop;
   while (!check.line_limit_reached() && !check.differs()) {

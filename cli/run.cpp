@@ -121,7 +121,7 @@ std::uint64_t events_done(const Machine& machine) {
 // the console's bytes reach it while the run goes on.
 StopReason run_to_limits(Machine& machine, const RunOptions& options, const PortOutputs& outputs,
                          RunObservers& observers, Progress& progress, FdWriter& console) {
-  constexpr std::uint64_t kSlice = 1 << 24;
+  constexpr std::uint64_t kSlice = 1 << 20;
   for (;;) {
     // A limit of 0, or a stop asked for before the run, stops it before the
     // first instruction.

@@ -19,7 +19,13 @@
 namespace thrice {
 namespace {
 
-constexpr std::uint64_t kMillion = 1'000'000;
+// A million lines, or a tenth of that in a build with AddressSanitizer,
+// where the board runs ten times slower.
+#ifdef __SANITIZE_ADDRESS__
+constexpr std::uint64_t kPatchAfter = 100'000;
+#else
+constexpr std::uint64_t kPatchAfter = 1'000'000;
+#endif
 
 class BoardCheck : public testing::Test {
  protected:
@@ -38,9 +44,9 @@ class BoardCheck : public testing::Test {
 // word table is changed in RAM; the next line that uses the word differs.
 TEST_F(BoardCheck, AByteChangedInRamAfterAMillionLinesNamesItsLine) {
   Verifier verifier(VerifyMode::kRaw);
-  BoardStreamCheck check(verifier, kMillion);
+  BoardStreamCheck check(verifier, kPatchAfter);
   ASSERT_EQ(run_board_check(machine_, check, nullptr, quiet_), StopReason::SinkStop);
-  ASSERT_EQ(verifier.lines_checked(), kMillion);
+  ASSERT_EQ(verifier.lines_checked(), kPatchAfter);
 
   const auto table = image_.symbol("number_words");
   ASSERT_TRUE(table);
@@ -54,7 +60,7 @@ TEST_F(BoardCheck, AByteChangedInRamAfterAMillionLinesNamesItsLine) {
   letter[0] = 'N';
   ASSERT_TRUE(machine_.write_memory(word, letter));
 
-  check.set_line_limit(kMillion + 1000);
+  check.set_line_limit(kPatchAfter + 1000);
   ASSERT_EQ(run_board_check(machine_, check, nullptr, quiet_), StopReason::SinkStop);
   const VerifyResult result = verifier.result();
   ASSERT_TRUE(result.difference);
@@ -69,11 +75,11 @@ TEST_F(BoardCheck, AByteChangedInRamAfterAMillionLinesNamesItsLine) {
     line.clear();
     stream.next_line(line);
     ++number;
-    if (number <= kMillion) continue;
+    if (number <= kPatchAfter) continue;
     std::string text;
     append_formatted(StreamFormat::kText, line, text);
     if (std::regex_search(text, nine)) break;
-    ASSERT_LT(number, kMillion + 1000) << "no line with the word";
+    ASSERT_LT(number, kPatchAfter + 1000) << "no line with the word";
   }
   EXPECT_EQ(result.difference->line, number);
   EXPECT_EQ(result.difference->expected, 'n');

@@ -1147,11 +1147,21 @@ TEST_F(ToolUse, CheckCapsRepeatedFindings) {
   EXPECT_TRUE(std::regex_search(run.result.err, std::regex("\\.\\.\\. and [0-9]+ more like the last"))) << run.result.err;
 }
 
+// Lines the board check runs in the test below: a million, or a tenth of
+// that in a build with AddressSanitizer, where the board runs ten times
+// slower and the check's memory safety shows as well on fewer lines.
+#ifdef __SANITIZE_ADDRESS__
+constexpr std::uint64_t kBoardLines = 100'001;
+#else
+constexpr std::uint64_t kBoardLines = 1'000'001;
+#endif
+
 // The board checked as it runs, over a million lines, and under interrupts.
 TEST_F(ToolUse, VerifyOnTheBoardPassesAMillionLines) {
-  const Invocation plain = thrice_tool({"verify", "--board", "--image", image(), "--lines", "1000001"});
+  const Invocation plain =
+      thrice_tool({"verify", "--board", "--image", image(), "--lines", std::to_string(kBoardLines)});
   EXPECT_TRUE(plain.result.exited(0)) << plain.describe();
-  EXPECT_EQ(plain.result.out, "board: ok, 1000001 lines match\n");
+  EXPECT_EQ(plain.result.out, "board: ok, " + std::to_string(kBoardLines) + " lines match\n");
   EXPECT_EQ(plain.result.err, "");
   const Invocation ticked =
       thrice_tool({"verify", "--board", "--lines", "20001", "--tick", "97", "--status", "1"});
