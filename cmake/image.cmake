@@ -59,6 +59,7 @@ set(image_common_flags
 # regardless, but the order of the rest follows this list.
 set(image_sources
   boot/start.S
+  boot/msg_port.S
   boot/ports.cpp
   render/number_line.cpp
   demo/main.cpp)

@@ -17,6 +17,7 @@
 
 #include "support/paths.h"
 #include "thrice/board.h"
+#include "thrice/instruction.h"
 
 namespace thrice {
 namespace {
@@ -296,6 +297,130 @@ TEST_F(ImageTest, FixedTextsAreInRodata) {
   for (const char* text : {"Mult by 3\r\n", ": ", " billion ", " hundred ", "million ",
                            " million ", "thousand ", " thousand "})
     EXPECT_NE(contents.find(std::string(text) + '\0'), std::string::npos) << '"' << text << '"';
+}
+
+// --- The R3000 load delay ---------------------------------------------------
+//
+// On a plain R3000 the instruction right after a load or MFC0 still sees the
+// register's old value. The board has no such delay, but the image must not
+// depend on that: outside exception_entry's `mfc0 k1` / `jr k1`, no
+// instruction may read the register that the load or MFC0 just before it
+// writes. "Just before" is in the order the instructions run: after a load
+// in a branch delay slot come the branch target and, for a conditional
+// branch, the fall-through.
+
+bool is_load(Op op) {
+  switch (op) {
+    case Op::Lb: case Op::Lbu: case Op::Lh: case Op::Lhu:
+    case Op::Lw: case Op::Lwl: case Op::Lwr: case Op::Mfc0:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_store(Op op) {
+  return op == Op::Sb || op == Op::Sh || op == Op::Sw || op == Op::Swl || op == Op::Swr;
+}
+
+Format format_of(Op op) {
+  for (const Encoding& e : encodings())
+    if (e.op == op) return e.format;
+  return Format::None;
+}
+
+// Whether the instruction reads general register `reg` (never zero).
+bool reads(Instruction insn, unsigned reg) {
+  const Op op = decode(insn.word());
+  const bool rs = insn.rs() == reg, rt = insn.rt() == reg;
+  switch (format_of(op)) {
+    case Format::RdRsRt: case Format::RdRtRs: case Format::RsRt: case Format::ZeroRsRt:
+    case Format::RsRtBranch:
+      return rs || rt;
+    case Format::RdRtShamt:
+      return rt;
+    case Format::Rs: case Format::RdRs: case Format::RsBranch: case Format::RtRsSimm:
+    case Format::RtRsUimm:
+      return rs;
+    case Format::RtMem:
+      // Stores read the value they store; LWL and LWR merge into rt.
+      return rs || (rt && (is_store(op) || op == Op::Lwl || op == Op::Lwr));
+    case Format::RtCop0:
+      return rt && op == Op::Mtc0;
+    default:
+      return false;
+  }
+}
+
+struct Successors {
+  std::vector<std::uint32_t> addresses;
+  bool unknown = false;  // after the delay slot of a jump through a register
+};
+
+// Where execution can go on right after the instruction at `addr`.
+Successors successors(const Elf& elf, std::uint32_t addr) {
+  if (addr < 4) return {{addr + 4}};
+  const Instruction before(elf.word_at(addr - 4));
+  const std::uint32_t delay_pc = addr;
+  switch (decode(before.word())) {
+    case Op::J: case Op::Jal:
+      return {{(delay_pc & 0xF0000000u) | before.target() << 2}};
+    case Op::Beq: case Op::Bne: case Op::Blez: case Op::Bgtz:
+    case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal:
+      return {{delay_pc + static_cast<std::uint32_t>(before.imm_signed() * 4), addr + 4}};
+    case Op::Jr: case Op::Jalr:
+      return {{}, true};
+    default:
+      return {{addr + 4}};
+  }
+}
+
+TEST_F(ImageTest, NoInstructionReadsWhatTheLoadJustBeforeItWrites) {
+  const Section* text = elf().section(".text");
+  ASSERT_NE(text, nullptr);
+  const Symbol& entry = elf().symbols.at("exception_entry");
+  std::size_t loads = 0;
+  for (std::uint32_t addr = text->addr; addr < text->addr + text->size; addr += 4) {
+    const Instruction load(elf().word_at(addr));
+    if (!is_load(decode(load.word())) || load.rt() == 0) continue;
+    ++loads;
+    // exception_entry relies on the board for its `jr k1` after `mfc0 k1`;
+    // a core with the load delay mends those two words and nothing else.
+    if (addr >= entry.value && addr < entry.value + entry.size) continue;
+    const Successors next = successors(elf(), addr);
+    EXPECT_FALSE(next.unknown) << "a load in the delay slot of a jump through a register at 0x"
+                               << std::hex << addr;
+    for (std::uint32_t after : next.addresses) {
+      const Instruction user(elf().word_at(after));
+      EXPECT_FALSE(reads(user, load.rt()))
+          << std::hex << "0x" << addr << ": " << disassemble(load.word(), addr).text() << " then 0x"
+          << after << ": " << disassemble(user.word(), after).text();
+    }
+  }
+  // The routines do load: a sweep that finds none has read the wrong words.
+  EXPECT_GT(loads, 10u);
+}
+
+// The rule above, on words made here: it must see every way of reading.
+TEST(LoadDelayRule, ReadsSeesEachOperandThatAnInstructionReads) {
+  constexpr unsigned v0 = 2;
+  struct Case {
+    const char* text;
+    std::uint32_t word;
+    bool reads_v0;
+  };
+  const Case cases[] = {
+      {"addu v1,v0,a0", 0x00441821, true},   {"addu v1,a0,v0", 0x00821821, true},
+      {"addu v0,a0,a1", 0x00851021, false},  {"sll v1,v0,2", 0x00021880, true},
+      {"addiu v1,v0,1", 0x24430001, true},   {"addiu v0,v1,1", 0x24620001, false},
+      {"lb v1,0(v0)", 0x80430000, true},     {"lb v0,0(a0)", 0x80820000, false},
+      {"sb v0,0(a0)", 0xA0820000, true},     {"sb a0,0(v0)", 0xA0440000, true},
+      {"lwl v0,0(a0)", 0x88820000, true},    {"bnez v0,.", 0x1440FFFF, true},
+      {"jr v0", 0x00400008, true},           {"mtc0 v0,$12", 0x40826000, true},
+      {"mfc0 v0,$14", 0x40027000, false},    {"lui v0,1", 0x3C020001, false},
+      {"multu v0,a0", 0x00440019, true},     {"mfhi v0", 0x00001010, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reads(Instruction(c.word), v0), c.reads_v0) << c.text;
 }
 
 // The post-link sealing tool, run on small headers made here.

@@ -768,7 +768,7 @@ std::vector<FaultSite> fault_sites(const Machine& machine) {
       {symbol("print_number_line"), 7},
       {call, 7},
       {call + 4, 8},  // the call's delay slot
-      {first("msg_puts", Op::Sb), 7},
+      {first("msg_puts", Op::Sb), 8},  // the byte loop's branch delay slot
       {symbol("main"), 7},
   };
 }

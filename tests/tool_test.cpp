@@ -6,22 +6,24 @@
 // by line, against `mips-linux-gnu-objdump -d -M no-aliases` of the image
 // and against what each instruction must do:
 //   1-6    reset_entry sets gp = 0, sp = 0x0000fff0 and t0/t1 to bss_start
-//          (0x6b0) and bss_end (0x6c0), the values of the image's symbols;
+//          (0x710) and bss_end (0x720), the values of the image's symbols;
 //   7-26   the branch to the loop test, then four turns of the zeroing loop,
-//          each `sw zero` storing one word at 0x6b0, 0x6b4, 0x6b8, 0x6bc,
+//          each `sw zero` storing one word at 0x710, 0x714, 0x718, 0x71c,
 //          every branch followed by its delay slot (the nop) in count order
 //          and the last `bne` falling through once t0 == t1;
 //   27-28  `jal main` at 0x30 sets ra to 0x38 (idle_loop), its delay slot
-//          runs, and execution goes on at main (0x4c0);
+//          runs, and execution goes on at main (0x520);
 //   29-35  main makes its 24-byte frame (sp 0xffd8), saves s0 and ra
-//          (0x38 at 0xffec), points a0 at the banner (0x620, the banner's
+//          (0x38 at 0xffec), points a0 at the banner (0x680, the banner's
 //          symbol in .rodata, which holds "Mult by 3\r\n"), calls msg_puts
-//          (ra = 0x4dc) and sets s0 = 3 in the call's delay slot;
-//   36-40  msg_puts loads 'M' (0x4d), tests it and masks it to a byte.
+//          (ra = 0x53c) and sets s0 = 3 in the call's delay slot;
+//   36-40  msg_puts loads 'M' (0x4d), steps a0 past it, branches back on a
+//          non-zero byte, stores 'M' to MSG_PORT in the delay slot, and
+//          loads 'u' (0x75) on its second turn.
 // The exception trace below was checked the same way: the request made at
-// count 50 interrupts instruction 51, the delay slot at 0x94 of the `bne` at
-// 0x90, so EPC names the branch and Cause has BD set and ExcCode 0; the
-// handler's first four instructions follow.
+// count 50 interrupts instruction 51, the delay slot at 0x74 of the `bne` at
+// 0x70 in msg_puts, so EPC names the branch and Cause has BD set and ExcCode
+// 0; the handler's first four instructions follow.
 // Both depend on the image's exact code and layout: after a change to the
 // image they are to be written anew and checked again the same way.
 #include <gtest/gtest.h>
@@ -402,7 +404,7 @@ TEST_F(ToolRun, StatisticsGiveTheMixCyclesAndInstructionsPerLine) {
     if ((*it)[1] == "div" || (*it)[1] == "divu") divides += n;
   }
   EXPECT_EQ(total, instructions) << mix;
-  EXPECT_GT(divides, 0u) << "format_decimal10 divides: " << mix;
+  EXPECT_GT(multiplies, 0u) << "format_decimal10 multiplies: " << mix;
   // One cycle each, 12 for a multiply, 35 for a divide.
   const std::uint64_t cycles = instructions + 11 * multiplies + 34 * divides;
   EXPECT_EQ(json_count(stats, "cycles_estimate"), cycles);
@@ -421,7 +423,7 @@ TEST_F(ToolRun, StatisticsGiveTheMixCyclesAndInstructionsPerLine) {
       << run.result.err;
   EXPECT_NE(run.result.err.find("cycles (R3000): " + std::to_string(cycles) + "\n"), std::string::npos)
       << run.result.err;
-  EXPECT_NE(run.result.err.find(" divu="), std::string::npos) << run.result.err;
+  EXPECT_NE(run.result.err.find(" multu="), std::string::npos) << run.result.err;
 }
 
 TEST(ToolStats, JsonStringsEscapeQuotesBackslashesAndControlCharacters) {
@@ -689,13 +691,13 @@ TEST_F(ToolTrace, AnExceptionHasItsOwnLine) {
                                       "--console", "/dev/null"});
   ASSERT_TRUE(run.result.exited(0)) << run.describe();
   EXPECT_EQ(read_file(trace),
-            "        45 00000094 24840001  addiu a0,a0,1                 a0=00000621\n"
-            "        46 00000080 304200ff  andi v0,v0,0xff               v0=00000075\n"
-            "        47 00000084 a0020ff0  sb v0,4080(zero)              [00000ff0]=75\n"
-            "        48 00000088 80820001  lb v0,1(a0)                   v0=0000006c\n"
-            "        49 0000008c 00000000  sll zero,zero,0x0\n"
-            "        50 00000090 1440fffb  bne v0,zero,80\n"
-            "        50 00000094 --------  exception Int epc=00000090 cause=80000000 badvaddr=00000000\n"
+            "        45 0000006c 24840001  addiu a0,a0,1                 a0=00000683\n"
+            "        46 00000070 1440fffd  bne v0,zero,68\n"
+            "        47 00000074 a0020ff0  sb v0,4080(zero)              [00000ff0]=6c\n"
+            "        48 00000068 80820000  lb v0,0(a0)                   v0=00000074\n"
+            "        49 0000006c 24840001  addiu a0,a0,1                 a0=00000684\n"
+            "        50 00000070 1440fffd  bne v0,zero,68\n"
+            "        50 00000074 --------  exception Int epc=00000070 cause=80000000 badvaddr=00000000\n"
             "        51 0000003c 341affff  ori k0,zero,0xffff            k0=0000ffff\n"
             "        52 00000040 341b002e  ori k1,zero,0x2e              k1=0000002e\n"
             "        53 00000044 a35b0000  sb k1,0(k0)                   [0000ffff]=2e\n"
