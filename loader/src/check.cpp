@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "boot/memory_map.h"
 #include "hex.h"
 #include "thrice/board.h"
 #include "thrice/elf.h"
@@ -13,13 +14,20 @@ namespace thrice {
 using detail::hex;
 using detail::hex_size;
 
+// The image states the memory map in its own header, for its own compiler;
+// the board states it for the host. Both must say the same.
+static_assert(MSG_PORT == board::kMsgPort, "MSG_PORT differs between the image and the board");
+static_assert(CONSOLE_PORT == board::kConsolePort, "CONSOLE_PORT differs between the image and the board");
+static_assert(STACK_TOP == board::kStackTop, "STACK_TOP differs between the image and the board");
+static_assert(STACK_TOP == board::kRamEnd, "the image's stack must start where the board's RAM ends");
+
 namespace {
 
 // The demo's fixed layout.
 constexpr std::uint32_t kIdleLoop = 0x00000038;
 constexpr std::uint32_t kImageFlags = elf::kMipsNoreorder;  // noreorder, MIPS-I, no ABI bits
 constexpr std::size_t kSegmentCount = 3;
-constexpr std::uint32_t kExceptionMark = '.';
+constexpr std::uint32_t kExceptionMark = EXCEPTION_MARK;
 
 // Registers the exception entry uses.
 constexpr unsigned kZero = 0;

@@ -8,6 +8,7 @@
 
 #include "hex.h"
 #include "thrice/board.h"
+#include "thrice/bus.h"
 #include "thrice/elf.h"
 
 namespace thrice {
@@ -21,14 +22,13 @@ namespace {
 // information, and small enough that reading a device file by mistake ends.
 constexpr std::size_t kMaxFileSize = 64u << 20;
 
-struct Port {
-  std::uint32_t address;
-  const char* name;
-};
-constexpr Port kPorts[] = {
-    {board::kMsgPort, "the message port"},
-    {board::kConsolePort, "the console port"},
-};
+const char* port_name(Port port) {
+  switch (port) {
+    case Port::Message: return "the message port";
+    case Port::Console: return "the console port";
+  }
+  return "a port";
+}
 
 // Where the board's rules send a fault: thrown at once when loading to run,
 // collected when inspecting an image for the checker.
@@ -101,9 +101,9 @@ std::vector<std::size_t> check_segments(std::span<const std::uint8_t> file,
       faults.add(segment_range(i, ph) + " lies outside RAM (" + hex(board::kRamBase) + ".." +
                  hex(board::kRamEnd) + ")");
     }
-    for (const Port& port : kPorts) {
-      if (port.address >= begin && port.address < end) {
-        faults.add(segment_range(i, ph) + " covers " + port.name + " at " + hex(port.address));
+    for (const Device& device : Bus::kDevices) {
+      if (device.address >= begin && device.address < end) {
+        faults.add(segment_range(i, ph) + " covers " + port_name(device.port) + " at " + hex(device.address));
       }
     }
   }
