@@ -105,10 +105,10 @@ Header read_header(std::span<const std::uint8_t> file) {
                    " bytes, shorter than the 52-byte ELF header");
   }
   Header header;
-  header.elf_class = file[4];
-  header.data = file[5];
-  header.ident_version = file[6];
-  header.os_abi = file[7];
+  header.elf_class = file[header_offset::kClass];
+  header.data = file[header_offset::kData];
+  header.ident_version = file[header_offset::kIdentVersion];
+  header.os_abi = file[header_offset::kOsAbi];
   if (header.elf_class != kClass32) {
     throw ElfError(header.elf_class == kClass64
                        ? "not an ELF32 file (class 2, ELF64)"
@@ -118,19 +118,19 @@ Header read_header(std::span<const std::uint8_t> file) {
     throw ElfError("unknown byte order (EI_DATA " + std::to_string(header.data) + ")");
   }
   Fields f(file.first(kHeaderSize), big_endian(header));
-  header.type = f.u16(16);
-  header.machine = f.u16(18);
-  header.version = f.u32(20);
-  header.entry = f.u32(24);
-  header.phoff = f.u32(28);
-  header.shoff = f.u32(32);
-  header.flags = f.u32(36);
-  header.ehsize = f.u16(40);
-  header.phentsize = f.u16(42);
-  header.phnum = f.u16(44);
-  header.shentsize = f.u16(46);
-  header.shnum = f.u16(48);
-  header.shstrndx = f.u16(50);
+  header.type = f.u16(header_offset::kType);
+  header.machine = f.u16(header_offset::kMachine);
+  header.version = f.u32(header_offset::kVersion);
+  header.entry = f.u32(header_offset::kEntry);
+  header.phoff = f.u32(header_offset::kPhoff);
+  header.shoff = f.u32(header_offset::kShoff);
+  header.flags = f.u32(header_offset::kFlags);
+  header.ehsize = f.u16(header_offset::kEhsize);
+  header.phentsize = f.u16(header_offset::kPhentsize);
+  header.phnum = f.u16(header_offset::kPhnum);
+  header.shentsize = f.u16(header_offset::kShentsize);
+  header.shnum = f.u16(header_offset::kShnum);
+  header.shstrndx = f.u16(header_offset::kShstrndx);
   return header;
 }
 
