@@ -4,6 +4,7 @@
 
 #include "hex.h"
 #include "thrice/board.h"
+#include "thrice/bytes.h"
 #include "thrice/elf.h"
 #include "thrice/instruction.h"
 #include "thrice/machine.h"
@@ -85,9 +86,7 @@ constexpr Step kExceptionSteps[] = {
 std::optional<std::uint32_t> word_at(const LoadedImage& image, std::uint32_t addr) {
   for (const LoadSegment& seg : image.segments) {
     if (addr < seg.vaddr || std::uint64_t{addr} - seg.vaddr + 4 > seg.bytes.size()) continue;
-    std::size_t at = addr - seg.vaddr;
-    return (std::uint32_t{seg.bytes[at]} << 24) | (std::uint32_t{seg.bytes[at + 1]} << 16) |
-           (std::uint32_t{seg.bytes[at + 2]} << 8) | std::uint32_t{seg.bytes[at + 3]};
+    return load_be32(seg.bytes.data() + (addr - seg.vaddr));
   }
   return std::nullopt;
 }
