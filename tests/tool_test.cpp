@@ -43,6 +43,7 @@
 
 #include "run.h"
 #include "stats.h"
+#include "support/number_lines.h"
 #include "support/paths.h"
 #include "support/process.h"
 #include "thrice/board.h"
@@ -84,18 +85,8 @@ Invocation thrice_tool(std::vector<std::string> args, std::string input = {}) {
   return run;
 }
 
-std::string without_nuls(std::string_view bytes) {
-  std::string out;
-  std::copy_if(bytes.begin(), bytes.end(), std::back_inserter(out), [](char c) { return c != '\0'; });
-  return out;
-}
-
-// The stream up to and including its `lines`-th LF.
-std::string first_lines(const std::string& stream, std::size_t lines) {
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < lines; ++i) end = stream.find('\n', end) + 1;
-  return stream.substr(0, end);
-}
+using test::first_lines;
+using test::without_nuls;
 
 // The value of a top-level key of the tool's statistics JSON: a number, a
 // quoted string (returned without its quotes) or an object (returned whole).
