@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -14,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/paths.h"
+#include "support/process.h"
 
 namespace thrice {
 namespace {
@@ -287,13 +288,10 @@ TEST(Export, IntelHexReadByObjcopy) {
     std::ofstream out(hex_path, std::ios::binary);
     write_export(ExportFormat::kIhex, 8, memory, out);
   }
-  const std::string command = "'" + objcopy + "' -I ihex -O binary '" +
-                              hex_path + "' '" + bin_path + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(bin_path, std::ios::binary);
-  const Bytes back((std::istreambuf_iterator<char>(in)),
-                   std::istreambuf_iterator<char>());
-  EXPECT_EQ(back, memory);
+  const std::vector<std::string> argv = {objcopy, "-I", "ihex", "-O", "binary", hex_path, bin_path};
+  const test::ProcessResult result = test::run_process(argv);
+  ASSERT_TRUE(result.exited(0)) << test::describe(argv, result);
+  EXPECT_EQ(test::read_file_bytes(bin_path), memory);
   std::remove(hex_path.c_str());
   std::remove(bin_path.c_str());
 }

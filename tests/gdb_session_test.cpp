@@ -27,6 +27,7 @@
 #include "support/process.h"
 #include "thrice/loader.h"
 #include "thrice/machine.h"
+#include "thrice/bytes.h"
 
 namespace thrice {
 namespace {
@@ -176,8 +177,7 @@ TEST_F(GdbSessionTest, StepiRunsABranchWithItsDelaySlot) {
   ASSERT_TRUE(main_address);
   const std::vector<std::uint8_t> memory = image_.memory(board::kRamEnd);
   auto word_at = [&](std::uint32_t a) {
-    return static_cast<std::uint32_t>(memory[a]) << 24 | static_cast<std::uint32_t>(memory[a + 1]) << 16 |
-           static_cast<std::uint32_t>(memory[a + 2]) << 8 | memory[a + 3];
+    return load_be32(&memory.at(a));
   };
   std::uint32_t jal = *main_address;
   constexpr unsigned kJalOpcode = 3;

@@ -43,6 +43,7 @@
 
 #include "run.h"
 #include "stats.h"
+#include "support/files.h"
 #include "support/number_lines.h"
 #include "support/paths.h"
 #include "support/process.h"
@@ -60,15 +61,8 @@ using test::ProcessResult;
 
 // --- Helpers -----------------------------------------------------------------
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::read_file;
+using test::write_file;
 
 struct Invocation {
   std::vector<std::string> argv;
@@ -106,14 +100,8 @@ std::uint64_t json_count(const std::string& json, std::string_view key) {
   return value ? std::stoull(*value) : 0;
 }
 
-std::uint32_t be32(std::string_view b, std::size_t at) {
-  return std::uint32_t{static_cast<std::uint8_t>(b[at])} << 24 | std::uint32_t{static_cast<std::uint8_t>(b[at + 1])} << 16 |
-         std::uint32_t{static_cast<std::uint8_t>(b[at + 2])} << 8 | std::uint32_t{static_cast<std::uint8_t>(b[at + 3])};
-}
-
-void put_be32(std::string& b, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(value >> (24 - 8 * i));
-}
+using test::be32;
+using test::put_be32;
 
 // The stop report that ends every run on stderr.
 std::string stop_line(const std::string& err) {

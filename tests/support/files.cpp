@@ -4,6 +4,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
+
+#include "thrice/bytes.h"
 
 namespace thrice::test {
 
@@ -26,6 +29,36 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
 
 void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+namespace {
+
+void check_field(std::size_t size, std::size_t at, std::size_t length) {
+  if (at > size || size - at < length) {
+    throw std::out_of_range("a " + std::to_string(8 * length) + "-bit field at byte " + std::to_string(at) +
+                            " runs past the end of " + std::to_string(size) + " bytes");
+  }
+}
+
+}  // namespace
+
+std::uint16_t be16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  check_field(bytes.size(), at, 2);
+  return load_be16(bytes.data() + at);
+}
+
+std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  check_field(bytes.size(), at, 4);
+  return load_be32(bytes.data() + at);
+}
+
+std::uint32_t be32(std::string_view bytes, std::size_t at) {
+  return be32(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), at);
+}
+
+void put_be32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  check_field(bytes.size(), at, 4);
+  store_be32(reinterpret_cast<std::uint8_t*>(bytes.data()) + at, value);
 }
 
 }  // namespace thrice::test

@@ -1,5 +1,5 @@
-// Whole files in and out, and byte views of strings, for tests that keep
-// file contents and port streams as std::string.
+// Whole files in and out, and big-endian fields of file contents kept as
+// strings or byte vectors.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,14 @@ std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-// A string's bytes as unsigned bytes, for thrice/bytes.h.
-inline const std::uint8_t* byte_data(std::string_view text) {
-  return reinterpret_cast<const std::uint8_t*>(text.data());
-}
-inline std::uint8_t* byte_data(std::string& text) { return reinterpret_cast<std::uint8_t*>(text.data()); }
+// The big-endian field at byte `at`, read with thrice/bytes.h; throws
+// std::out_of_range when it runs past the end.
+std::uint16_t be16(std::span<const std::uint8_t> bytes, std::size_t at);
+std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at);
+std::uint32_t be32(std::string_view bytes, std::size_t at);
+
+// Stores a big-endian word at byte `at`; throws std::out_of_range when it
+// runs past the end.
+void put_be32(std::string& bytes, std::size_t at, std::uint32_t value);
 
 }  // namespace thrice::test
