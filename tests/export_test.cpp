@@ -156,7 +156,7 @@ Bytes read_ihex(const std::string& text) {
     EXPECT_EQ(sum, 0) << "checksum of " << line;
     const std::size_t length = record[0];
     EXPECT_EQ(record.size(), length + 5) << line;
-    const std::uint32_t address = (record[1] << 8) | record[2];
+    const std::uint32_t address = test::be16(record, 1);
     switch (record[3]) {
       case 0x00:
         EXPECT_LE(length, 16u);
@@ -167,7 +167,7 @@ Bytes read_ihex(const std::string& text) {
         }
         break;
       case 0x01: eof = true; break;
-      case 0x04: base = ((record[4] << 8) | record[5]) << 16; break;
+      case 0x04: base = std::uint32_t{test::be16(record, 4)} << 16; break;
       default: ADD_FAILURE() << "unexpected record " << line;
     }
   }

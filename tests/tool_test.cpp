@@ -100,6 +100,7 @@ std::uint64_t json_count(const std::string& json, std::string_view key) {
   return value ? std::stoull(*value) : 0;
 }
 
+using test::be16;
 using test::be32;
 using test::put_be32;
 
@@ -794,13 +795,13 @@ std::string read_ihex(const std::string& text) {
     for (char c : record) sum += static_cast<std::uint8_t>(c);
     EXPECT_EQ(sum & 0xFF, 0u) << "checksum of " << line;
     const std::size_t length = static_cast<std::uint8_t>(record[0]);
-    const std::uint32_t address = upper | std::uint32_t{static_cast<std::uint8_t>(record[1])} << 8 | static_cast<std::uint8_t>(record[2]);
+    const std::uint32_t address = upper | be16(record, 1);
     const std::uint8_t type = static_cast<std::uint8_t>(record[3]);
     if (type == 0x00) {
       if (out.size() < address + length) out.resize(address + length, '\0');
       out.replace(address, length, record.substr(4, length));
     } else if (type == 0x04) {
-      upper = (std::uint32_t{static_cast<std::uint8_t>(record[4])} << 8 | static_cast<std::uint8_t>(record[5])) << 16;
+      upper = std::uint32_t{be16(record, 4)} << 16;
     } else {
       EXPECT_EQ(type, 0x01) << line;
     }

@@ -40,6 +40,10 @@ void check_field(std::size_t size, std::size_t at, std::size_t length) {
   }
 }
 
+std::span<const std::uint8_t> unsigned_bytes(std::string_view bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
 }  // namespace
 
 std::uint16_t be16(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -52,13 +56,17 @@ std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
   return load_be32(bytes.data() + at);
 }
 
-std::uint32_t be32(std::string_view bytes, std::size_t at) {
-  return be32(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), at);
+std::uint16_t be16(std::string_view bytes, std::size_t at) { return be16(unsigned_bytes(bytes), at); }
+
+std::uint32_t be32(std::string_view bytes, std::size_t at) { return be32(unsigned_bytes(bytes), at); }
+
+void put_be32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value) {
+  check_field(bytes.size(), at, 4);
+  store_be32(bytes.data() + at, value);
 }
 
 void put_be32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  check_field(bytes.size(), at, 4);
-  store_be32(reinterpret_cast<std::uint8_t*>(bytes.data()) + at, value);
+  put_be32(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()), at, value);
 }
 
 }  // namespace thrice::test

@@ -23,10 +23,12 @@ void write_file(const std::filesystem::path& path, std::span<const std::uint8_t>
 // std::out_of_range when it runs past the end.
 std::uint16_t be16(std::span<const std::uint8_t> bytes, std::size_t at);
 std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at);
+std::uint16_t be16(std::string_view bytes, std::size_t at);
 std::uint32_t be32(std::string_view bytes, std::size_t at);
 
 // Stores a big-endian word at byte `at`; throws std::out_of_range when it
 // runs past the end.
 void put_be32(std::string& bytes, std::size_t at, std::uint32_t value);
+void put_be32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value);
 
 }  // namespace thrice::test
