@@ -2,17 +2,15 @@
 
 #include <optional>
 
-#include "hex.h"
 #include "thrice/board.h"
 #include "thrice/bytes.h"
 #include "thrice/elf.h"
+#include "thrice/hex.h"
 #include "thrice/instruction.h"
 #include "thrice/machine.h"
 
 namespace thrice {
 
-using detail::hex;
-using detail::hex_size;
 
 namespace {
 
@@ -181,8 +179,8 @@ void check_segments(const LoadedImage& image, std::vector<std::string>& out) {
     out.push_back(label(2) + " is not writable (flags " + flags_text(data.flags) + ")");
   }
   if (data.bytes.size() > data.memsz) {
-    out.push_back(label(2) + " has " + hex_size(data.bytes.size()) + " file bytes but only " +
-                  hex_size(data.memsz) + " in memory");
+    out.push_back(label(2) + " has " + hex_short(data.bytes.size()) + " file bytes but only " +
+                  hex_short(data.memsz) + " in memory");
   }
   for (std::size_t i = 1; i < kSegmentCount; ++i) {
     if (segs[i].vaddr < segment_end(segs[i - 1])) {
