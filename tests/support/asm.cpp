@@ -5,12 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "support/files.h"
 #include "support/paths.h"
 #include "support/process.h"
 #include "thrice/bytes.h"
+#include "thrice/hex.h"
 
 namespace thrice::test {
 
@@ -45,12 +45,6 @@ void run_tool(const std::vector<std::string>& argv) {
   if (!result.exited(0)) throw AsmError(argv[0] + " failed:\n" + result.err + result.out);
 }
 
-std::string hex(std::uint32_t value) {
-  std::ostringstream out;
-  out << "0x" << std::hex << value;
-  return out.str();
-}
-
 }  // namespace
 
 bool have_mips_tools() { return !mips_as().empty() && !mips_ld().empty() && !mips_objcopy().empty(); }
@@ -70,7 +64,7 @@ std::vector<std::uint8_t> assemble(std::string_view source, std::uint32_t addres
     if (!out) throw AsmError("cannot write " + src.string());
   }
   run_tool({mips_as(), "-march=r3000", "-mips1", "-EB", "--no-pad-sections", "-o", obj.string(), src.string()});
-  run_tool({mips_ld(), "-EB", "-nostdlib", "-static", "--section-start=.snippet=" + hex(address), "-o", elf.string(),
+  run_tool({mips_ld(), "-EB", "-nostdlib", "-static", "--section-start=.snippet=" + hex_short(address), "-o", elf.string(),
             obj.string()});
   run_tool({mips_objcopy(), "-O", "binary", "-j", ".snippet", elf.string(), bin.string()});
   return read_file_bytes(bin);
@@ -79,7 +73,7 @@ std::vector<std::uint8_t> assemble(std::string_view source, std::uint32_t addres
 std::size_t load_program(Machine& machine, std::string_view source, std::uint32_t address) {
   const std::vector<std::uint8_t> bytes = assemble(source, address);
   if (!machine.write_memory(address, bytes)) {
-    throw AsmError(std::to_string(bytes.size()) + " bytes of code do not fit in RAM at " + hex(address));
+    throw AsmError(std::to_string(bytes.size()) + " bytes of code do not fit in RAM at " + hex_short(address));
   }
   return bytes.size();
 }
@@ -99,12 +93,12 @@ std::vector<std::uint32_t> assemble_words(const std::vector<std::string>& lines)
 void write_words(Machine& machine, std::uint32_t address, const std::vector<std::uint32_t>& words) {
   std::vector<std::uint8_t> bytes(4 * words.size());
   for (std::size_t i = 0; i < words.size(); ++i) store_be32(&bytes[4 * i], words[i]);
-  ASSERT_TRUE(machine.write_memory(address, bytes)) << "not RAM at " << hex(address);
+  ASSERT_TRUE(machine.write_memory(address, bytes)) << "not RAM at " << hex_short(address);
 }
 
 std::uint32_t read_word(const Machine& machine, std::uint32_t address) {
   std::uint8_t bytes[4] = {};
-  EXPECT_TRUE(machine.read_memory(address, bytes)) << "not RAM at " << hex(address);
+  EXPECT_TRUE(machine.read_memory(address, bytes)) << "not RAM at " << hex_short(address);
   return load_be32(bytes);
 }
 
