@@ -1,13 +1,6 @@
-// The progress line on a real terminal: `thrice run` with its stream in a
-// file and stderr on a pseudo-terminal draws the line, erases it at the
+// The progress line on a terminal: `thrice run` with its stream in a file
+// and stderr on a pseudo-terminal draws the line, erases it at the
 // end, and never cuts into the console bytes that share the terminal.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,50 +17,22 @@
 namespace thrice {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto kTimeout = std::chrono::seconds(60);
-
 struct TerminalRun {
   std::string screen;  // every byte written to the terminal
   int status = -1;
 };
 
-// Runs the tool with stdout to /dev/null and stderr on a pseudo-terminal in
-// raw mode, so the bytes arrive as written.
-TerminalRun run_on_terminal(const std::vector<std::string>& args) {
-  TerminalRun run;
-  termios raw{};
-  cfmakeraw(&raw);
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, &raw, nullptr);
-  if (pid < 0) return run;
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    std::vector<std::string> all = args;
-    all.insert(all.begin(), test::tool_path());
-    std::vector<char*> argv;
-    for (std::string& arg : all) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  const auto deadline = Clock::now() + kTimeout;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
-    pollfd pfd{master, POLLIN, 0};
-    if (::poll(&pfd, 1, static_cast<int>(left)) <= 0) break;
-    char buffer[4096];
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) break;  // EIO once the child has gone
-    run.screen.append(buffer, static_cast<std::size_t>(n));
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(master);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+// Runs the tool with stdout to a file (not a terminal) and stderr on a
+// pseudo-terminal.
+TerminalRun run_on_terminal(const std::vector<std::string>& args, const std::string& stdout_path) {
+  std::vector<std::string> argv = args;
+  argv.insert(argv.begin(), test::tool_path());
+  test::ProcessOptions options;
+  options.timeout = std::chrono::seconds(60);
+  options.stdout_path = stdout_path;
+  options.stderr_terminal = true;
+  const test::ProcessResult result = test::Process(argv, options).finish();
+  return {result.err, result.exited(0) ? 0 : -1};
 }
 
 // The screen without the progress line's draws and erasures.
@@ -85,7 +50,8 @@ class Terminal : public testing::Test {
 };
 
 TEST_F(Terminal, ARunDrawsItsProgressAndErasesIt) {
-  const TerminalRun run = run_on_terminal({"run", test::image_path(), "--seconds", "2.5", "--format", "raw"});
+  const TerminalRun run =
+      run_on_terminal({"run", test::image_path(), "--seconds", "2.5", "--format", "raw"}, "/dev/null");
   ASSERT_EQ(run.status, 0) << run.screen;
   EXPECT_TRUE(std::regex_search(run.screen, std::regex("\r[0-9,]+ lines  "))) << "no progress line: " << run.screen;
   EXPECT_TRUE(std::regex_match(without_progress(run.screen),
@@ -96,10 +62,10 @@ TEST_F(Terminal, ARunDrawsItsProgressAndErasesIt) {
 // Instructions the board runs in a second here, from a one-second run on
 // the fast path with its stream thrown away, as in the run on the terminal.
 std::uint64_t instructions_per_second() {
-  const std::vector<std::string> argv = {
-      "/bin/sh", "-c", "exec \"$0\" run \"$1\" --seconds 1 --format raw > /dev/null",
-      test::tool_path(), test::image_path()};
-  const test::ProcessResult result = test::run_process(argv);
+  test::ProcessOptions options;
+  options.stdout_path = "/dev/null";
+  const test::ProcessResult result =
+      test::run_process({test::tool_path(), "run", test::image_path(), "--seconds", "1", "--format", "raw"}, options);
   std::smatch m;
   static const std::regex count("time limit after ([0-9]+) instructions");
   if (!std::regex_search(result.err, m, count)) return 0;
@@ -118,7 +84,8 @@ TEST_F(Terminal, ConsoleBytesSurviveTheProgressLine) {
   std::string counts;
   for (std::uint64_t tenths : {20, 25, 30}) counts += (counts.empty() ? "" : ",") + std::to_string(rate * tenths / 10);
   const TerminalRun run = run_on_terminal(
-      {"run", test::image_path(), "--seconds", "3.5", "--format", "raw", "--status", "1", "--irq-at", counts});
+      {"run", test::image_path(), "--seconds", "3.5", "--format", "raw", "--status", "1", "--irq-at", counts},
+      "/dev/null");
   ASSERT_EQ(run.status, 0) << run.screen;
   EXPECT_TRUE(std::regex_match(without_progress(run.screen),
                                std::regex("\\.+\nthrice: stopped: time limit after [0-9]+ instructions\n")))
