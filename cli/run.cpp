@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -20,6 +18,7 @@
 #include "terminal.h"
 #include "trace.h"
 #include "thrice/gdb_session.h"
+#include "thrice/hex.h"
 #include "thrice/progress.h"
 
 namespace thrice {
@@ -286,9 +285,7 @@ MachineConfig machine_config(const RunOptions& options, const LoadedImage& image
     const auto [kind, where] = parse_kind_at(fault, "--fault-at");
     const std::uint32_t address = parse_address(where, image, "--fault-at");
     if ((address & 3) != 0 || !Bus::is_ram(address, 4)) {
-      char text[32];
-      std::snprintf(text, sizeof text, "0x%08x", address);
-      throw UsageError(std::string("--fault-at: ") + text + " is not the address of an instruction in RAM");
+      throw UsageError("--fault-at: " + hex(address) + " is not the address of an instruction in RAM");
     }
     config.recurring_faults.push_back(RecurringFault{kind, address});
   }
