@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
+#include "support/files.h"
 #include "support/paths.h"
+#include "support/process.h"
 #include "thrice/board.h"
 #include "thrice/instruction.h"
 
@@ -28,25 +28,10 @@ constexpr std::uint32_t kPtLoad = 1;
 constexpr std::uint32_t kShtNobits = 8;
 constexpr std::uint32_t kShfAlloc = 0x2;
 
-std::uint16_t be16(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b.at(at) << 8 | b.at(at + 1));
-}
-
-std::uint32_t be32(const Bytes& b, std::size_t at) {
-  return std::uint32_t{b.at(at)} << 24 | std::uint32_t{b.at(at + 1)} << 16 |
-         std::uint32_t{b.at(at + 2)} << 8 | std::uint32_t{b.at(at + 3)};
-}
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
+using test::be16;
+using test::be32;
+using test::read_file_bytes;
+using test::write_file;
 
 struct Segment {
   std::uint32_t type, offset, vaddr, paddr, filesz, memsz, flags;
@@ -139,7 +124,7 @@ class ImageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (std::filesystem::exists(test::image_path()))
-      elf_ = new Elf(read_file(test::image_path()));
+      elf_ = new Elf(read_file_bytes(test::image_path()));
   }
   static void TearDownTestSuite() {
     delete elf_;
@@ -434,15 +419,10 @@ struct RunResult {
   std::string output;
 };
 
-RunResult run(const std::string& command) {
-  RunResult result{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char chunk[256];
-  while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) result.output.append(chunk, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+// The tool's exit status and everything it wrote, stderr first.
+RunResult run(const std::vector<std::string>& argv) {
+  const test::ProcessResult result = test::run_process(argv);
+  return {result.exit_code, result.err + result.out};
 }
 
 // An ELF32 big-endian MIPS executable header with the flags the assembler
@@ -479,12 +459,12 @@ class SealTest : public ::testing::Test {
 TEST_F(SealTest, SetsFlagsToExactlyOneAndKeepsEverythingElse) {
   const Bytes input = linked_header();
   write_file(path("in.elf"), input);
-  const RunResult r = run(seal_tool() + " " + path("in.elf") + " " + path("out.elf"));
+  const RunResult r = run({seal_tool(), path("in.elf"), path("out.elf")});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output, "");
   Bytes expected = input;
   expected[38] = 0x00;
-  EXPECT_EQ(read_file(path("out.elf")), expected);
+  EXPECT_EQ(read_file_bytes(path("out.elf")), expected);
 }
 
 TEST_F(SealTest, RefusesWhatIsNotALinkedMipsIImage) {
@@ -510,7 +490,7 @@ TEST_F(SealTest, RefusesWhatIsNotALinkedMipsIImage) {
     input.resize(c.length);
     write_file(path("in.elf"), input);
     std::filesystem::remove(path("out.elf"));
-    const RunResult r = run(seal_tool() + " " + path("in.elf") + " " + path("out.elf"));
+    const RunResult r = run({seal_tool(), path("in.elf"), path("out.elf")});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.output, "thrice_image_seal: " + path("in.elf") + ": " + c.fault + "\n");
     EXPECT_FALSE(std::filesystem::exists(path("out.elf")));
@@ -518,17 +498,17 @@ TEST_F(SealTest, RefusesWhatIsNotALinkedMipsIImage) {
 }
 
 TEST_F(SealTest, ReportsBadUsageUnreadableInputAndUnwritableOutput) {
-  const RunResult usage = run(seal_tool() + " " + path("only-one"));
+  const RunResult usage = run({seal_tool(), path("only-one")});
   EXPECT_EQ(usage.status, 2);
   EXPECT_EQ(usage.output, "usage: thrice_image_seal INPUT OUTPUT\n");
 
-  const RunResult missing = run(seal_tool() + " " + path("missing") + " " + path("out.elf"));
+  const RunResult missing = run({seal_tool(), path("missing"), path("out.elf")});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.output, "thrice_image_seal: " + path("missing") + ": cannot open\n");
 
   write_file(path("in.elf"), linked_header());
   const std::string unwritable = path("no-such-dir") + "/out.elf";
-  const RunResult failed = run(seal_tool() + " " + path("in.elf") + " " + unwritable);
+  const RunResult failed = run({seal_tool(), path("in.elf"), unwritable});
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.output, "thrice_image_seal: " + unwritable + ": cannot write\n");
 }

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-#include "hex.h"
+#include "thrice/hex.h"
 
 namespace thrice::elf {
-
-using detail::hex;
-using detail::hex_size;
 
 namespace {
 
@@ -54,8 +51,8 @@ bool big_endian(const Header& header) { return header.data == kDataMsb; }
 std::string read_string(std::span<const std::uint8_t> table, std::uint32_t offset,
                         const std::string& what, const std::string& table_name) {
   if (offset >= table.size()) {
-    throw ElfError(what + " name offset " + hex_size(offset) + " lies outside the " + table_name +
-                   " (" + hex_size(table.size()) + " bytes)");
+    throw ElfError(what + " name offset " + hex_short(offset) + " lies outside the " + table_name +
+                   " (" + hex_short(table.size()) + " bytes)");
   }
   auto begin = table.begin() + offset;
   auto nul = std::find(begin, table.end(), std::uint8_t{0});
@@ -88,8 +85,8 @@ std::span<const std::uint8_t> file_range(std::span<const std::uint8_t> file, std
                                          std::uint64_t size, const std::string& what) {
   // Both operands come from 32-bit fields, so the 64-bit sum cannot wrap.
   if (offset > file.size() || size > file.size() - offset) {
-    throw ElfError(what + " at offset " + hex(offset) + " (" + hex_size(size) +
-                   " bytes) runs past the end of the file (" + hex_size(file.size()) + " bytes)");
+    throw ElfError(what + " at offset " + hex(offset) + " (" + hex_short(size) +
+                   " bytes) runs past the end of the file (" + hex_short(file.size()) + " bytes)");
   }
   return file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
 }
@@ -210,7 +207,7 @@ std::vector<SymbolEntry> read_symbols(std::span<const std::uint8_t> file, const 
                    " bytes, not 16");
   }
   if (symtab->size % kSymbolSize != 0) {
-    throw ElfError("symbol table size " + hex_size(symtab->size) + " is not a multiple of 16");
+    throw ElfError("symbol table size " + hex_short(symtab->size) + " is not a multiple of 16");
   }
   auto table = file_range(file, symtab->offset, symtab->size, "symbol table");
   auto strings = string_table(file, sections, symtab->link, "the symbol table");

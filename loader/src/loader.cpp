@@ -6,15 +6,13 @@
 #include <cstring>
 #include <memory>
 
-#include "hex.h"
 #include "thrice/board.h"
 #include "thrice/bus.h"
 #include "thrice/elf.h"
+#include "thrice/hex.h"
 
 namespace thrice {
 
-using detail::hex;
-using detail::hex_size;
 
 namespace {
 
@@ -88,8 +86,8 @@ std::vector<std::size_t> check_segments(std::span<const std::uint8_t> file,
     if (ph.type != elf::kPtLoad) continue;
     std::string segment = "segment " + std::to_string(i);
     if (ph.filesz > ph.memsz) {
-      throw elf::ElfError(segment + " file size " + hex_size(ph.filesz) +
-                          " exceeds its memory size " + hex_size(ph.memsz));
+      throw elf::ElfError(segment + " file size " + hex_short(ph.filesz) +
+                          " exceeds its memory size " + hex_short(ph.memsz));
     }
     elf::file_range(file, ph.offset, ph.filesz, segment + " data");
     loads.push_back(i);
