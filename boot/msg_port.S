@@ -1,8 +1,8 @@
 /*
- * The two message-port routines, in assembly because each byte costs here
- * what it costs nowhere else in the image: the compiler masks every byte
- * with andi before its sb (which stores only the low 8 bits anyway) and
- * leaves a nop after each load. Under noreorder and nomacro each line is one
+ * The two message-port routines, in assembly because every byte of the
+ * stream passes through them and the compiler spends more on each than it
+ * needs: it masks every byte with andi before its sb (which stores only the
+ * low 8 bits anyway) and leaves a nop after each load. Under noreorder and nomacro each line is one
  * instruction word, and no instruction reads the register that the load just
  * before it writes, so the routines run unchanged on a core with the R3000's
  * load delay.
@@ -46,12 +46,14 @@ msg_putc:
         .globl  msg_puts
         .type   msg_puts, @function
 msg_puts:
+        /* t0 <- how far s lies past a word boundary; not 0: byte loop. */
         andi    $t0, $a0, 3
         bnez    $t0, .Lbyte_loaded
         /* Delay slot, and the first instruction of every turn of the word
          * loop: v0 <- byte 0 of the word at a0. */
 .Lword:
         lb      $v0, 0($a0)
+        /* Each byte is tested two instructions after its load. */
         lb      $v1, 1($a0)
         beqz    $v0, .Lreturn
         sb      $v0, MSG_PORT($zero)    /* delay slot: byte 0, or the 0x00 */
