@@ -1,5 +1,7 @@
 #include "packet.h"
 
+#include "thrice/bytes.h"
+
 namespace thrice::gdb {
 
 namespace {
@@ -89,8 +91,8 @@ std::optional<std::vector<std::uint8_t>> from_hex(std::string_view text) {
 }
 
 std::string hex_u32(std::uint32_t value) {
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-                                 static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+  std::uint8_t bytes[4];
+  store_be32(bytes, value);
   return to_hex(bytes);
 }
 
