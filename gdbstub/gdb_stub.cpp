@@ -158,12 +158,16 @@ void GdbStub::drop(std::string reason) {
 bool GdbStub::queue_packet(std::string payload) {
   pending_bytes_ += payload.size();
   pending_.push_back(std::move(payload));
-  if (pending_.size() > kMaxQueuedPackets || pending_bytes_ > kMaxQueuedBytes) {
-    drop("the debugger sent more than " + std::to_string(pending_.size() - 1) +
-         " packets without waiting for the replies");
-    return false;
+  const char* too_much = nullptr;
+  if (pending_.size() > kMaxQueuedPackets) {
+    too_much = " packets";
+  } else if (pending_bytes_ > kMaxQueuedBytes) {
+    too_much = " bytes of packets";
   }
-  return true;
+  if (too_much == nullptr) return true;
+  const std::size_t bound = pending_.size() > kMaxQueuedPackets ? kMaxQueuedPackets : kMaxQueuedBytes;
+  drop("the debugger sent more than " + std::to_string(bound) + too_much + " without waiting for the replies");
+  return false;
 }
 
 std::string GdbStub::dispatch(std::string_view payload) {

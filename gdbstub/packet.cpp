@@ -34,8 +34,7 @@ std::string frame(std::string_view payload) {
   out += payload;
   out += kPacketEnd;
   const std::uint8_t sum = checksum(payload);
-  out += kHexDigits[sum >> 4];
-  out += kHexDigits[sum & 0xF];
+  out += to_hex(std::span(&sum, 1));
   return out;
 }
 

@@ -510,6 +510,38 @@ TEST_F(GdbSessionTest, AClientThatStopsReadingDoesNotHoldTheRun) {
   }
 }
 
+TEST_F(GdbSessionTest, AClientThatFloodsAContinueIsDropped) {
+  Tool tool = start({});
+  const int port = tool.port();
+  ASSERT_GT(port, 0) << tool.err();
+  const int fd = connect_loopback(port);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  const std::string_view go = "$c#63";
+  ASSERT_EQ(::send(fd, go.data(), go.size(), MSG_NOSIGNAL), static_cast<ssize_t>(go.size()));
+  // Stop-reason queries while the board runs, read back as they come, until
+  // the stub closes the connection.
+  std::string flood;
+  for (int i = 0; i < 200; ++i) flood += "$?#3f";
+  for (;;) {
+    char sink[4096];
+    const ssize_t got = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+    if (got > 0) continue;
+    if (::send(fd, flood.data(), flood.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN &&
+        errno != EWOULDBLOCK) {
+      break;
+    }
+  }
+  ::close(fd);
+  tool.finish();
+  EXPECT_EQ(tool.exit_code, 0) << tool.err();
+  EXPECT_TRUE(std::regex_search(tool.err(),
+                                std::regex("\nthrice: gdb: 127\\.0\\.0\\.1:[0-9]+: the debugger sent more than 1024 "
+                                           "packets without waiting for the replies; closed the connection\n")))
+      << tool.err();
+  EXPECT_TRUE(last_line(tool.err()).starts_with("thrice: stopped: the debugger disconnected after ")) << tool.err();
+}
+
 TEST_F(GdbSessionTest, ADebuggerThatGoesAwayEndsTheRunNormally) {
   Tool tool = start({});
   const int port = tool.port();

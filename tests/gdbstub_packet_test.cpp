@@ -768,10 +768,11 @@ TEST(GdbStubLimits, PacketsPipelinedDuringAContinueAreBounded) {
   struct Case {
     std::string name;
     std::string packet;
+    std::string bound;
   };
   const std::vector<Case> cases = {
-      {"many small packets", framed("?")},
-      {"large packets", framed(std::string(4000, 'q'))},
+      {"many small packets", framed("?"), "1024 packets"},
+      {"large packets", framed(std::string(4000, 'q')), "65536 bytes of packets"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -784,8 +785,7 @@ TEST(GdbStubLimits, PacketsPipelinedDuringAContinueAreBounded) {
     std::thread client([&] { flood(s, c.packet, true); });
     EXPECT_EQ(s.finish(), SessionEnd::Dropped);
     client.join();
-    EXPECT_TRUE(s.drop_reason().starts_with("the debugger sent more than ")) << s.drop_reason();
-    EXPECT_TRUE(s.drop_reason().ends_with(" packets without waiting for the replies")) << s.drop_reason();
+    EXPECT_EQ(s.drop_reason(), "the debugger sent more than " + c.bound + " without waiting for the replies");
   }
 }
 
