@@ -215,7 +215,10 @@ bool GdbStub::read_more(int timeout_millis) {
   std::vector<gdb::PacketReader::Event> events;
   reader_->feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), events);
   // The acknowledgements and repeats for the whole block go out in one send.
+  // One repeat of the last reply answers every '-' of the block, so a block
+  // of them costs no more than one reply.
   std::string answer;
+  bool repeated = false;
   for (auto& event : events) {
     using Kind = gdb::PacketReader::Event::Kind;
     switch (event.kind) {
@@ -227,7 +230,8 @@ bool GdbStub::read_more(int timeout_millis) {
         answer += gdb::kNack;
         break;
       case Kind::Nack:
-        answer += last_reply_;
+        if (!repeated) answer += last_reply_;
+        repeated = true;
         break;
       case Kind::Interrupt:
         // It interrupts a run, or the resume queued before it; while the

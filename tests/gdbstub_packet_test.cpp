@@ -289,6 +289,11 @@ TEST(GdbStubFraming, NackResendsTheLastReply) {
   EXPECT_EQ(s.request("qC"), "QC01");
   s.send_raw("-");
   EXPECT_EQ(s.read_packet(), "QC01");
+  // A burst of them in one write gets the reply once, not once each.
+  s.send_raw(std::string(1000, '-') + framed("qAttached"));
+  EXPECT_EQ(s.read_packet(), "QC01");
+  s.expect_byte('+');
+  EXPECT_EQ(s.read_packet(), "0");
 }
 
 TEST(GdbStubFraming, DisconnectMidPacketEndsTheSession) {
