@@ -28,6 +28,7 @@
 
 #include "support/paths.h"
 #include "support/process.h"
+#include "thrice/bytes.h"
 #include "thrice/loader.h"
 #include "thrice/machine.h"
 
@@ -234,10 +235,7 @@ TEST_F(GdbSessionTest, StepiRunsABranchWithItsDelaySlot) {
   const auto main_address = image_.symbol("main");
   ASSERT_TRUE(main_address);
   const std::vector<std::uint8_t> memory = image_.memory(board::kRamEnd);
-  auto word_at = [&](std::uint32_t a) {
-    return static_cast<std::uint32_t>(memory[a]) << 24 | static_cast<std::uint32_t>(memory[a + 1]) << 16 |
-           static_cast<std::uint32_t>(memory[a + 2]) << 8 | memory[a + 3];
-  };
+  auto word_at = [&](std::uint32_t a) { return load_be32(&memory[a]); };
   std::uint32_t jal = *main_address;
   constexpr unsigned kJalOpcode = 3;
   while (word_at(jal) >> 26 != kJalOpcode) jal += 4;

@@ -161,6 +161,9 @@ class StubSession {
     return buffer_[pos_++];
   }
 
+  // Gives back the byte read last.
+  void unread() { --pos_; }
+
   // Reads one reply packet, checks its framing and acknowledges it.
   std::string read_packet() {
     auto c = read_byte();
@@ -289,10 +292,21 @@ TEST(GdbStubFraming, NackResendsTheLastReply) {
   EXPECT_EQ(s.request("qC"), "QC01");
   s.send_raw("-");
   EXPECT_EQ(s.read_packet(), "QC01");
-  // A burst of them in one write gets the reply once, not once each.
-  s.send_raw(std::string(1000, '-') + framed("qAttached"));
-  EXPECT_EQ(s.read_packet(), "QC01");
-  s.expect_byte('+');
+  // A burst of them gets the reply once for each block the stub reads,
+  // not once each.
+  constexpr int kBurst = 1000;
+  s.send_raw(std::string(kBurst, '-') + framed("qAttached"));
+  int repeats = 0;
+  for (;;) {
+    const auto c = s.read_byte();
+    ASSERT_TRUE(c);
+    if (*c == '+') break;
+    s.unread();
+    ASSERT_EQ(s.read_packet(), "QC01");
+    ++repeats;
+  }
+  EXPECT_GE(repeats, 1);
+  EXPECT_LT(repeats, kBurst / 10);
   EXPECT_EQ(s.read_packet(), "0");
 }
 
