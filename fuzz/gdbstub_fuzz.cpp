@@ -25,8 +25,8 @@ namespace {
 
 // Bounds every input's run: a continue comes back to the stub after a
 // slice, and the whole session retires at most this many instructions.
-constexpr std::uint64_t kSlice = 10'000;
-constexpr std::uint64_t kRunLimit = 1'000'000;
+constexpr std::uint64_t kSlice = 1000;
+constexpr std::uint64_t kRunLimit = 100000;
 
 // The machine with the image loaded, from reset; each input starts from it.
 const thrice::Machine::Snapshot& loaded() {
@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) std::abort();
   std::thread debugger(play_debugger, fds[0], std::span(data, size));
 
-  thrice::Machine machine;
+  // One machine for every input, set back to the loaded image each time.
+  static thrice::Machine machine;
   machine.restore(loaded());
   Discard discard;
   {
