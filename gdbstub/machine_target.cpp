@@ -4,6 +4,7 @@
 #include <string>
 
 #include "packet.h"
+#include "thrice/hex.h"
 
 namespace thrice {
 
@@ -205,8 +206,6 @@ namespace {
 constexpr unsigned kCauseIPShift = 8;
 constexpr std::uint32_t kCauseIP = 0xFFu << kCauseIPShift;
 
-std::string hex_word(std::uint32_t value) { return "0x" + gdb::hex_u32(value); }
-
 std::string bit(std::uint32_t value, std::uint32_t mask) { return (value & mask) != 0 ? "1" : "0"; }
 
 // The KU/IE pair of one level of the Status stack, two bits from `shift` up.
@@ -240,19 +239,19 @@ std::string MachineTarget::cop0_text() const {
   const auto code = static_cast<ExcCode>((cause & cop0::kCauseExcCode) >> cop0::kCauseExcShift);
   constexpr unsigned kPrevious = 2, kOld = 4;  // bit offsets of the stack's lower levels
   std::string out;
-  out += "badvaddr " + hex_word(machine_.cop0(cop0::kBadVAddr)) + "\n";
-  out += "status   " + hex_word(status) + "  " + stack_level(status, "c", 0) + "  " +
+  out += "badvaddr " + hex(machine_.cop0(cop0::kBadVAddr)) + "\n";
+  out += "status   " + hex(status) + "  " + stack_level(status, "c", 0) + "  " +
          stack_level(status, "p", kPrevious) + "  " + stack_level(status, "o", kOld) +
          "  CU0=" + bit(status, cop0::kStatusCU0) + "\n";
-  out += "cause    " + hex_word(cause) + "  BD=" + bit(cause, cop0::kCauseBD) +
+  out += "cause    " + hex(cause) + "  BD=" + bit(cause, cop0::kCauseBD) +
          " CE=" + std::to_string((cause & cop0::kCauseCE) >> cop0::kCauseCEShift) +
          " IP=" + gdb::hex_number((cause & kCauseIP) >> kCauseIPShift) +
          " ExcCode=" + std::to_string(static_cast<unsigned>(code));
   const std::string_view kind = exc_name(code);
   if (!kind.empty() && kind != "?") out.append(" (").append(kind).append(")");
   out += "\n";
-  out += "epc      " + hex_word(machine_.cop0(cop0::kEpc)) + "\n";
-  out += "prid     " + hex_word(machine_.cop0(cop0::kPrid)) + "\n";
+  out += "epc      " + hex(machine_.cop0(cop0::kEpc)) + "\n";
+  out += "prid     " + hex(machine_.cop0(cop0::kPrid)) + "\n";
   return out;
 }
 
