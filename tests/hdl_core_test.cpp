@@ -1,0 +1,232 @@
+// The example core under Verilator, lock-stepped with the board: the demo
+// image runs with no difference and its captured stream verifies, and each
+// fault planted in the core stops the run at the retirement where it first
+// shows. Where that is, the board alone tells: each case finds the first
+// instance of its faulting situation in a run of the board by itself.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "support/asm.h"
+#include "support/elf_builder.h"
+#include "support/paths.h"
+#include "support/process.h"
+#include "thrice/instruction.h"
+#include "thrice/loader.h"
+#include "thrice/machine.h"
+
+namespace thrice {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string core_sim() {
+  const std::string path = THRICE_CORE_SIM;
+  if (path.empty()) {
+    ADD_FAILURE() << "the example core was not built: verilator was not found when the build was configured "
+                     "(scripts/deps.sh installs it)";
+  }
+  return path;
+}
+
+fs::path scratch_dir() { return fs::temp_directory_path() / ("thrice_hdl_core_test_" + std::to_string(::getpid())); }
+
+fs::path scratch(const std::string& name) {
+  fs::create_directories(scratch_dir());
+  return scratch_dir() / name;
+}
+
+class HdlCore : public ::testing::Test {
+ protected:
+  void TearDown() override { fs::remove_all(scratch_dir()); }
+};
+
+std::string hex8(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+std::string where(const Event& e) {
+  if (e.kind == Event::Kind::Exception) {
+    return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " exception " + std::string(exc_name(e.exc));
+  }
+  return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " insn " + hex8(e.word) + " (" +
+         disassemble(e.word, e.pc).text() + ")";
+}
+
+TEST_F(HdlCore, DemoImageLockStepsAndItsCaptureVerifies) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+  };
+  const std::vector<Case> cases = {
+      {"from reset", {}},
+      {"interrupt line every 97 retirements", {"--status", "1", "--irq-every", "97"}},
+  };
+  const std::string sim = core_sim();
+  if (sim.empty()) return;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path capture = scratch("capture.bin");
+    std::vector<std::string> argv = {sim, test::image_path(), "2000", "--message", capture.string()};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    const test::ProcessResult run = test::run_process(argv);
+    ASSERT_TRUE(run.exited(0)) << test::describe(argv, run);
+    EXPECT_NE(run.out.find("2000 lines, "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("no difference"), std::string::npos) << run.out;
+
+    const std::vector<std::string> verify = {test::tool_path(), "verify", capture.string(), "--format", "raw"};
+    const test::ProcessResult checked = test::run_process(verify);
+    EXPECT_TRUE(checked.exited(0)) << test::describe(verify, checked);
+    EXPECT_NE(checked.out.find("2000 lines match"), std::string::npos) << checked.out;
+  }
+}
+
+bool conditional_branch(Op op) {
+  return op == Op::Beq || op == Op::Bne || op == Op::Blez || op == Op::Bgtz || op == Op::Bltz || op == Op::Bgez ||
+         op == Op::Bltzal || op == Op::Bgezal;
+}
+
+// The events of a run of the board alone.
+std::vector<Event> board_run(const LoadedImage& image, const MachineConfig& config, std::size_t events) {
+  Machine m(config);
+  load_into(m, image);
+  std::vector<Event> out;
+  for (std::size_t i = 0; i < events; ++i) out.push_back(m.step());
+  return out;
+}
+
+// A small image whose second LB loads a byte with its top bit set: the demo
+// image loads only ASCII text with LB, where zero- and sign-extension agree.
+fs::path negative_byte_image() {
+  const std::vector<std::uint8_t> code = test::assemble(R"(
+        ori   $t0, $zero, 0x100
+        lb    $v0, 0($t0)        # 0x7f: the same either way
+        lb    $v1, 1($t0)        # 0x80: sign-extends to 0xffffff80
+        lbu   $a0, 1($t0)
+    1:  j     1b
+        nop
+        .org  0x100
+        .byte 0x7f, 0x80, 0, 0
+  )", 0);
+  test::ElfBuilder b;
+  b.segments.push_back(test::segment(0, elf::kPfR | elf::kPfX, code));
+  const test::BuiltElf elf = b.build();
+  const fs::path path = scratch("negative_byte.elf");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(elf.bytes.data()),
+                                              static_cast<std::streamsize>(elf.bytes.size()));
+  return path;
+}
+
+TEST_F(HdlCore, EachPlantedFaultIsNamedAtItsFirstRetirement) {
+  const std::string sim = core_sim();
+  if (sim.empty()) return;
+  if (!test::have_mips_tools()) GTEST_FAIL() << "mips-linux-gnu binutils are needed for the negative-byte image";
+
+  struct Case {
+    const char* fault;
+    std::string image;
+    std::uint32_t status;
+    std::uint64_t irq_every;
+    // Finds the first faulting situation among the board's events.
+    std::function<std::optional<std::string>(const std::vector<Event>&)> first;
+  };
+  const std::vector<Case> cases = {
+      {"delay-slot-skipped", test::image_path(), 0, 0,
+       [](const std::vector<Event>& ev) -> std::optional<std::string> {
+         // A taken branch: the instruction after its delay slot is not the
+         // next in memory. The core retires the target where the board
+         // retires the delay slot.
+         for (std::size_t i = 0; i + 2 < ev.size(); ++i) {
+           if (conditional_branch(ev[i].op) && ev[i + 2].pc != ev[i].pc + 8) {
+             return where(ev[i + 1]) + ": pc: expected " + hex8(ev[i + 1].pc) + ", found " + hex8(ev[i + 2].pc);
+           }
+         }
+         return std::nullopt;
+       }},
+      {"lb-zero-extends", negative_byte_image().string(), 0, 0,
+       [](const std::vector<Event>& ev) -> std::optional<std::string> {
+         for (const Event& e : ev) {
+           if (e.op == Op::Lb && (e.dest_value & 0x80) != 0) {
+             return where(e) + ": " + std::string(register_name(e.dest_index)) + ": expected " + hex8(e.dest_value) +
+                    ", found " + hex8(e.dest_value & 0xFF);
+           }
+         }
+         return std::nullopt;
+       }},
+      {"link-off-by-four", test::image_path(), 0, 0,
+       [](const std::vector<Event>& ev) -> std::optional<std::string> {
+         for (const Event& e : ev) {
+           if (e.op == Op::Jal || e.op == Op::Jalr || e.op == Op::Bltzal || e.op == Op::Bgezal) {
+             return where(e) + ": " + std::string(register_name(e.dest_index)) + ": expected " + hex8(e.pc + 8) +
+                    ", found " + hex8(e.pc + 4);
+           }
+         }
+         return std::nullopt;
+       }},
+      {"epc-ignores-delay-slot", test::image_path(), cop0::kStatusIEc, 97,
+       [](const std::vector<Event>& ev) -> std::optional<std::string> {
+         for (const Event& e : ev) {
+           if (e.kind == Event::Kind::Exception && (e.cause & cop0::kCauseBD) != 0) {
+             return where(e) + ": epc: expected " + hex8(e.epc) + ", found " + hex8(e.pc);
+           }
+         }
+         return std::nullopt;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    MachineConfig config;
+    config.reset_status = c.status;
+    config.tick = c.irq_every;
+    const std::optional<std::string> report = c.first(board_run(load_image_file(c.image), config, 200000));
+    ASSERT_TRUE(report) << "the board never meets the situation this fault needs";
+
+    std::vector<std::string> argv = {sim, c.image, "2000", "--fault", c.fault};
+    if (c.irq_every != 0) {
+      argv.insert(argv.end(), {"--status", std::to_string(c.status), "--irq-every", std::to_string(c.irq_every)});
+    }
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(1)) << test::describe(argv, run);
+    EXPECT_NE(run.err.find("thrice-core-sim: " + *report + "\n"), std::string::npos)
+        << "expected: " << *report << "\n" << test::describe(argv, run);
+  }
+}
+
+TEST_F(HdlCore, BadArgumentsAreRefused) {
+  const std::string sim = core_sim();
+  if (sim.empty()) return;
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{}, "thrice-core-sim: needs IMAGE and LINES\n"},
+      {{test::image_path(), "0"}, "thrice-core-sim: LINES: not a positive number: 0\n"},
+      {{test::image_path(), "5", "--fault", "cosmic-ray"}, "thrice-core-sim: --fault: no such fault: cosmic-ray\n"},
+      {{test::image_path(), "5", "--irq-every"}, "thrice-core-sim: --irq-every: needs a value\n"},
+      {{test::image_path(), "5", "--status", "0x1ffffffff"},
+       "thrice-core-sim: --status: not a 32-bit number: 0x1ffffffff\n"},
+      {{"missing.elf", "5"}, "thrice-core-sim: missing.elf: cannot open: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {sim};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(2)) << test::describe(argv, run);
+    EXPECT_EQ(run.err.substr(0, c.message.size()), c.message) << test::describe(argv, run);
+  }
+}
+
+}  // namespace
+}  // namespace thrice
