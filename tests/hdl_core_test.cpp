@@ -211,12 +211,13 @@ TEST_F(HdlCore, BadArgumentsAreRefused) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{}, "thrice-core-sim: needs IMAGE and LINES\n"},
-      {{test::image_path(), "0"}, "thrice-core-sim: LINES: not a positive number: 0\n"},
-      {{test::image_path(), "5", "--fault", "cosmic-ray"}, "thrice-core-sim: --fault: no such fault: cosmic-ray\n"},
-      {{test::image_path(), "5", "--irq-every"}, "thrice-core-sim: --irq-every: needs a value\n"},
+      {{}, "thrice-core-sim: needs IMAGE and LINES (usage: "},
+      {{test::image_path(), "0"}, "thrice-core-sim: LINES: not a positive number: 0 (usage: "},
+      {{test::image_path(), "5", "--fault", "cosmic-ray"}, "thrice-core-sim: --fault: no such fault: cosmic-ray ("},
+      {{test::image_path(), "5", "--irq-every"}, "thrice-core-sim: --irq-every: needs a value ("},
       {{test::image_path(), "5", "--status", "0x1ffffffff"},
-       "thrice-core-sim: --status: not a 32-bit number: 0x1ffffffff\n"},
+       "thrice-core-sim: --status: not a 32-bit number: 0x1ffffffff ("},
+      {{test::image_path(), "5", "--trace"}, "thrice-core-sim: unknown option: --trace ("},
       {{"missing.elf", "5"}, "thrice-core-sim: missing.elf: cannot open: No such file or directory\n"},
   };
   for (const Case& c : cases) {
@@ -225,6 +226,7 @@ TEST_F(HdlCore, BadArgumentsAreRefused) {
     const test::ProcessResult run = test::run_process(argv);
     EXPECT_TRUE(run.exited(2)) << test::describe(argv, run);
     EXPECT_EQ(run.err.substr(0, c.message.size()), c.message) << test::describe(argv, run);
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
   }
 }
 

@@ -42,9 +42,9 @@ std::uint64_t message_lines = 0;
 bool write_failed = false;
 
 int usage(const std::string& what) {
-  std::fprintf(stderr, "%s: %s\n", kTool, what.c_str());
   std::fprintf(stderr,
-               "usage: %s IMAGE LINES [--message FILE] [--status VALUE] [--irq-every N] [--fault NAME]\n", kTool);
+               "%s: %s (usage: %s IMAGE LINES [--message FILE] [--status VALUE] [--irq-every N] [--fault NAME])\n",
+               kTool, what.c_str(), kTool);
   return 2;
 }
 
