@@ -1,6 +1,7 @@
 # What `cmake --install` puts under the prefix: the board, loader and
 # co-simulation libraries with their public headers, the tool, the demo image
-# (installed beside the image rules), the SystemVerilog DPI package, a CMake
+# (installed beside the image rules), the SystemVerilog DPI package and the
+# example core with its testbench, a CMake
 # package (find_package(thrice): thrice::machine, thrice::loader,
 # thrice::cosim) and thrice.pc for pkg-config.
 #
@@ -29,6 +30,9 @@ endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/hdl/thrice_cosim_pkg.sv
   DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/hdl)
+# The example core and its testbench, as a starting point for one's own.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/hdl/core ${PROJECT_SOURCE_DIR}/hdl/tb
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/hdl/example)
 
 install(EXPORT thriceTargets
   NAMESPACE thrice::
