@@ -1,9 +1,9 @@
 # What `cmake --install` puts under the prefix: the board, loader and
 # co-simulation libraries with their public headers, the tool, the demo image
 # (installed beside the image rules), the SystemVerilog DPI package and the
-# example core with its testbench, a CMake
-# package (find_package(thrice): thrice::machine, thrice::loader,
-# thrice::cosim) and thrice.pc for pkg-config.
+# example core with its testbench, a CMake package (find_package(thrice):
+# thrice::machine, thrice::loader, thrice::cosim) and thrice.pc for
+# pkg-config.
 #
 # The libraries are installed as targets, whatever sources they are built
 # from.
