@@ -92,6 +92,189 @@ TEST_F(HdlCore, DemoImageLockStepsAndItsCaptureVerifies) {
   }
 }
 
+// Every integer instruction, every exception the core raises in kernel
+// mode, and the coprocessor 0 moves, in one image: its handler resumes after
+// the victim, and its last act prints one LF, the line the run waits for.
+constexpr const char* kInstructionMix = R"(
+        j     start
+        nop
+        .org  0x3c
+        mfc0  $k0, $14             # resume after the victim
+        addiu $k0, $k0, 4
+        jr    $k0
+        rfe
+start:  li    $t0, 0x12345678
+        li    $t1, -7
+        li    $t2, 3
+        mult  $t0, $t1
+        mfhi  $a0
+        mflo  $a1
+        multu $t0, $t1
+        mfhi  $a0
+        div   $zero, $t0, $t1
+        mfhi  $a0
+        mflo  $a1
+        divu  $zero, $t0, $t1
+        div   $zero, $t1, $zero    # by zero, a negative dividend
+        div   $zero, $t0, $zero
+        divu  $zero, $t0, $zero
+        lui   $t3, 0x8000
+        li    $t4, -1
+        div   $zero, $t3, $t4      # 0x80000000 / -1
+        mthi  $t2
+        mtlo  $t1
+        mfhi  $a2
+        mflo  $a3
+        add   $s1, $t0, $t1
+        addu  $s1, $t0, $t1
+        sub   $s1, $t0, $t1
+        subu  $s1, $t1, $t0
+        and   $s1, $t0, $t1
+        or    $s1, $t0, $t1
+        xor   $s1, $t0, $t1
+        nor   $s1, $t0, $t1
+        slt   $s1, $t1, $t0
+        sltu  $s1, $t1, $t0
+        addi  $s1, $t0, -100
+        addiu $s1, $t1, 100
+        slti  $s1, $t1, -6
+        sltiu $s1, $t1, 5
+        andi  $s1, $t1, 0xff0f
+        ori   $s1, $t1, 0x1234
+        xori  $s1, $t1, 0xffff
+        lui   $s1, 0xabcd
+        sll   $s1, $t0, 7
+        srl   $s1, $t1, 9
+        sra   $s1, $t1, 9
+        sllv  $s1, $t0, $t2
+        srlv  $s1, $t1, $t2
+        srav  $s1, $t1, $t2
+        li    $s0, 0x2000
+        sw    $t0, 0($s0)
+        sh    $t1, 4($s0)
+        sh    $t1, 6($s0)
+        sb    $t1, 9($s0)
+        sb    $t2, 10($s0)
+        lw    $s2, 0($s0)
+        lh    $s2, 4($s0)
+        lhu   $s2, 6($s0)
+        lb    $s2, 9($s0)
+        lbu   $s2, 9($s0)
+        lwl   $s3, 0($s0)
+        lwl   $s3, 1($s0)
+        lwl   $s3, 2($s0)
+        lwl   $s3, 3($s0)
+        lwr   $s3, 4($s0)
+        lwr   $s3, 5($s0)
+        lwr   $s3, 6($s0)
+        lwr   $s3, 7($s0)
+        swl   $t0, 16($s0)
+        swl   $t0, 21($s0)
+        swl   $t0, 26($s0)
+        swl   $t0, 31($s0)
+        swr   $t1, 32($s0)
+        swr   $t1, 37($s0)
+        swr   $t1, 42($s0)
+        swr   $t1, 47($s0)
+        lw    $s2, 20($s0)
+        lw    $s2, 36($s0)
+        beq   $t0, $t0, 1f
+        addiu $s4, $zero, 1        # delay slot, taken
+        addiu $s4, $zero, 2
+    1:  beq   $t0, $t1, 1f
+        addiu $s4, $s4, 3          # delay slot, not taken
+    1:  bne   $t0, $t1, 1f
+        nop
+    1:  blez  $t1, 1f
+        nop
+    1:  bgtz  $t1, 1f
+        nop
+    1:  bltz  $t1, 1f
+        nop
+    1:  bgez  $t1, 1f
+        nop
+    1:  bltzal $t0, 1f             # links, not taken
+        nop
+    1:  bgezal $t0, 1f             # links, taken
+        nop
+    1:  jal   1f
+        nop
+    1:  la    $t5, 1f
+        jalr  $s5, $t5
+        nop
+    1:  la    $t5, 1f
+        jr    $t5
+        nop
+    1:  syscall
+        break
+        lui   $t6, 0x7fff
+        ori   $t6, $t6, 0xffff
+        add   $s6, $t6, $t6        # overflow: s6 unchanged
+        addi  $s6, $t6, 1
+        sub   $s6, $t3, $t2
+        .word 0xfc000000           # reserved opcode
+        .word 0x44000000           # mfc1: coprocessor 1 unusable
+        .word 0x4a000000           # a coprocessor 2 operation
+        lw    $s2, 2($s0)          # misaligned load
+        lh    $s2, 1($s0)
+        sw    $t0, 1($s0)          # misaligned store
+        sh    $t0, 3($s0)
+        li    $s7, 0xff0
+        lb    $s2, 0($s7)          # a load from the message port
+        lwr   $s2, 0($s7)
+        lwl   $s2, 1($s7)          # only the RAM bytes after the port
+        sw    $t0, 0($s7)          # a wide store onto the port
+        li    $v1, 0xffff
+        swl   $t0, 0($v1)          # one byte onto the console port
+        lui   $t7, 2
+        lw    $s2, 0($t7)          # no memory
+        sb    $t0, -1($s7)
+        mfc0  $s2, $8
+        mfc0  $s2, $12
+        mfc0  $s2, $13
+        mfc0  $s2, $14
+        mfc0  $s2, $15
+        mfc0  $s2, $3
+        li    $t8, 0xffffffff
+        mtc0  $t8, $13             # only the software bits stick
+        mfc0  $s2, $13
+        mtc0  $zero, $13
+        li    $t8, 0x10000000
+        mtc0  $t8, $12
+        mfc0  $s2, $12
+        mtc0  $zero, $12
+        li    $t9, 10
+        sb    $t9, 0($s7)          # the line
+    1:  j     1b
+        nop
+)";
+
+TEST_F(HdlCore, EveryIntegerInstructionAndExceptionMatchesTheBoard) {
+  const std::string sim = core_sim();
+  if (sim.empty()) return;
+  if (!test::have_mips_tools()) GTEST_FAIL() << "mips-linux-gnu binutils are needed for the instruction mix";
+  test::ElfBuilder b;
+  b.segments.push_back(test::segment(0, elf::kPfR | elf::kPfX, test::assemble(kInstructionMix, 0)));
+  const test::BuiltElf elf = b.build();
+  const fs::path image = scratch("mix.elf");
+  std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(elf.bytes.data()),
+                                               static_cast<std::streamsize>(elf.bytes.size()));
+
+  // The board meets every exception kind the core can raise here.
+  Machine m;
+  load_into(m, load_image_file(image.string()));
+  m.run(RunLimits{.events = 1000});
+  for (const ExcCode code : {ExcCode::AdEL, ExcCode::AdES, ExcCode::DBE, ExcCode::Sys, ExcCode::Bp, ExcCode::RI,
+                             ExcCode::CpU, ExcCode::Ov}) {
+    EXPECT_GT(m.counters().exceptions[static_cast<std::size_t>(code)], 0u) << exc_name(code);
+  }
+
+  const std::vector<std::string> argv = {sim, image.string(), "1"};
+  const test::ProcessResult run = test::run_process(argv);
+  EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
+  EXPECT_NE(run.out.find("1 lines, "), std::string::npos) << run.out;
+}
+
 bool conditional_branch(Op op) {
   return op == Op::Beq || op == Op::Bne || op == Op::Blez || op == Op::Bgtz || op == Op::Bltz || op == Op::Bgez ||
          op == Op::Bltzal || op == Op::Bgezal;
