@@ -187,6 +187,16 @@ TEST(CosimApi, EveryErrorIsACodeWithAMessage) {
          return status;
        },
        THRICE_COSIM_E_ARGUMENT, "snapshot was taken from another handle"},
+      {"snapshot from before a reset",
+       [&](thrice_cosim* c, std::string&) {
+         thrice_cosim_snapshot* snapshot = nullptr;
+         EXPECT_EQ(thrice_cosim_snapshot_take(c, &snapshot), THRICE_COSIM_OK);
+         EXPECT_EQ(thrice_cosim_reset(c), THRICE_COSIM_OK);
+         const auto status = thrice_cosim_snapshot_restore(c, snapshot);
+         thrice_cosim_snapshot_free(snapshot);
+         return status;
+       },
+       THRICE_COSIM_E_ARGUMENT, "snapshot was taken before the last reset"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

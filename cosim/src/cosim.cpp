@@ -102,6 +102,7 @@ struct thrice_cosim {
     thrice::load_into(machine, image);
     streams.bytes[0].clear();
     streams.bytes[1].clear();
+    ++generation;
   }
 
   // The board's next event, with HI and LO as it leaves them.
@@ -144,10 +145,14 @@ struct thrice_cosim {
   thrice::Machine machine;
   Streams streams;
   std::string error;
+  // Counts resets: a snapshot from before the last one cannot give back the
+  // port bytes the reset dropped.
+  std::uint64_t generation = 0;
 };
 
 struct thrice_cosim_snapshot {
   const thrice_cosim* owner;
+  std::uint64_t generation;
   thrice::Machine::Snapshot state;
   size_t lengths[2];
 };
@@ -455,7 +460,7 @@ thrice_cosim_status thrice_cosim_snapshot_take(thrice_cosim* cosim, thrice_cosim
   return guarded(cosim, [&] {
     check_not_null(out, "out");
     *out = nullptr;
-    *out = new thrice_cosim_snapshot{cosim, cosim->machine.snapshot(),
+    *out = new thrice_cosim_snapshot{cosim, cosim->generation, cosim->machine.snapshot(),
                                      {cosim->streams.bytes[0].size(), cosim->streams.bytes[1].size()}};
     return THRICE_COSIM_OK;
   });
@@ -465,6 +470,9 @@ thrice_cosim_status thrice_cosim_snapshot_restore(thrice_cosim* cosim, const thr
   return guarded(cosim, [&] {
     check_not_null(snapshot, "snapshot");
     if (snapshot->owner != cosim) throw Failure{THRICE_COSIM_E_ARGUMENT, "snapshot was taken from another handle"};
+    if (snapshot->generation != cosim->generation) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, "snapshot was taken before the last reset"};
+    }
     cosim->machine.restore(snapshot->state);
     for (std::uint32_t port = 0; port < kPorts; ++port) {
       std::vector<std::uint8_t>& stream = cosim->streams.bytes[port];

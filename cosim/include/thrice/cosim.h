@@ -172,7 +172,8 @@ thrice_cosim_status thrice_cosim_write_memory(thrice_cosim* cosim, uint32_t addr
 /* The whole model, the port streams' lengths included: restoring makes it
  * continue exactly as from the moment of the snapshot, and drops the port
  * bytes stored since. A snapshot is freed with thrice_cosim_snapshot_free
- * and may be restored into the handle it came from only. */
+ * and may be restored only into the handle it came from, and not across a
+ * thrice_cosim_reset (which drops the port bytes it would need). */
 thrice_cosim_status thrice_cosim_snapshot_take(thrice_cosim* cosim, thrice_cosim_snapshot** out);
 thrice_cosim_status thrice_cosim_snapshot_restore(thrice_cosim* cosim, const thrice_cosim_snapshot* snapshot);
 void thrice_cosim_snapshot_free(thrice_cosim_snapshot* snapshot);
