@@ -59,6 +59,7 @@ module mips1_core
 
   localparam logic [31:0] EXCEPTION_VECTOR = 32'h0000_003C;
   localparam logic [31:0] PRID = 32'h0000_0200;
+  localparam int STATUS_IEC = 0;  // interrupts enabled, the current one of the KU/IE stack
 
   // Architectural state.
   logic [31:0] gpr[32];
@@ -89,9 +90,13 @@ module mips1_core
   assign branch_target = pc + 32'd4 + {imm_sext[29:0], 2'b00};
   assign imem_addr = pc;
 
+  // A request stays pending until it is taken; one raised in this cycle
+  // counts at once.
   logic        pending_now;
   assign pending_now = irq_pending | irq;
 
+  // Cause: BD (31), CE (29-28), IP2 the interrupt line (10), IP1-IP0 the
+  // software bits (9-8), ExcCode (6-2).
   function automatic logic [31:0] cause_value(logic bd, logic [1:0] ce, logic [1:0] sw, logic [4:0] code,
                                               logic ip2);
     return {bd, 1'b0, ce, 12'b0, 5'b0, ip2, sw, 1'b0, code, 2'b0};
@@ -172,7 +177,7 @@ module mips1_core
     quotient64 = 64'b0;
     remainder64 = 64'b0;
 
-    if (pending_now && status[0]) begin
+    if (pending_now && status[STATUS_IEC]) begin
       // The interrupt line is taken at any boundary where IEc is 1.
       take_exception = 1'b1;
       code = EXC_INT;
