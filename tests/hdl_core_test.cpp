@@ -386,6 +386,17 @@ TEST_F(HdlCore, EachPlantedFaultIsNamedAtItsFirstRetirement) {
   }
 }
 
+// A core and board that agree but never print are reported, not waited on.
+TEST_F(HdlCore, ARunThatPrintsNoLineEnds) {
+  const std::string sim = core_sim();
+  if (sim.empty()) return;
+  if (!test::have_mips_tools()) GTEST_FAIL() << "mips-linux-gnu binutils are needed for the negative-byte image";
+  const std::vector<std::string> argv = {sim, negative_byte_image().string(), "1"};
+  const test::ProcessResult run = test::run_process(argv);
+  EXPECT_TRUE(run.exited(1)) << test::describe(argv, run);
+  EXPECT_EQ(run.err, "thrice-core-sim: no message line in 1000000 cycles after line 0\n");
+}
+
 TEST_F(HdlCore, BadArgumentsAreRefused) {
   const std::string sim = core_sim();
   if (sim.empty()) return;
@@ -402,6 +413,8 @@ TEST_F(HdlCore, BadArgumentsAreRefused) {
        "thrice-core-sim: --status: not a 32-bit number: 0x1ffffffff ("},
       {{test::image_path(), "5", "--trace"}, "thrice-core-sim: unknown option: --trace ("},
       {{"missing.elf", "5"}, "thrice-core-sim: missing.elf: cannot open: No such file or directory\n"},
+      {{test::image_path(), "5", "--message", "/nonexistent/capture.bin"},
+       "thrice-core-sim: /nonexistent/capture.bin: cannot open: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {sim};
