@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "support/paths.h"
 #include "thrice/cosim.h"
+#include "thrice/instruction.h"
 #include "thrice/loader.h"
 #include "thrice/machine.h"
 
@@ -250,52 +252,89 @@ TEST(CosimApi, RecordsOfTheMachineMatchThroughInterrupts) {
 
 // The first differing field of a record, named with the board's
 // instruction, the expected and the found value.
+std::string hex8(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+// "count N pc P insn W (disassembly)": the board's event a report is about.
+std::string where(const Event& e) {
+  return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " insn " + hex8(e.word) + " (" +
+         disassemble(e.word, e.pc).text() + ")";
+}
+
 TEST(CosimApi, MismatchNamesTheFirstDifferingField) {
   struct Case {
     const char* name;
-    std::uint64_t count;  // the board's event to break
+    Op op;  // the first event of this op is the one broken
     std::function<void(thrice_cosim_retirement&)> change;
-    std::string report;
+    std::function<std::string(const Event&)> report;
   };
-  // Counts from the demo image's trace: 27 is `jal`, 33 the first `sw`.
+  // The reset code's `ori sp,zero,0xfff0` is the second instruction; the
+  // first JAL calls main, the first SW is main's.
   const std::vector<Case> cases = {
-      {"pc", 2, [](auto& r) { r.pc += 4; },
-       "count 2 pc 00000004 insn 341dfff0 (ori sp,zero,0xfff0): pc: expected 00000004, found 00000008"},
-      {"word", 2, [](auto& r) { r.word ^= 1; },
-       "count 2 pc 00000004 insn 341dfff0 (ori sp,zero,0xfff0): insn: expected 341dfff0, found 341dfff1"},
-      {"register", 2, [](auto& r) { r.gpr_index = 28; },
-       "count 2 pc 00000004 insn 341dfff0 (ori sp,zero,0xfff0): register written: expected sp, found gp"},
-      {"no register", 2, [](auto& r) { r.gpr_index = 0; },
-       "count 2 pc 00000004 insn 341dfff0 (ori sp,zero,0xfff0): register written: expected sp, found none"},
-      {"value", 27, [](auto& r) { r.gpr_value -= 4; },
-       "count 27 pc 00000030 insn 0c000130 (jal 4c0): ra: expected 00000038, found 00000034"},
-      {"hi", 27, [](auto& r) { r.hi = 1; },
-       "count 27 pc 00000030 insn 0c000130 (jal 4c0): hi: expected 00000000, found 00000001"},
-      {"lo", 27, [](auto& r) { r.lo = 2; },
-       "count 27 pc 00000030 insn 0c000130 (jal 4c0): lo: expected 00000000, found 00000002"},
-      {"store size", 33, [](auto& r) { r.store_size = 2; },
-       "count 33 pc 000004d0 insn afbf0014 (sw ra,20(sp)): store size: expected 4, found 2"},
-      {"store address", 33, [](auto& r) { r.store_address += 4; },
-       "count 33 pc 000004d0 insn afbf0014 (sw ra,20(sp)): store address: expected 0000ffec, found 0000fff0"},
-      {"store value", 33, [](auto& r) { r.store_value = 0x3c; },
-       "count 33 pc 000004d0 insn afbf0014 (sw ra,20(sp)): store value: expected 00000038, found 0000003c"},
+      {"pc", Op::Ori, [](auto& r) { r.pc += 4; },
+       [](const Event&) {
+         return "count 2 pc 00000004 insn 341dfff0 (ori sp,zero,0xfff0): pc: expected 00000004, found 00000008";
+       }},
+      {"word", Op::Ori, [](auto& r) { r.word ^= 1; },
+       [](const Event&) {
+         return "count 2 pc 00000004 insn 341dfff0 (ori sp,zero,0xfff0): insn: expected 341dfff0, found 341dfff1";
+       }},
+      {"register", Op::Ori, [](auto& r) { r.gpr_index = 28; },
+       [](const Event&) {
+         return "count 2 pc 00000004 insn 341dfff0 (ori sp,zero,0xfff0): register written: expected sp, found gp";
+       }},
+      {"no register", Op::Ori, [](auto& r) { r.gpr_index = 0; },
+       [](const Event&) {
+         return "count 2 pc 00000004 insn 341dfff0 (ori sp,zero,0xfff0): register written: expected sp, found none";
+       }},
+      {"value", Op::Jal, [](auto& r) { r.gpr_value -= 4; },
+       [](const Event& e) { return where(e) + ": ra: expected " + hex8(e.pc + 8) + ", found " + hex8(e.pc + 4); }},
+      {"hi", Op::Jal, [](auto& r) { r.hi ^= 1; },
+       [](const Event&) { return std::string(": hi: expected 00000000, found 00000001"); }},
+      {"lo", Op::Jal, [](auto& r) { r.lo ^= 2; },
+       [](const Event&) { return std::string(": lo: expected 00000000, found 00000002"); }},
+      {"store size", Op::Sw, [](auto& r) { r.store_size = 2; },
+       [](const Event& e) { return where(e) + ": store size: expected 4, found 2"; }},
+      {"store address", Op::Sw, [](auto& r) { r.store_address += 4; },
+       [](const Event& e) {
+         return where(e) + ": store address: expected " + hex8(e.store_address) + ", found " +
+                hex8(e.store_address + 4);
+       }},
+      {"store value", Op::Sw, [](auto& r) { r.store_value ^= 0x100; },
+       [](const Event& e) {
+         return where(e) + ": store value: expected " + hex8(e.store_value) + ", found " +
+                hex8(e.store_value ^ 0x100);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Handle h;
     Machine m;
     load_into(m, load_image_file(test::image_path()));
-    for (std::uint64_t i = 1; i <= c.count; ++i) {
+    for (;;) {
       const Event e = m.step();
+      ASSERT_LT(e.count, 100000u) << "no " << mnemonic(c.op) << " in the image";
       thrice_cosim_retirement r = record_of(e, m);
-      if (i == c.count) c.change(r);
+      const bool broken = e.op == c.op;
+      if (broken) c.change(r);
       const auto status = thrice_cosim_check_retirement(h.cosim, &r, sizeof r, nullptr, 0);
-      if (i < c.count) {
+      if (!broken) {
         ASSERT_EQ(status, THRICE_COSIM_OK) << thrice_cosim_last_error(h.cosim);
-      } else {
-        EXPECT_EQ(status, THRICE_COSIM_MISMATCH);
-        EXPECT_STREQ(thrice_cosim_last_error(h.cosim), c.report.c_str());
+        continue;
       }
+      EXPECT_EQ(status, THRICE_COSIM_MISMATCH);
+      const std::string report = c.report(e);
+      const std::string found = thrice_cosim_last_error(h.cosim);
+      // Reports given as ": field..." name only the field part.
+      if (report[0] == ':') {
+        EXPECT_EQ(found, where(e) + report);
+      } else {
+        EXPECT_EQ(found, report);
+      }
+      break;
     }
   }
 }
@@ -306,9 +345,17 @@ TEST(CosimApi, RaisedInterruptIsTakenAndCheckedLikeTheCores) {
   thrice_cosim_config config{};
   config.reset_status = cop0::kStatusIEc;
   Handle h(&config);
-  for (int i = 0; i < 50; ++i) ASSERT_EQ(thrice_cosim_step(h.cosim, nullptr, 0), THRICE_COSIM_OK);
+  // Up to the first boundary where the next instruction sits in a delay
+  // slot, so that the interrupt's EPC must name the branch.
+  Machine m(MachineConfig{.reset_status = cop0::kStatusIEc});
+  load_into(m, load_image_file(test::image_path()));
+  while (!m.in_delay_slot()) {
+    m.step();
+    ASSERT_EQ(thrice_cosim_step(h.cosim, nullptr, 0), THRICE_COSIM_OK);
+  }
   std::uint32_t pc = 0;
   ASSERT_EQ(thrice_cosim_read_reg(h.cosim, THRICE_COSIM_REG_PC, &pc), THRICE_COSIM_OK);
+  ASSERT_EQ(pc, m.pc());
   ASSERT_EQ(thrice_cosim_raise_interrupt(h.cosim), THRICE_COSIM_OK);
   std::uint32_t cause = 0;
   ASSERT_EQ(thrice_cosim_read_cop0(h.cosim, cop0::kCause, &cause), THRICE_COSIM_OK);
@@ -316,28 +363,26 @@ TEST(CosimApi, RaisedInterruptIsTakenAndCheckedLikeTheCores) {
 
   thrice_cosim_snapshot* before = nullptr;
   ASSERT_EQ(thrice_cosim_snapshot_take(h.cosim, &before), THRICE_COSIM_OK);
-  // Count 50 retired, so the victim is the instruction at the pc; the trace
-  // of the demo image shows it sits in a delay slot, so EPC names the branch.
   thrice_cosim_event e{};
   ASSERT_EQ(thrice_cosim_step(h.cosim, &e, sizeof e), THRICE_COSIM_OK);
   EXPECT_EQ(e.kind, THRICE_COSIM_EXCEPTION);
   EXPECT_EQ(e.exc_code, static_cast<std::uint32_t>(ExcCode::Int));
+  EXPECT_EQ(e.count, m.counters().instructions);
   EXPECT_EQ(e.pc, pc);
   EXPECT_EQ(e.epc, pc - 4);
-  EXPECT_NE(e.cause & cop0::kCauseBD, 0u);
+  EXPECT_EQ(e.cause, cop0::kCauseBD);
   ASSERT_EQ(thrice_cosim_snapshot_restore(h.cosim, before), THRICE_COSIM_OK);
 
+  const std::string at = "count " + std::to_string(e.count) + " pc " + hex8(pc) + " exception Int: ";
   const thrice_cosim_exception wrong_epc{e.pc, e.exc_code, e.pc, e.cause, e.badvaddr};
   EXPECT_EQ(thrice_cosim_check_exception(h.cosim, &wrong_epc, sizeof wrong_epc, nullptr, 0), THRICE_COSIM_MISMATCH);
-  EXPECT_STREQ(thrice_cosim_last_error(h.cosim),
-            "count 50 pc 00000094 exception Int: epc: expected 00000090, found 00000094");
+  EXPECT_EQ(thrice_cosim_last_error(h.cosim), at + "epc: expected " + hex8(pc - 4) + ", found " + hex8(pc));
 
   ASSERT_EQ(thrice_cosim_snapshot_restore(h.cosim, before), THRICE_COSIM_OK);
   const thrice_cosim_retirement retired{e.pc, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(thrice_cosim_check_retirement(h.cosim, &retired, sizeof retired, nullptr, 0), THRICE_COSIM_MISMATCH);
-  EXPECT_STREQ(thrice_cosim_last_error(h.cosim),
-            "count 50 pc 00000094 exception Int: event: expected exception Int epc=00000090 cause=80000000, "
-            "found retirement of 00000000 at 00000094");
+  EXPECT_EQ(thrice_cosim_last_error(h.cosim), at + "event: expected exception Int epc=" + hex8(pc - 4) +
+                                                  " cause=80000000, found retirement of 00000000 at " + hex8(pc));
   thrice_cosim_snapshot_free(before);
 }
 
