@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <span>
 #include <string>
 
 #include "thrice/loader.h"
@@ -17,6 +19,11 @@ class CountingSink final : public thrice::PortSink {
  public:
   bool port_byte(thrice::Port, std::uint8_t) override {
     ++bytes;
+    return true;
+  }
+  std::uint64_t quiet_bytes() const override { return std::numeric_limits<std::uint64_t>::max(); }
+  bool port_bytes(std::span<const thrice::PortByte> batch) override {
+    bytes += batch.size();
     return true;
   }
   std::uint64_t bytes = 0;
