@@ -45,9 +45,12 @@ struct Block {
   std::uint32_t end_word;  // one past the last word it covers
 };
 
-// What translated code reaches through r15.
+// What translated code reaches through r15. While blocks run, rbp holds
+// the budget: the horizon less the retired count less the length of the
+// block running, so the count at guest i of block b is
+// base - rbp - length(b) + i.
 struct Frame {
-  std::uint64_t horizon;
+  std::uint64_t base;  // the horizon of this entry
   Machine* machine;
 };
 
@@ -85,7 +88,6 @@ bool port_store(Frame* frame, std::uint32_t port, std::uint32_t byte) {
   Machine& m = *frame->machine;
   if (Access::port_out(m, static_cast<Port>(port), static_cast<std::uint8_t>(byte))) return true;
   Access::stop_for_sink(m);
-  frame->horizon = 0;
   return false;
 }
 
@@ -96,7 +98,11 @@ void store_into_code(Frame* frame, std::uint32_t address, std::uint32_t length) 
 class X86Translator final : public Translator, private CodeGenerator {
  public:
   explicit X86Translator(Machine& machine)
-      : CodeGenerator(kCodeBytes), machine_(machine), state_(Access::state(machine)), table_(kWords) {
+      : CodeGenerator(kCodeBytes),
+        machine_(machine),
+        state_(Access::state(machine)),
+        ports_(Access::ports(machine)),
+        table_(kWords, &missing_) {
     frame_.machine = &machine;
     blocks_.reserve(kMaxBlocks);
     emit_entry();
@@ -107,29 +113,30 @@ class X86Translator final : public Translator, private CodeGenerator {
     const std::uint32_t pc = state_.pc;
     if (pc >= board::kRamEnd || (pc & 3) != 0) return Exit::Interpret;
     const Block* block = table_[pc >> 2];
-    if (block == nullptr) block = translate(pc);
-    if (block == &untranslated_ || state_.counters.instructions + block->length > horizon) return Exit::Interpret;
-    frame_.horizon = horizon;
-    return entry_(&frame_, block->code) == kExitRan ? Exit::Ran : Exit::Interpret;
+    if (block == &missing_) block = translate(pc);
+    const std::uint64_t now = state_.counters.instructions;
+    if (block == &untranslated_ || horizon < now || horizon - now < block->length) return Exit::Interpret;
+    frame_.base = horizon;
+    return entry_(&frame_, block->code, horizon - now - block->length) == kExitRan ? Exit::Ran : Exit::Interpret;
   }
 
   void invalidate_word(std::uint32_t word) override {
     const std::uint32_t first = word >= kMaxBlock ? word - static_cast<std::uint32_t>(kMaxBlock) + 1 : 0;
     for (std::uint32_t w = first; w <= word; ++w) {
       const Block* b = table_[w];
-      if (b == nullptr) continue;
-      if (b == &untranslated_ ? w == word : b->end_word > word) table_[w] = nullptr;
+      if (b == &missing_) continue;
+      if (b == &untranslated_ ? w == word : b->end_word > word) table_[w] = &missing_;
     }
   }
 
   void flush() override {
-    std::fill(table_.begin(), table_.end(), nullptr);
+    std::fill(table_.begin(), table_.end(), &missing_);
     blocks_.clear();
     setSize(entry_size_);
   }
 
  private:
-  using Entry = std::uint32_t (*)(Frame*, const std::uint8_t*);
+  using Entry = std::uint32_t (*)(Frame*, const std::uint8_t*, std::uint64_t budget);
 
   struct Guest {
     std::uint32_t pc;
@@ -137,15 +144,15 @@ class X86Translator final : public Translator, private CodeGenerator {
     Op op;
   };
 
-  // Host registers: rbx the guest state, rbp the port buffer, r12 RAM,
-  // r13 the block table, r14 the code-word flags, r15 the frame.
+  // Host registers: rbx the guest state, rbp the budget, r12 RAM, r13 the
+  // block table, r14 the code-word flags, r15 the frame.
   void emit_entry() {
     entry_ = getCurr<Entry>();
     push(rbx); push(rbp); push(r12); push(r13); push(r14); push(r15);
     sub(rsp, 8);  // calls from blocks find the stack 16-byte aligned
     mov(r15, rdi);
+    mov(rbp, rdx);
     mov(rbx, reinterpret_cast<std::uintptr_t>(&state_));
-    mov(rbp, reinterpret_cast<std::uintptr_t>(&Access::ports(machine_)));
     mov(r12, reinterpret_cast<std::uintptr_t>(state_.bus.ram()));
     mov(r13, reinterpret_cast<std::uintptr_t>(table_.data()));
     mov(r14, reinterpret_cast<std::uintptr_t>(Access::code_words(machine_)));
@@ -156,14 +163,24 @@ class X86Translator final : public Translator, private CodeGenerator {
     pop(r15); pop(r14); pop(r13); pop(r12); pop(rbp); pop(rbx);
     ret();
 
-    // A word nothing is translated for: back to the interpreter with the
-    // pc that the chaining code holds in eax.
+    // The chaining code reaches these with the next pc in eax when no block
+    // is there yet (the machine translates one), or none can be (the
+    // interpreter takes the instruction).
+    missing_.code = getCurr();
+    emit_leave(kExitRan);
     untranslated_.code = getCurr();
-    untranslated_.length = 0;
-    write_pc(eax);
-    mov(eax, kExitInterpret);
-    jmp(epilogue_);
+    emit_leave(kExitInterpret);
     entry_size_ = getSize();
+  }
+
+  // Leaves at a block boundary with the next pc in eax.
+  void emit_leave(std::uint32_t code) {
+    mov(rcx, qword[r15 + offsetof(Frame, base)]);
+    sub(rcx, rbp);
+    mov(count(), rcx);
+    write_pc(eax);
+    mov(eax, code);
+    jmp(epilogue_);
   }
 
   Address gpr(unsigned index) { return dword[rbx + Access::kGpr + 4 * index]; }
@@ -188,18 +205,30 @@ class X86Translator final : public Translator, private CodeGenerator {
     mov(byte[rbx + Access::kDelaySlot], 0);
   }
 
+  // The retired count with `retired` guests of the block done, into `to`.
+  void count_at(const Reg64& to, std::size_t retired) {
+    mov(to, qword[r15 + offsetof(Frame, base)]);
+    sub(to, rbp);
+    const auto offset = static_cast<std::int64_t>(retired) - static_cast<std::int64_t>(length_);
+    if (offset != 0) add(to, static_cast<std::int32_t>(offset));
+  }
+  void write_count(std::size_t retired) {
+    count_at(rcx, retired);
+    mov(count(), rcx);
+  }
+
   const Block* translate(std::uint32_t pc) {
     std::vector<Guest> guests;
     bool ends_in_branch = false;
+    const auto fetch = [&](std::uint32_t at) -> std::optional<Guest> {
+      if (!Bus::is_ram(at, 4) || Access::recurring(machine_, at)) return std::nullopt;
+      std::uint32_t word = 0;
+      state_.bus.fetch(at, word);
+      const Op op = decode(word);
+      if (!translated(op)) return std::nullopt;
+      return Guest{at, Instruction(word), op};
+    };
     for (std::uint32_t a = pc; guests.size() < kMaxBlock; a += 4) {
-      const auto fetch = [&](std::uint32_t at) -> std::optional<Guest> {
-        if (!Bus::is_ram(at, 4) || Access::recurring(machine_, at)) return std::nullopt;
-        std::uint32_t word = 0;
-        state_.bus.fetch(at, word);
-        const Op op = decode(word);
-        if (!translated(op)) return std::nullopt;
-        return Guest{at, Instruction(word), op};
-      };
       const auto guest = fetch(a);
       if (!guest) break;
       if (is_branch(guest->op)) {
@@ -234,45 +263,56 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   // Out-of-line exits of one block, emitted after its straight-line code.
   struct Stub {
-    Label label;
+    enum class Kind : std::uint8_t { Before, Invalidate, PortSlow } kind;
     std::size_t index;
-    enum class Kind : std::uint8_t { Before, After, Invalidate, Port } kind;
+    Label label;
     unsigned length = 0;  // Invalidate: bytes stored
-    Port port{};          // Port: which
-    unsigned rt = 0;      // Port: the register stored
-    Label resume;         // Port: back into the block
+    Port port{};          // PortSlow: which port
+    unsigned rt = 0;      // PortSlow: the register stored
+    Label resume;         // PortSlow: back into the block
   };
 
   void emit_block(const std::vector<Guest>& guests, bool ends_in_branch) {
-    std::vector<std::unique_ptr<Stub>> stubs;
-    const std::size_t slot = ends_in_branch ? guests.size() - 1 : guests.size();
-    auto stub = [&](std::size_t index, Stub::Kind kind) -> Stub& {
-      stubs.push_back(std::make_unique<Stub>());
-      stubs.back()->index = index;
-      stubs.back()->kind = kind;
-      return *stubs.back();
-    };
-    auto before = [&](std::size_t index) -> Label& { return stub(index, Stub::Kind::Before).label; };
+    stubs_.clear();
+    length_ = guests.size();
+    slot_ = ends_in_branch ? guests.size() - 1 : guests.size();
+    for (std::size_t i = 0; i < guests.size(); ++i) emit_guest(guests[i], i);
 
-    for (std::size_t i = 0; i < guests.size(); ++i) emit_guest(guests[i], i, before, stub);
-
-    // The end: count the block, then go on to the next block if it fits.
-    add(count(), static_cast<std::uint32_t>(guests.size()));
-    if (ends_in_branch) {
-      mov(eax, dword[rbx + Access::kNpc]);
+    // The end: on to the next block, through its table entry.
+    if (!ends_in_branch) {
+      emit_chain(guests.back().pc + 4);
     } else {
-      mov(eax, guests.back().pc + 4);
+      const Guest& branch = guests[guests.size() - 2];
+      switch (branch.op) {
+        case Op::J:
+        case Op::Jal:
+          emit_chain(branch.insn.jump_target(branch.pc));
+          break;
+        case Op::Jr:
+        case Op::Jalr:
+          mov(eax, dword[rbx + Access::kNpc]);
+          emit_chain_any();
+          break;
+        default: {
+          Label not_taken;
+          const std::uint32_t target = branch.insn.branch_target(branch.pc);
+          cmp(dword[rbx + Access::kNpc], target);
+          jne(not_taken, T_NEAR);
+          emit_chain(target);
+          L(not_taken);
+          emit_chain(branch.pc + 8);
+          break;
+        }
+      }
     }
-    emit_chain();
 
-    for (const auto& s : stubs) {
+    for (const auto& s : stubs_) {
       L(s->label);
       const Guest& g = guests[s->index];
-      const std::uint32_t retired = static_cast<std::uint32_t>(s->index);
       switch (s->kind) {
         case Stub::Kind::Before:
-          if (retired != 0) add(count(), retired);
-          if (s->index == slot) {
+          write_count(s->index);
+          if (s->index == slot_) {
             // The branch has retired and written npc; the slot is next.
             mov(dword[rbx + Access::kPc], g.pc);
             mov(byte[rbx + Access::kDelaySlot], 1);
@@ -284,58 +324,47 @@ class X86Translator final : public Translator, private CodeGenerator {
           jmp(epilogue_);
           break;
         case Stub::Kind::Invalidate:
-          mov(rdi, r15);
           mov(esi, eax);
+          write_count(s->index + 1);
+          mov(rdi, r15);
           mov(edx, s->length);
           call_helper(reinterpret_cast<const void*>(&store_into_code));
-          emit_exit_after(guests, s->index, slot);
+          emit_exit_after(guests, s->index);
           break;
-        case Stub::Kind::Port: {
-          Label slow;
-          mov(rcx, qword[rbp + Access::kPortLength]);
-          cmp(rcx, qword[rbp + Access::kPortQuiet]);
-          jae(slow, T_NEAR);
-          static_assert(sizeof(PortByte) == 16);
-          shl(rcx, 4);
-          mov(rdx, count());
-          add(rdx, retired + 1);
-          mov(qword[rbp + rcx + Access::kPortBytes + offsetof(PortByte, count)], rdx);
-          mov(byte[rbp + rcx + Access::kPortBytes + offsetof(PortByte, port)], static_cast<std::uint8_t>(s->port));
-          read(edx, s->rt);
-          mov(byte[rbp + rcx + Access::kPortBytes + offsetof(PortByte, byte)], dl);
-          add(qword[rbp + Access::kPortLength], 1);
-          jmp(s->resume, T_NEAR);
-          L(slow);
+        case Stub::Kind::PortSlow:
           // The sink sees the count as it stands before the storing
           // instruction retires, as under the interpreter.
-          if (retired != 0) add(count(), retired);
+          write_count(s->index);
           mov(rdi, r15);
           mov(esi, static_cast<std::uint32_t>(s->port));
           read(edx, s->rt);
           movzx(edx, dl);
           call_helper(reinterpret_cast<const void*>(&port_store));
-          if (retired != 0) sub(count(), retired);
           test(al, al);
           jnz(s->resume, T_NEAR);
-          emit_exit_after(guests, s->index, slot);
-          break;
-        }
-        case Stub::Kind::After:
-          emit_exit_after(guests, s->index, slot);
+          write_count(s->index + 1);
+          emit_exit_after(guests, s->index);
           break;
       }
     }
   }
+
+  Label& stub(std::size_t index, Stub::Kind kind) {
+    stubs_.push_back(std::make_unique<Stub>());
+    stubs_.back()->index = index;
+    stubs_.back()->kind = kind;
+    return stubs_.back()->label;
+  }
+  Label& before(std::size_t index) { return stub(index, Stub::Kind::Before); }
 
   void call_helper(const void* fn) {
     mov(rax, reinterpret_cast<std::uintptr_t>(fn));
     call(rax);
   }
 
-  // Leaves the block once guest `index` has retired, back to the machine.
-  void emit_exit_after(const std::vector<Guest>& guests, std::size_t index, std::size_t slot) {
-    add(count(), static_cast<std::uint32_t>(index + 1));
-    if (index == slot) {
+  // Leaves the block once guest `index` has retired (the count written).
+  void emit_exit_after(const std::vector<Guest>& guests, std::size_t index) {
+    if (index == slot_) {
       mov(eax, dword[rbx + Access::kNpc]);
     } else {
       mov(eax, guests[index].pc + 4);
@@ -345,36 +374,70 @@ class X86Translator final : public Translator, private CodeGenerator {
     jmp(epilogue_);
   }
 
-  // eax holds the next pc. The next block runs when it is translated and
-  // ends at or before the horizon; otherwise the machine takes over there.
-  void emit_chain() {
+  // On to the block at a pc known now. It runs when its length fits the
+  // budget; the sentinels have length 0 and leave.
+  void emit_chain(std::uint32_t next) {
+    mov(eax, next);
+    if (next >= board::kRamEnd || (next & 3) != 0) {
+      jmp(untranslated_.code);
+      return;
+    }
     Label leave;
+    mov(rcx, qword[r13 + (next >> 2) * sizeof(Block*)]);
+    sub(rbp, qword[rcx + offsetof(Block, length)]);
+    jb(leave);
+    jmp(qword[rcx + offsetof(Block, code)]);
+    L(leave);
+    add(rbp, qword[rcx + offsetof(Block, length)]);
+    emit_leave(kExitRan);
+  }
+
+  // The same for a pc in eax, known only when the block runs.
+  void emit_chain_any() {
+    Label leave, fits;
     cmp(eax, board::kRamEnd);
     jae(leave);
     test(al, 3);
     jnz(leave);
-    mov(rcx, qword[r13 + rax * 2]);  // the table holds one pointer per word
-    test(rcx, rcx);
-    jz(leave);
-    mov(rdx, qword[rcx + offsetof(Block, length)]);
-    add(rdx, count());
-    cmp(rdx, qword[r15 + offsetof(Frame, horizon)]);
-    ja(leave);
+    mov(rcx, qword[r13 + rax * 2]);  // one pointer per word
+    sub(rbp, qword[rcx + offsetof(Block, length)]);
+    jb(fits);
     jmp(qword[rcx + offsetof(Block, code)]);
+    L(fits);
+    add(rbp, qword[rcx + offsetof(Block, length)]);
+    emit_leave(kExitRan);
     L(leave);
-    write_pc(eax);
-    mov(eax, kExitRan);
-    jmp(epilogue_);
+    jmp(untranslated_.code);
+  }
+
+  // A byte for a port: into the port buffer while the sink is quiet,
+  // otherwise to the machine, which hands it over at once.
+  void emit_port_store(std::size_t i, Port port, unsigned rt) {
+    stubs_.push_back(std::make_unique<Stub>());
+    Stub& slow = *stubs_.back();
+    slow.kind = Stub::Kind::PortSlow;
+    slow.index = i;
+    slow.port = port;
+    slow.rt = rt;
+    mov(rsi, reinterpret_cast<std::uintptr_t>(&ports_));
+    mov(rcx, qword[rsi + Access::kPortLength]);
+    cmp(rcx, qword[rsi + Access::kPortQuiet]);
+    jae(slow.label, T_NEAR);
+    static_assert(sizeof(PortByte) == 16);
+    shl(rcx, 4);
+    count_at(rdx, i + 1);
+    mov(qword[rsi + rcx + Access::kPortBytes + offsetof(PortByte, count)], rdx);
+    mov(byte[rsi + rcx + Access::kPortBytes + offsetof(PortByte, port)], static_cast<std::uint8_t>(port));
+    read(edx, rt);
+    mov(byte[rsi + rcx + Access::kPortBytes + offsetof(PortByte, byte)], dl);
+    add(qword[rsi + Access::kPortLength], 1);
+    L(slow.resume);
   }
 
   // The address of a load or store in eax.
   void effective_address(Instruction insn) {
-    if (insn.rs() == 0) {
-      mov(eax, static_cast<std::uint32_t>(insn.imm_signed()));
-    } else {
-      mov(eax, gpr(insn.rs()));
-      if (insn.imm() != 0) add(eax, insn.imm_signed());
-    }
+    mov(eax, gpr(insn.rs()));
+    if (insn.imm() != 0) add(eax, insn.imm_signed());
   }
 
   // Leaves for the interpreter unless [eax, eax + length) is aligned plain
@@ -399,8 +462,103 @@ class X86Translator final : public Translator, private CodeGenerator {
     }
   }
 
-  template <class Before, class MakeStub>
-  void emit_guest(const Guest& g, std::size_t i, Before& before, MakeStub& stub) {
+  // After a store into RAM at eax (or at `known`): a word that was decoded
+  // or translated drops what was made of it, and the block leaves, since
+  // it may be gone itself.
+  void check_code(std::size_t i, unsigned length, std::optional<std::uint32_t> known) {
+    Label& code = stub(i, Stub::Kind::Invalidate);
+    stubs_.back()->length = length;
+    if (known) {
+      cmp(byte[r14 + (*known >> 2)], 0);
+      jne(code, T_NEAR);
+      return;
+    }
+    mov(ecx, eax);
+    shr(ecx, 2);
+    cmp(byte[r14 + rcx], 0);
+    jne(code, T_NEAR);
+  }
+
+  // A load of `length` bytes at r12 + `at` into edx.
+  void load_value(Op op, const RegExp& at) {
+    switch (op) {
+      case Op::Lb: movsx(edx, byte[at]); break;
+      case Op::Lbu: movzx(edx, byte[at]); break;
+      case Op::Lh: movzx(edx, word[at]); rol(dx, 8); movsx(edx, dx); break;
+      case Op::Lhu: movzx(edx, word[at]); rol(dx, 8); movzx(edx, dx); break;
+      default: mov(edx, dword[at]); bswap(edx); break;
+    }
+  }
+  void store_value(Op op, unsigned rt, const RegExp& at) {
+    read(edx, rt);
+    switch (op) {
+      case Op::Sb: mov(byte[at], dl); break;
+      case Op::Sh: rol(dx, 8); mov(word[at], dx); break;
+      default: bswap(edx); mov(dword[at], edx); break;
+    }
+  }
+
+  void emit_load(const Guest& g, std::size_t i) {
+    const Instruction insn = g.insn;
+    const unsigned length = access_length(g.op);
+    if (insn.rs() == 0) {
+      // An absolute address: settled now.
+      const auto a = static_cast<std::uint32_t>(insn.imm_signed());
+      if ((a & (length - 1)) != 0 || !Bus::is_ram(a, length)) {
+        jmp(before(i), T_NEAR);
+        return;
+      }
+      load_value(g.op, r12 + a);
+    } else {
+      Label& fail = before(i);
+      effective_address(insn);
+      require_ram(length, fail);
+      load_value(g.op, r12 + rax);
+    }
+    write(insn.rt(), edx);
+  }
+
+  void emit_store(const Guest& g, std::size_t i) {
+    const Instruction insn = g.insn;
+    const unsigned length = access_length(g.op);
+    const AccessKind kind = g.op == Op::Sb ? kStoreByte : kStoreWide;
+    if (insn.rs() == 0) {
+      const auto a = static_cast<std::uint32_t>(insn.imm_signed());
+      for (const Device& d : Bus::kDevices) {
+        if (length == 1 && d.address == a && (d.accepts & kind)) {
+          emit_port_store(i, d.port, insn.rt());
+          return;
+        }
+      }
+      if ((a & (length - 1)) != 0 || !Bus::is_ram(a, length)) {
+        jmp(before(i), T_NEAR);
+        return;
+      }
+      store_value(g.op, insn.rt(), r12 + a);
+      check_code(i, length, a);
+      return;
+    }
+    Label& fail = before(i);
+    effective_address(insn);
+    Label done;
+    if (length == 1) {
+      for (const Device& d : Bus::kDevices) {
+        if ((d.accepts & kind) == 0) continue;
+        Label other;
+        cmp(eax, d.address);
+        jne(other, T_NEAR);
+        emit_port_store(i, d.port, insn.rt());
+        jmp(done, T_NEAR);
+        L(other);
+      }
+    }
+    require_ram(length, fail);
+    store_value(g.op, insn.rt(), r12 + rax);
+    check_code(i, length, std::nullopt);
+    L(done);
+  }
+
+  void emit_guest(const Guest& g, std::size_t i) {
     const Instruction insn = g.insn;
     const unsigned rs = insn.rs(), rt = insn.rt(), rd = insn.rd();
     auto binary = [&](auto op) {
@@ -429,10 +587,10 @@ class X86Translator final : public Translator, private CodeGenerator {
       op();
       write(rd, eax);
     };
-    // Branches: the next pc after the delay slot goes to npc before the
-    // slot runs, so that an exit in the slot leaves it where the
-    // interpreter keeps it. The link is written whether or not the branch
-    // is taken, after the condition has read rs.
+    // Branches: the pc after the delay slot goes to npc before the slot
+    // runs, so that an exit in the slot leaves it where the interpreter
+    // keeps it. The link is written whether or not the branch is taken,
+    // after the condition has read rs.
     auto conditional = [&](auto cmov, bool against_rt) {
       read(ecx, rs);
       if (against_rt) {
@@ -568,60 +726,14 @@ class X86Translator final : public Translator, private CodeGenerator {
       case Op::Lbu:
       case Op::Lh:
       case Op::Lhu:
-      case Op::Lw: {
-        const unsigned length = access_length(g.op);
-        Label& fail = before(i);
-        effective_address(insn);
-        require_ram(length, fail);
-        switch (g.op) {
-          case Op::Lb: movsx(edx, byte[r12 + rax]); break;
-          case Op::Lbu: movzx(edx, byte[r12 + rax]); break;
-          case Op::Lh: movzx(edx, word[r12 + rax]); rol(dx, 8); movsx(edx, dx); break;
-          case Op::Lhu: movzx(edx, word[r12 + rax]); rol(dx, 8); movzx(edx, dx); break;
-          default: mov(edx, dword[r12 + rax]); bswap(edx); break;
-        }
-        write(rt, edx);
+      case Op::Lw:
+        emit_load(g, i);
         break;
-      }
       case Op::Sb:
       case Op::Sh:
-      case Op::Sw: {
-        const unsigned length = access_length(g.op);
-        Label& fail = before(i);
-        effective_address(insn);
-        Label resume;
-        // A byte store to a device that takes it goes to the port buffer.
-        std::vector<Stub*> ports;
-        if (g.op == Op::Sb) {
-          for (const Device& d : Bus::kDevices) {
-            if ((d.accepts & kStoreByte) == 0) continue;
-            Stub& s = stub(i, Stub::Kind::Port);
-            s.port = d.port;
-            s.rt = rt;
-            cmp(eax, d.address);
-            je(s.label, T_NEAR);
-            ports.push_back(&s);
-          }
-        }
-        require_ram(length, fail);
-        read(edx, rt);
-        switch (g.op) {
-          case Op::Sb: mov(byte[r12 + rax], dl); break;
-          case Op::Sh: rol(dx, 8); mov(word[r12 + rax], dx); break;
-          default: bswap(edx); mov(dword[r12 + rax], edx); break;
-        }
-        // A store into a word that was decoded or translated drops what
-        // was made of it, then leaves: this very block may be gone.
-        Stub& code = stub(i, Stub::Kind::Invalidate);
-        code.length = length;
-        mov(ecx, eax);
-        shr(ecx, 2);
-        cmp(byte[r14 + rcx], 0);
-        jne(code.label, T_NEAR);
-        L(resume);
-        for (Stub* s : ports) s->resume = resume;
+      case Op::Sw:
+        emit_store(g, i);
         break;
-      }
       default:
         break;
     }
@@ -631,13 +743,21 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   Machine& machine_;
   Access::State& state_;
+  Access::PortBuffer& ports_;
   Frame frame_{};
+  // The sentinels every table entry starts as, and the one for a word
+  // nothing can be translated for; both have length 0.
+  Block missing_{};
+  Block untranslated_{};
   std::vector<const Block*> table_;
   std::vector<Block> blocks_;
-  Block untranslated_{};
   Entry entry_ = nullptr;
   const std::uint8_t* epilogue_ = nullptr;
   std::size_t entry_size_ = 0;
+  // The block being emitted.
+  std::vector<std::unique_ptr<Stub>> stubs_;
+  std::size_t length_ = 0;
+  std::size_t slot_ = 0;  // the index of its delay slot, or its length
 };
 
 }  // namespace
