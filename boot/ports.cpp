@@ -1,6 +1,7 @@
-// Port and Status routines of the image. Every port access is a single
-// byte-wide volatile store: the compiler may not widen, merge, drop or
-// reorder it, and no routine ever reads a port back.
+// Console-port and Status routines of the image; the two message-port
+// routines, on the road of every number line, are in boot/msg_port.S. Every
+// port access is a single byte-wide volatile store: the compiler may not
+// widen, merge, drop or reorder it, and no routine ever reads a port back.
 #include "boot/ports.h"
 
 #include "boot/memory_map.h"
@@ -17,14 +18,6 @@ void port_store(uint32_t port, int c) {
 }  // namespace
 
 extern "C" {
-
-void msg_putc(int c) { port_store(MSG_PORT, c); }
-
-void msg_puts(const char* s) {
-  for (; *s != '\0'; ++s) port_store(MSG_PORT, *s);
-  // Every message-port string ends with a 0x00 byte on the port.
-  port_store(MSG_PORT, 0x00);
-}
 
 // Nothing in the image calls the next three routines; `used` keeps them in
 // the image for the debugger and for code that runs with it loaded.

@@ -8,10 +8,11 @@
  * in the order shown, and each delay slot holds what its comment says.
  */
 
-/* The same values as boot/memory_map.h. */
-        .equ    STACK_TOP, 0xFFF0
-        .equ    CONSOLE_PORT, 0xFFFF
-        .equ    EXCEPTION_MARK, 0x2E
+#include "boot/memory_map.h"
+
+        .equ    STACK_TOP, MEMORY_MAP_STACK_TOP
+        .equ    CONSOLE_PORT, MEMORY_MAP_CONSOLE_PORT
+        .equ    EXCEPTION_MARK, MEMORY_MAP_EXCEPTION_MARK
 
         .set    noreorder
         .set    nomacro

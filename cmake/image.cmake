@@ -3,7 +3,7 @@
 #
 # The project's CXX is the host compiler, so the image is not a CMake target
 # language: every step is a custom command. Steps: compile each source, link
-# with boot/image.ld, seal the ELF header flags (tools/image_seal.cpp), check
+# with boot/image.ld, seal the ELF header flags (image_seal.cpp, beside this file), check
 # the result with `thrice check` when that tool is part of the build, then
 # print the image's size and SHA-256.
 #
@@ -59,6 +59,7 @@ set(image_common_flags
 # regardless, but the order of the rest follows this list.
 set(image_sources
   boot/start.S
+  boot/msg_port.S
   boot/ports.cpp
   render/number_line.cpp
   demo/main.cpp)
@@ -99,7 +100,7 @@ add_custom_command(
   VERBATIM)
 
 # Host program for the post-link step; build-internal, never installed.
-add_executable(thrice_image_seal ${image_source_dir}/tools/image_seal.cpp)
+add_executable(thrice_image_seal ${CMAKE_CURRENT_LIST_DIR}/image_seal.cpp)
 target_link_libraries(thrice_image_seal PRIVATE thrice_loader)
 set_target_properties(thrice_image_seal PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${image_work_dir})

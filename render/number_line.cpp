@@ -4,8 +4,44 @@
 #include "render/number_line.h"
 
 #include "boot/ports.h"
+#include "render/decimal_digits.h"
 
 namespace thrice {
+
+namespace {
+
+// The value of the digit character c.
+uint32_t digit(char c) { return static_cast<uint32_t>(c - '0'); }
+
+// The words of one three-digit group of the value, millions or thousands:
+// its hundreds, tens and units digits are d[0], d[1] and d[2]. `scale` is the
+// group's name after a text that already ends in a space ("million "),
+// `spaced_scale` the same after a number word (" million ").
+[[gnu::always_inline]] inline void print_group(const char* d, const char* scale, const char* spaced_scale) {
+  const uint32_t hundreds = digit(d[0]);
+  const uint32_t tens = digit(d[1]);
+  const uint32_t units = digit(d[2]);
+  if (hundreds != 0) {
+    msg_puts(number_words[hundreds]);
+    msg_puts(" hundred ");
+    if (tens == 0 && units == 0) msg_puts(scale);
+  }
+  // What is left of the group below twenty: one word from "one" to
+  // "nineteen", or nothing.
+  uint32_t below_twenty = 10 * tens + units;
+  if (tens >= 2) {
+    msg_puts(number_words[20 + tens]);
+    msg_putc(' ');
+    below_twenty = units;
+    if (units == 0) msg_puts(scale);
+  }
+  if (below_twenty != 0) {
+    msg_puts(number_words[below_twenty]);
+    msg_puts(spaced_scale);
+  }
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -24,81 +60,50 @@ const char* number_words[30] = {
 
 char* format_decimal10(uint32_t value) {
   decimal_buffer[10] = '\0';
-  // Ten digits hold every 32-bit value, so none is ever lost.
-  for (int position = 9; position >= 0; --position) {
-    decimal_buffer[position] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
+  // Ten digits hold every 32-bit value, so none is ever lost: the high five
+  // digits are value / 100000 (at most 42949), the low five the rest.
+  const uint32_t high = divide_by_100000(value);
+  write_five_digits(decimal_buffer, high);
+  write_five_digits(decimal_buffer + 5, value - high * 100'000);
   return decimal_buffer;
 }
 
 void print_number_line(uint32_t value) {
-  uint32_t r = value;
-
-  msg_puts(format_decimal10(value));
+  // Every quotient and remainder the words need is a run of the value's
+  // decimal digits, so the text format_decimal10 returns is all the
+  // arithmetic the line takes: d[0] is value / 1,000,000,000, d[1] the
+  // hundreds of millions, and so on down to the units in d[9].
+  const char* d = format_decimal10(value);
+  msg_puts(d);
   msg_puts(": ");
 
   // Billions: the digit is 1 to 4.
-  if (r > 999'999'999) {
-    msg_puts(number_words[r / 1'000'000'000]);
+  if (digit(d[0]) != 0) {
+    msg_puts(number_words[digit(d[0])]);
     msg_puts(" billion ");
-    r %= 1'000'000'000;
   }
 
-  // Millions. "million " without its leading space follows a text that
-  // already ends in one, when no millions digit of its own comes after.
-  if (r > 99'999'999) {
-    msg_puts(number_words[r / 100'000'000]);
-    msg_puts(" hundred ");
-    r %= 100'000'000;
-    if (r <= 999'999) msg_puts("million ");
-  }
-  if (r > 19'999'999) {
-    msg_puts(number_words[20 + r / 10'000'000]);
-    msg_putc(' ');
-    r %= 10'000'000;
-    if (r <= 999'999) msg_puts("million ");
-  }
-  if (r > 999'999) {
-    // r is below 20,000,000 here: one word from "one" to "nineteen".
-    msg_puts(number_words[r / 1'000'000]);
-    msg_puts(" million ");
-    r %= 1'000'000;
-  }
-
-  // Thousands, in the same three steps.
-  if (r > 99'999) {
-    msg_puts(number_words[r / 100'000]);
-    msg_puts(" hundred ");
-    r %= 100'000;
-    if (r < 1'000) msg_puts("thousand ");
-  }
-  if (r >= 20'000) {
-    msg_puts(number_words[20 + r / 10'000]);
-    msg_putc(' ');
-    r %= 10'000;
-    if (r < 1'000) msg_puts("thousand ");
-  }
-  if (r >= 1'000) {
-    // r is below 20,000 here: one word from "one" to "nineteen".
-    msg_puts(number_words[r / 1'000]);
-    msg_puts(" thousand ");
-    r %= 1'000;
-  }
+  // Millions, then thousands. "million " and "thousand " without their
+  // leading space follow a text that already ends in one.
+  print_group(d + 1, "million ", " million ");
+  print_group(d + 4, "thousand ", " thousand ");
 
   // Hundreds, tens and units.
-  if (r >= 100) {
-    msg_puts(number_words[r / 100]);
+  const uint32_t hundreds = digit(d[7]);
+  const uint32_t tens = digit(d[8]);
+  const uint32_t units = digit(d[9]);
+  if (hundreds != 0) {
+    msg_puts(number_words[hundreds]);
     msg_puts(" hundred ");
-    r %= 100;
   }
-  if (r >= 20) {
-    msg_puts(number_words[20 + r / 10]);
+  uint32_t below_twenty = 10 * tens + units;
+  if (tens >= 2) {
+    msg_puts(number_words[20 + tens]);
     msg_putc(' ');
-    r %= 10;
+    below_twenty = units;
   }
-  // Printed also when r is 0: the empty word puts only its 0x00 on the port.
-  msg_puts(number_words[r]);
+  // Printed also when it is 0: the empty word puts only its 0x00 on the port.
+  msg_puts(number_words[below_twenty]);
 
   msg_putc('\r');
   msg_putc('\n');

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "support/elf_builder.h"
+#include "support/files.h"
 #include "support/paths.h"
 #include "thrice/board.h"
 #include "thrice/check.h"
@@ -64,11 +65,7 @@ test::ElfBuilder demo_builder() {
 LoadedImage demo_image() { return load_image(demo_builder().build().bytes, "demo.elf"); }
 
 void set_word(LoadedImage& image, std::uint32_t addr, std::uint32_t word) {
-  std::vector<std::uint8_t>& code = image.segments[0].bytes;
-  code.at(addr) = static_cast<std::uint8_t>(word >> 24);
-  code.at(addr + 1) = static_cast<std::uint8_t>(word >> 16);
-  code.at(addr + 2) = static_cast<std::uint8_t>(word >> 8);
-  code.at(addr + 3) = static_cast<std::uint8_t>(word);
+  test::put_be32(image.segments[0].bytes, addr, word);
 }
 
 void move_symbol(LoadedImage& image, const std::string& name, std::uint32_t value) {

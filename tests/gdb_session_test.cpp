@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -30,18 +27,13 @@
 #include "support/process.h"
 #include "thrice/loader.h"
 #include "thrice/machine.h"
+#include "thrice/bytes.h"
 
 namespace thrice {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 constexpr auto kTimeout = std::chrono::seconds(60);
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string hex32(std::uint32_t v) {
   char text[16];
@@ -53,95 +45,46 @@ std::string hex32(std::uint32_t v) {
 // comes, so the test learns the port before it starts the debugger.
 class Tool {
  public:
-  Tool(const fs::path& dir, const std::vector<std::string>& args) : out_path_(dir / "stdout") {
-    std::vector<std::string> argv = {test::tool_path(), "run"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargs;
-    for (std::string& arg : argv) cargs.push_back(arg.data());
-    cargs.push_back(nullptr);
-    int err_pipe[2];
-    if (::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    const int out_fd = ::open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out_fd < 0) throw std::runtime_error("open stdout file");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out_fd, STDOUT_FILENO);
-      ::dup2(err_pipe[1], STDERR_FILENO);
-      ::execv(cargs[0], cargs.data());
-      ::_exit(127);
-    }
-    ::close(out_fd);
-    ::close(err_pipe[1]);
-    err_fd_ = err_pipe[0];
-    if (pid_ < 0) throw std::runtime_error("fork");
-  }
-
-  ~Tool() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (err_fd_ >= 0) ::close(err_fd_);
-  }
+  Tool(const fs::path& dir, const std::vector<std::string>& args) : process_(argv(args), options(dir)) {}
 
   // The port from "thrice: gdb: listening on 127.0.0.1:PORT"; 0 when the
   // tool ended or said nothing of the kind in time.
   int port() {
     static const std::regex kListening("thrice: gdb: listening on 127\\.0\\.0\\.1:([0-9]+)\n");
     std::smatch match;
-    while (!std::regex_search(err_, match, kListening)) {
-      if (!read_err(Clock::now() + kTimeout)) return 0;
-    }
+    if (!process_.wait_for([&] { return std::regex_search(process_.err(), match, kListening); })) return 0;
     return std::stoi(match[1]);
   }
 
-  void interrupt() { ::kill(pid_, SIGINT); }
+  void interrupt() { process_.signal(SIGINT); }
 
   // Waits for the tool to end; fails the test if it does not.
   void finish() {
-    const auto deadline = Clock::now() + kTimeout;
-    while (read_err(deadline)) {
-    }
-    if (err_fd_ >= 0) {
-      ADD_FAILURE() << "thrice did not end; stderr so far:\n" << err_;
-      ::kill(pid_, SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    if (WIFEXITED(status)) exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) term_signal = WTERMSIG(status);
-    out = read_file(out_path_);
+    const test::ProcessResult result = process_.finish();
+    exit_code = result.exit_code;
+    term_signal = result.term_signal;
+    out = result.out;
   }
 
-  const std::string& err() const { return err_; }
+  const std::string& err() const { return process_.err(); }
   std::string out;
   int exit_code = -1;
   int term_signal = 0;
 
  private:
-  // Reads some of stderr; false at its end or at the deadline.
-  bool read_err(Clock::time_point deadline) {
-    if (err_fd_ < 0) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd pfd{err_fd_, POLLIN, 0};
-    if (::poll(&pfd, 1, static_cast<int>(left)) <= 0) return false;
-    char block[4096];
-    const ssize_t n = ::read(err_fd_, block, sizeof block);
-    if (n <= 0) {
-      ::close(err_fd_);
-      err_fd_ = -1;
-      return false;
-    }
-    err_.append(block, static_cast<std::size_t>(n));
-    return true;
+  static std::vector<std::string> argv(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {test::tool_path(), "run"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+  }
+  static test::ProcessOptions options(const fs::path& dir) {
+    test::ProcessOptions options;
+    options.timeout = kTimeout;
+    options.stdout_path = (dir / "stdout").string();
+    return options;
   }
 
-  fs::path out_path_;
-  pid_t pid_ = -1;
-  int err_fd_ = -1;
-  std::string err_;
+  test::Process process_;
 };
 
 class GdbSessionTest : public ::testing::Test {
@@ -234,8 +177,7 @@ TEST_F(GdbSessionTest, StepiRunsABranchWithItsDelaySlot) {
   ASSERT_TRUE(main_address);
   const std::vector<std::uint8_t> memory = image_.memory(board::kRamEnd);
   auto word_at = [&](std::uint32_t a) {
-    return static_cast<std::uint32_t>(memory[a]) << 24 | static_cast<std::uint32_t>(memory[a + 1]) << 16 |
-           static_cast<std::uint32_t>(memory[a + 2]) << 8 | memory[a + 3];
+    return load_be32(&memory.at(a));
   };
   std::uint32_t jal = *main_address;
   constexpr unsigned kJalOpcode = 3;

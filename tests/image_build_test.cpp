@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
+#include "support/files.h"
 #include "support/paths.h"
+#include "support/process.h"
 #include "thrice/board.h"
+#include "thrice/instruction.h"
 
 namespace thrice {
 namespace {
@@ -27,25 +28,10 @@ constexpr std::uint32_t kPtLoad = 1;
 constexpr std::uint32_t kShtNobits = 8;
 constexpr std::uint32_t kShfAlloc = 0x2;
 
-std::uint16_t be16(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b.at(at) << 8 | b.at(at + 1));
-}
-
-std::uint32_t be32(const Bytes& b, std::size_t at) {
-  return std::uint32_t{b.at(at)} << 24 | std::uint32_t{b.at(at + 1)} << 16 |
-         std::uint32_t{b.at(at + 2)} << 8 | std::uint32_t{b.at(at + 3)};
-}
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
+using test::be16;
+using test::be32;
+using test::read_file_bytes;
+using test::write_file;
 
 struct Segment {
   std::uint32_t type, offset, vaddr, paddr, filesz, memsz, flags;
@@ -138,7 +124,7 @@ class ImageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (std::filesystem::exists(test::image_path()))
-      elf_ = new Elf(read_file(test::image_path()));
+      elf_ = new Elf(read_file_bytes(test::image_path()));
   }
   static void TearDownTestSuite() {
     delete elf_;
@@ -298,6 +284,130 @@ TEST_F(ImageTest, FixedTextsAreInRodata) {
     EXPECT_NE(contents.find(std::string(text) + '\0'), std::string::npos) << '"' << text << '"';
 }
 
+// --- The R3000 load delay ---------------------------------------------------
+//
+// On a plain R3000 the instruction right after a load or MFC0 still sees the
+// register's old value. The board has no such delay, but the image must not
+// depend on that: outside exception_entry's `mfc0 k1` / `jr k1`, no
+// instruction may read the register that the load or MFC0 just before it
+// writes. "Just before" is in the order the instructions run: after a load
+// in a branch delay slot come the branch target and, for a conditional
+// branch, the fall-through.
+
+bool is_load(Op op) {
+  switch (op) {
+    case Op::Lb: case Op::Lbu: case Op::Lh: case Op::Lhu:
+    case Op::Lw: case Op::Lwl: case Op::Lwr: case Op::Mfc0:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_store(Op op) {
+  return op == Op::Sb || op == Op::Sh || op == Op::Sw || op == Op::Swl || op == Op::Swr;
+}
+
+Format format_of(Op op) {
+  for (const Encoding& e : encodings())
+    if (e.op == op) return e.format;
+  return Format::None;
+}
+
+// Whether the instruction reads general register `reg` (never zero).
+bool reads(Instruction insn, unsigned reg) {
+  const Op op = decode(insn.word());
+  const bool rs = insn.rs() == reg, rt = insn.rt() == reg;
+  switch (format_of(op)) {
+    case Format::RdRsRt: case Format::RdRtRs: case Format::RsRt: case Format::ZeroRsRt:
+    case Format::RsRtBranch:
+      return rs || rt;
+    case Format::RdRtShamt:
+      return rt;
+    case Format::Rs: case Format::RdRs: case Format::RsBranch: case Format::RtRsSimm:
+    case Format::RtRsUimm:
+      return rs;
+    case Format::RtMem:
+      // Stores read the value they store; LWL and LWR merge into rt.
+      return rs || (rt && (is_store(op) || op == Op::Lwl || op == Op::Lwr));
+    case Format::RtCop0:
+      return rt && op == Op::Mtc0;
+    default:
+      return false;
+  }
+}
+
+struct Successors {
+  std::vector<std::uint32_t> addresses;
+  bool unknown = false;  // after the delay slot of a jump through a register
+};
+
+// Where execution can go on right after the instruction at `addr`.
+Successors successors(const Elf& elf, std::uint32_t addr) {
+  if (addr < 4) return {{addr + 4}};
+  const Instruction before(elf.word_at(addr - 4));
+  const std::uint32_t delay_pc = addr;
+  switch (decode(before.word())) {
+    case Op::J: case Op::Jal:
+      return {{(delay_pc & 0xF0000000u) | before.target() << 2}};
+    case Op::Beq: case Op::Bne: case Op::Blez: case Op::Bgtz:
+    case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal:
+      return {{delay_pc + static_cast<std::uint32_t>(before.imm_signed() * 4), addr + 4}};
+    case Op::Jr: case Op::Jalr:
+      return {{}, true};
+    default:
+      return {{addr + 4}};
+  }
+}
+
+TEST_F(ImageTest, NoInstructionReadsWhatTheLoadJustBeforeItWrites) {
+  const Section* text = elf().section(".text");
+  ASSERT_NE(text, nullptr);
+  const Symbol& entry = elf().symbols.at("exception_entry");
+  std::size_t loads = 0;
+  for (std::uint32_t addr = text->addr; addr < text->addr + text->size; addr += 4) {
+    const Instruction load(elf().word_at(addr));
+    if (!is_load(decode(load.word())) || load.rt() == 0) continue;
+    ++loads;
+    // exception_entry relies on the board for its `jr k1` after `mfc0 k1`;
+    // a core with the load delay mends those two words and nothing else.
+    if (addr >= entry.value && addr < entry.value + entry.size) continue;
+    const Successors next = successors(elf(), addr);
+    EXPECT_FALSE(next.unknown) << "a load in the delay slot of a jump through a register at 0x"
+                               << std::hex << addr;
+    for (std::uint32_t after : next.addresses) {
+      const Instruction user(elf().word_at(after));
+      EXPECT_FALSE(reads(user, load.rt()))
+          << std::hex << "0x" << addr << ": " << disassemble(load.word(), addr).text() << " then 0x"
+          << after << ": " << disassemble(user.word(), after).text();
+    }
+  }
+  // The routines do load: a sweep that finds none has read the wrong words.
+  EXPECT_GT(loads, 10u);
+}
+
+// The rule above, on words made here: it must see every way of reading.
+TEST(LoadDelayRule, ReadsSeesEachOperandThatAnInstructionReads) {
+  constexpr unsigned v0 = 2;
+  struct Case {
+    const char* text;
+    std::uint32_t word;
+    bool reads_v0;
+  };
+  const Case cases[] = {
+      {"addu v1,v0,a0", 0x00441821, true},   {"addu v1,a0,v0", 0x00821821, true},
+      {"addu v0,a0,a1", 0x00851021, false},  {"sll v1,v0,2", 0x00021880, true},
+      {"addiu v1,v0,1", 0x24430001, true},   {"addiu v0,v1,1", 0x24620001, false},
+      {"lb v1,0(v0)", 0x80430000, true},     {"lb v0,0(a0)", 0x80820000, false},
+      {"sb v0,0(a0)", 0xA0820000, true},     {"sb a0,0(v0)", 0xA0440000, true},
+      {"lwl v0,0(a0)", 0x88820000, true},    {"bnez v0,.", 0x1440FFFF, true},
+      {"jr v0", 0x00400008, true},           {"mtc0 v0,$12", 0x40826000, true},
+      {"mfc0 v0,$14", 0x40027000, false},    {"lui v0,1", 0x3C020001, false},
+      {"multu v0,a0", 0x00440019, true},     {"mfhi v0", 0x00001010, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reads(Instruction(c.word), v0), c.reads_v0) << c.text;
+}
+
 // The post-link sealing tool, run on small headers made here.
 
 std::string seal_tool() {
@@ -309,15 +419,10 @@ struct RunResult {
   std::string output;
 };
 
-RunResult run(const std::string& command) {
-  RunResult result{-1, {}};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char chunk[256];
-  while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) result.output.append(chunk, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+// The tool's exit status and everything it wrote, stderr first.
+RunResult run(const std::vector<std::string>& argv) {
+  const test::ProcessResult result = test::run_process(argv);
+  return {result.exit_code, result.err + result.out};
 }
 
 // An ELF32 big-endian MIPS executable header with the flags the assembler
@@ -354,12 +459,12 @@ class SealTest : public ::testing::Test {
 TEST_F(SealTest, SetsFlagsToExactlyOneAndKeepsEverythingElse) {
   const Bytes input = linked_header();
   write_file(path("in.elf"), input);
-  const RunResult r = run(seal_tool() + " " + path("in.elf") + " " + path("out.elf"));
+  const RunResult r = run({seal_tool(), path("in.elf"), path("out.elf")});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output, "");
   Bytes expected = input;
   expected[38] = 0x00;
-  EXPECT_EQ(read_file(path("out.elf")), expected);
+  EXPECT_EQ(read_file_bytes(path("out.elf")), expected);
 }
 
 TEST_F(SealTest, RefusesWhatIsNotALinkedMipsIImage) {
@@ -385,7 +490,7 @@ TEST_F(SealTest, RefusesWhatIsNotALinkedMipsIImage) {
     input.resize(c.length);
     write_file(path("in.elf"), input);
     std::filesystem::remove(path("out.elf"));
-    const RunResult r = run(seal_tool() + " " + path("in.elf") + " " + path("out.elf"));
+    const RunResult r = run({seal_tool(), path("in.elf"), path("out.elf")});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.output, "thrice_image_seal: " + path("in.elf") + ": " + c.fault + "\n");
     EXPECT_FALSE(std::filesystem::exists(path("out.elf")));
@@ -393,17 +498,17 @@ TEST_F(SealTest, RefusesWhatIsNotALinkedMipsIImage) {
 }
 
 TEST_F(SealTest, ReportsBadUsageUnreadableInputAndUnwritableOutput) {
-  const RunResult usage = run(seal_tool() + " " + path("only-one"));
+  const RunResult usage = run({seal_tool(), path("only-one")});
   EXPECT_EQ(usage.status, 2);
   EXPECT_EQ(usage.output, "usage: thrice_image_seal INPUT OUTPUT\n");
 
-  const RunResult missing = run(seal_tool() + " " + path("missing") + " " + path("out.elf"));
+  const RunResult missing = run({seal_tool(), path("missing"), path("out.elf")});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.output, "thrice_image_seal: " + path("missing") + ": cannot open\n");
 
   write_file(path("in.elf"), linked_header());
   const std::string unwritable = path("no-such-dir") + "/out.elf";
-  const RunResult failed = run(seal_tool() + " " + path("in.elf") + " " + unwritable);
+  const RunResult failed = run({seal_tool(), path("in.elf"), unwritable});
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.output, "thrice_image_seal: " + unwritable + ": cannot write\n");
 }

@@ -13,8 +13,11 @@
 #include <unistd.h>
 
 #include "support/elf_builder.h"
+#include "support/files.h"
 #include "support/paths.h"
+#include "support/process.h"
 #include "thrice/board.h"
+#include "thrice/bytes.h"
 #include "thrice/check.h"
 #include "thrice/loader.h"
 
@@ -312,8 +315,7 @@ std::vector<Breakage> breakages() {
        [](E e) {
          // Cut the string table just before the last name's NUL.
          std::uint32_t at = e.shdr(e.strtab_index, kShSize);
-         std::uint32_t size = (std::uint32_t{e.bytes[at]} << 24) | (e.bytes[at + 1] << 16) |
-                              (e.bytes[at + 2] << 8) | e.bytes[at + 3];
+         std::uint32_t size = load_be32(&e.bytes.at(at));
          e.put32(at, size - 1);
        },
        "img.elf: symbol 6 name runs past the end of the string table"},
@@ -395,9 +397,7 @@ class LoaderFile : public ::testing::Test {
 TEST_F(LoaderFile, ReadsAFile) {
   std::string path = (dir_ / "small.elf").string();
   std::vector<std::uint8_t> bytes = small_image().build().bytes;
-  std::ofstream out(path, std::ios::binary);
-  for (std::uint8_t b : bytes) out.put(static_cast<char>(b));
-  out.close();
+  test::write_file(path, bytes);
   LoadedImage image = load_image_file(path);
   EXPECT_EQ(image.name, path);
   EXPECT_EQ(image.symbol("counter"), 0x200u);
@@ -467,17 +467,19 @@ SECTIONS {
 }
 )";
   std::string d = dir_.string();
-  std::string commands = test::mips_as() + " -EB -march=mips1 -o " + d + "/t.o " + d + "/t.s && " +
-                         test::mips_ld() + " -EB -static -T " + d + "/t.ld -o " + d + "/t.elf " +
-                         d + "/t.o && " + test::mips_objcopy() + " -O binary " + d + "/t.elf " + d +
-                         "/t.bin";
-  ASSERT_EQ(std::system(commands.c_str()), 0) << commands;
+  const std::vector<std::vector<std::string>> commands = {
+      {test::mips_as(), "-EB", "-march=mips1", "-o", d + "/t.o", d + "/t.s"},
+      {test::mips_ld(), "-EB", "-static", "-T", d + "/t.ld", "-o", d + "/t.elf", d + "/t.o"},
+      {test::mips_objcopy(), "-O", "binary", d + "/t.elf", d + "/t.bin"},
+  };
+  for (const std::vector<std::string>& argv : commands) {
+    const test::ProcessResult result = test::run_process(argv);
+    ASSERT_TRUE(result.exited(0)) << test::describe(argv, result);
+  }
 
   LoadedImage image = load_image_file(d + "/t.elf");
   ASSERT_EQ(image.segments.size(), 3u);
-  std::ifstream bin(d + "/t.bin", std::ios::binary);
-  std::vector<std::uint8_t> expected((std::istreambuf_iterator<char>(bin)),
-                                     std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> expected = test::read_file_bytes(d + "/t.bin");
   ASSERT_FALSE(expected.empty());
   std::vector<std::uint8_t> mem = image.memory(static_cast<std::uint32_t>(expected.size()));
   EXPECT_EQ(mem, expected);

@@ -142,14 +142,19 @@ TEST_F(Branches, JumpsNextToDelaySlots) {
   EXPECT_EQ(events.back().cause & cop0::kCauseBD, 0u);
 }
 
-// A branch and a delay-slot instruction that faults once: the handler
-// repairs the operand and returns to EPC, which names the branch.
-struct SlotFaultCase {
-  std::string branch;  // `1f` is the target; $a0 decides
+// A branch whose delay-slot instruction is the victim of an exception, made
+// either by the instruction itself faulting once or by an interrupt raised
+// once the branch has retired. The handler runs `repair` (for a fault, it
+// mends the operand) and returns to EPC, which names the branch.
+enum class Victim { kFault, kInterrupt };
+
+struct SlotVictimCase {
+  Victim victim;       // what makes the delay-slot instruction the victim
+  std::string branch;  // `1f` is the target; $a0 decides, or $a2 for jr
   std::uint32_t a0;
   bool taken;
-  std::string slot;    // faults the first time
-  std::string repair;  // run by the handler
+  std::string slot;    // for a fault, it faults the first time
+  std::string repair;  // run by the handler; empty for none
   ExcCode exc;
   std::optional<std::uint32_t> badvaddr;  // unset: BadVAddr keeps its value
 };
@@ -157,17 +162,32 @@ struct SlotFaultCase {
 class DelaySlotVictims : public AsmTest {};
 
 TEST_F(DelaySlotVictims, ExceptionNamesTheBranchAndResumeRerunsIt) {
-  const std::vector<SlotFaultCase> cases = {
-      {"bne $a0, $zero, 1f", 1, true, "add $v0, $a2, $a1", "or $a1, $zero, $zero", ExcCode::Ov, {}},
-      {"bne $a0, $zero, 1f", 0, false, "add $v0, $a2, $a1", "or $a1, $zero, $zero", ExcCode::Ov, {}},
-      {"bltzal $a0, 1f", 0xFFFFFFFF, true, "lw $v0, 1($a3)", "addiu $a3, $a3, -1", ExcCode::AdEL, 0x2001},
-      {"bgezal $a0, 1f", 0xFFFFFFFF, false, "sw $v0, 2($a3)", "addiu $a3, $a3, -2", ExcCode::AdES, 0x2002},
-      {"jal 1f", 0, true, "lw $v0, 0($a3)", "lui $a3, 0", ExcCode::DBE, {}},
+  constexpr auto kFault = Victim::kFault;
+  constexpr auto kInterrupt = Victim::kInterrupt;
+  const std::string kCount = "addiu $v0, $v0, 1";
+  const std::vector<SlotVictimCase> cases = {
+      {kFault, "bne $a0, $zero, 1f", 1, true, "add $v0, $a2, $a1", "or $a1, $zero, $zero", ExcCode::Ov, {}},
+      {kFault, "bne $a0, $zero, 1f", 0, false, "add $v0, $a2, $a1", "or $a1, $zero, $zero", ExcCode::Ov, {}},
+      {kFault, "bltzal $a0, 1f", 0xFFFFFFFF, true, "lw $v0, 1($a3)", "addiu $a3, $a3, -1", ExcCode::AdEL, 0x2001},
+      {kFault, "bgezal $a0, 1f", 0xFFFFFFFF, false, "sw $v0, 2($a3)", "addiu $a3, $a3, -2", ExcCode::AdES, 0x2002},
+      {kFault, "jal 1f", 0, true, "lw $v0, 0($a3)", "lui $a3, 0", ExcCode::DBE, {}},
+      {kInterrupt, "bne $a0, $zero, 1f", 1, true, kCount, "", ExcCode::Int, {}},
+      {kInterrupt, "bne $a0, $zero, 1f", 0, false, kCount, "", ExcCode::Int, {}},
+      {kInterrupt, "bltzal $a0, 1f", 0, false, kCount, "", ExcCode::Int, {}},
+      {kInterrupt, "bgezal $a0, 1f", 0, true, kCount, "", ExcCode::Int, {}},
+      {kInterrupt, "jal 1f", 0, true, kCount, "", ExcCode::Int, {}},
+      {kInterrupt, "jr $a2", 0, true, kCount, "", ExcCode::Int, {}},
   };
   constexpr std::uint32_t kBadVAddrBefore = 0x0BAD0BAD;
-  for (const SlotFaultCase& c : cases) {
-    SCOPED_TRACE(c.branch + " / " + c.slot);
-    Machine m;
+  for (const SlotVictimCase& c : cases) {
+    SCOPED_TRACE(c.branch + " a0=" + std::to_string(c.a0) + " / " + c.slot);
+    const bool interrupt = c.victim == Victim::kInterrupt;
+    MachineConfig config;
+    if (interrupt) {
+      config.reset_status = cop0::kStatusIEc;
+      config.irq_at = {1};  // made once the branch has retired
+    }
+    Machine m(config);
     test::load_program(m,
                        ".org 0x3c\n"
                        "  mfc0 $k0, $14\n"
@@ -185,89 +205,49 @@ TEST_F(DelaySlotVictims, ExceptionNamesTheBranchAndResumeRerunsIt) {
                        0);
     m.set_pc(kMain);
     m.set_reg(kA0, c.a0);
-    m.set_reg(kA1, 1);
-    m.set_reg(kA2, 0x7FFFFFFF);
-    m.set_reg(7, c.exc == ExcCode::DBE ? 0x00100000 : 0x00002000);
+    if (interrupt) {
+      m.set_reg(kA2, kMain + 12);
+    } else {
+      m.set_reg(kA1, 1);
+      m.set_reg(kA2, 0x7FFFFFFF);
+      m.set_reg(7, c.exc == ExcCode::DBE ? 0x00100000 : 0x00002000);
+    }
     m.set_cop0(cop0::kBadVAddr, kBadVAddrBefore);
 
     std::vector<Event> events = step_until(m, c.exc);
     ASSERT_EQ(events.size(), 2u);
-    const Event& fault = events.back();
-    EXPECT_EQ(fault.pc, kMain + 4);
-    EXPECT_EQ(fault.epc, kMain);
+    const Event& taken = events.back();
+    EXPECT_EQ(taken.pc, kMain + 4);
+    EXPECT_EQ(taken.epc, kMain);
+    EXPECT_NE(taken.cause & cop0::kCauseBD, 0u);
     EXPECT_EQ(m.cop0(cop0::kEpc), kMain);
     EXPECT_NE(m.cop0(cop0::kCause) & cop0::kCauseBD, 0u);
     EXPECT_EQ((m.cop0(cop0::kCause) & cop0::kCauseExcCode) >> cop0::kCauseExcShift, static_cast<unsigned>(c.exc));
     EXPECT_EQ(m.cop0(cop0::kBadVAddr), c.badvaddr.value_or(kBadVAddrBefore));
     EXPECT_EQ(m.pc(), board::kExceptionVector);
+    if (interrupt) {
+      EXPECT_EQ(taken.count, 1u);
+      EXPECT_FALSE(m.interrupt_pending());
+    }
 
     events = step_until(m, ExcCode::Bp);
-    std::vector<std::uint32_t> expected = {0x3C, 0x40, 0x44, 0x48, 0x4C, kMain, kMain + 4};
+    // The handler: mfc0, addiu, the repair if any, jr, rfe.
+    std::vector<std::uint32_t> expected = {0x3C, 0x40, 0x44, 0x48};
+    if (!c.repair.empty()) expected.push_back(0x4C);
+    expected.insert(expected.end(), {kMain, kMain + 4});
     if (!c.taken) expected.push_back(kMain + 8);
     expected.push_back(kMain + 12);
     EXPECT_EQ(retired_pcs(events), expected);
+    // The exception was taken once.
     EXPECT_EQ(m.reg(kS0), 1u);
     EXPECT_EQ(m.reg(8), 0x22u);
     EXPECT_EQ(m.reg(3), c.taken ? 0u : 0x11u);
     EXPECT_EQ(events.back().cause & cop0::kCauseBD, 0u);
-    if (c.branch.find("al") != std::string::npos) {
-      EXPECT_EQ(m.reg(kRa), kMain + 8);
+    if (interrupt) {
+      // The delay-slot instruction ran once, the interrupt was taken once.
+      EXPECT_EQ(m.reg(kV0), 1u);
+      EXPECT_EQ(m.counters().interrupts(), 1u);
     }
-  }
-}
-
-// The same with an interrupt whose victim is the delay-slot instruction.
-struct SlotInterruptCase {
-  std::string branch;
-  std::uint32_t a0;
-  bool taken;
-};
-
-TEST_F(DelaySlotVictims, InterruptNamesTheBranchAndResumeRerunsIt) {
-  const std::vector<SlotInterruptCase> cases = {
-      {"bne $a0, $zero, 1f", 1, true},  {"bne $a0, $zero, 1f", 0, false}, {"bltzal $a0, 1f", 0, false},
-      {"bgezal $a0, 1f", 0, true},      {"jal 1f", 0, true},              {"jr $a2", 0, true},
-  };
-  for (const SlotInterruptCase& c : cases) {
-    SCOPED_TRACE(c.branch + " a0=" + std::to_string(c.a0));
-    MachineConfig config;
-    config.reset_status = cop0::kStatusIEc;
-    config.irq_at = {1};  // made once the branch has retired
-    Machine m(config);
-    test::load_program(m,
-                       ".org 0x3c\n"
-                       "  mfc0 $k0, $14\n"
-                       "  addiu $s0, $s0, 1\n"
-                       "  jr $k0\n"
-                       "  rfe\n"
-                       ".org 0x400\n" +
-                           c.branch +
-                           "\n"
-                           "  addiu $v0, $v0, 1\n"
-                           "  ori $v1, $zero, 0x11\n"
-                           "1: ori $t0, $zero, 0x22\n"
-                           "  break\n",
-                       0);
-    m.set_pc(kMain);
-    m.set_reg(kA0, c.a0);
-    m.set_reg(kA2, kMain + 12);
-    std::vector<Event> events = step_until(m, ExcCode::Int);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].pc, kMain + 4);
-    EXPECT_EQ(events[1].epc, kMain);
-    EXPECT_EQ(events[1].count, 1u);
-    EXPECT_NE(events[1].cause & cop0::kCauseBD, 0u);
-    EXPECT_FALSE(m.interrupt_pending());
-
-    events = step_until(m, ExcCode::Bp);
-    std::vector<std::uint32_t> expected = {0x3C, 0x40, 0x44, 0x48, kMain, kMain + 4};
-    if (!c.taken) expected.push_back(kMain + 8);
-    expected.push_back(kMain + 12);
-    EXPECT_EQ(retired_pcs(events), expected);
-    // The delay-slot instruction ran once, the interrupt was taken once.
-    EXPECT_EQ(m.reg(kV0), 1u);
-    EXPECT_EQ(m.reg(kS0), 1u);
-    EXPECT_EQ(m.counters().interrupts(), 1u);
     if (c.branch.find("al") != std::string::npos) {
       EXPECT_EQ(m.reg(kRa), kMain + 8);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/asm.h"
+#include "thrice/bytes.h"
 #include "thrice/instruction.h"
 
 namespace thrice {
@@ -211,9 +212,7 @@ TEST_F(Assembled, AssemblerEncodingsDecodeAndDisassemble) {
     const DisasmCase& c = cases[i];
     SCOPED_TRACE(c.source);
     const std::uint32_t pc = kBase + static_cast<std::uint32_t>(4 * i);
-    const std::uint32_t word = static_cast<std::uint32_t>(bytes[4 * i]) << 24 |
-                               static_cast<std::uint32_t>(bytes[4 * i + 1]) << 16 |
-                               static_cast<std::uint32_t>(bytes[4 * i + 2]) << 8 | bytes[4 * i + 3];
+    const std::uint32_t word = load_be32(&bytes[4 * i]);
     EXPECT_EQ(decode(word), c.op);
     if (c.op != Op::CopUnusable && c.op != Op::Reserved) {
       EXPECT_EQ(mnemonic(c.op), c.source.substr(0, c.source.find(' ')));

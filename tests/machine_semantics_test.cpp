@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/asm.h"
+#include "thrice/bytes.h"
 #include "thrice/machine.h"
 
 namespace thrice {
@@ -327,9 +328,7 @@ TEST_F(Semantics, UnalignedWordFromLwlLwrPair) {
     m.set_pc(kCode);
     m.set_reg(kA0, kData + offset);
     m.run_to(2);
-    std::uint32_t expected = 0;
-    for (std::uint32_t i = 0; i < 4; ++i) expected = expected << 8 | kDataBytes[offset + i];
-    EXPECT_EQ(m.reg(kV0), expected);
+    EXPECT_EQ(m.reg(kV0), load_be32(&kDataBytes[offset]));
   }
 }
 

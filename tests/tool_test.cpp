@@ -6,22 +6,24 @@
 // by line, against `mips-linux-gnu-objdump -d -M no-aliases` of the image
 // and against what each instruction must do:
 //   1-6    reset_entry sets gp = 0, sp = 0x0000fff0 and t0/t1 to bss_start
-//          (0x6b0) and bss_end (0x6c0), the values of the image's symbols;
+//          (0x710) and bss_end (0x720), the values of the image's symbols;
 //   7-26   the branch to the loop test, then four turns of the zeroing loop,
-//          each `sw zero` storing one word at 0x6b0, 0x6b4, 0x6b8, 0x6bc,
+//          each `sw zero` storing one word at 0x710, 0x714, 0x718, 0x71c,
 //          every branch followed by its delay slot (the nop) in count order
 //          and the last `bne` falling through once t0 == t1;
 //   27-28  `jal main` at 0x30 sets ra to 0x38 (idle_loop), its delay slot
-//          runs, and execution goes on at main (0x4c0);
+//          runs, and execution goes on at main (0x520);
 //   29-35  main makes its 24-byte frame (sp 0xffd8), saves s0 and ra
-//          (0x38 at 0xffec), points a0 at the banner (0x620, the banner's
+//          (0x38 at 0xffec), points a0 at the banner (0x680, the banner's
 //          symbol in .rodata, which holds "Mult by 3\r\n"), calls msg_puts
-//          (ra = 0x4dc) and sets s0 = 3 in the call's delay slot;
-//   36-40  msg_puts loads 'M' (0x4d), tests it and masks it to a byte.
+//          (ra = 0x53c) and sets s0 = 3 in the call's delay slot;
+//   36-40  msg_puts loads 'M' (0x4d), steps a0 past it, branches back on a
+//          non-zero byte, stores 'M' to MSG_PORT in the delay slot, and
+//          loads 'u' (0x75) on its second turn.
 // The exception trace below was checked the same way: the request made at
-// count 50 interrupts instruction 51, the delay slot at 0x94 of the `bne` at
-// 0x90, so EPC names the branch and Cause has BD set and ExcCode 0; the
-// handler's first four instructions follow.
+// count 50 interrupts instruction 51, the delay slot at 0x74 of the `bne` at
+// 0x70 in msg_puts, so EPC names the branch and Cause has BD set and ExcCode
+// 0; the handler's first four instructions follow.
 // Both depend on the image's exact code and layout: after a change to the
 // image they are to be written anew and checked again the same way.
 #include <gtest/gtest.h>
@@ -43,6 +45,9 @@
 
 #include "run.h"
 #include "stats.h"
+#include "support/files.h"
+#include "support/memory_images.h"
+#include "support/number_lines.h"
 #include "support/paths.h"
 #include "support/process.h"
 #include "thrice/board.h"
@@ -59,15 +64,8 @@ using test::ProcessResult;
 
 // --- Helpers -----------------------------------------------------------------
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::read_file;
+using test::write_file;
 
 struct Invocation {
   std::vector<std::string> argv;
@@ -84,18 +82,8 @@ Invocation thrice_tool(std::vector<std::string> args, std::string input = {}) {
   return run;
 }
 
-std::string without_nuls(std::string_view bytes) {
-  std::string out;
-  std::copy_if(bytes.begin(), bytes.end(), std::back_inserter(out), [](char c) { return c != '\0'; });
-  return out;
-}
-
-// The stream up to and including its `lines`-th LF.
-std::string first_lines(const std::string& stream, std::size_t lines) {
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < lines; ++i) end = stream.find('\n', end) + 1;
-  return stream.substr(0, end);
-}
+using test::first_lines;
+using test::without_nuls;
 
 // The value of a top-level key of the tool's statistics JSON: a number, a
 // quoted string (returned without its quotes) or an object (returned whole).
@@ -115,14 +103,8 @@ std::uint64_t json_count(const std::string& json, std::string_view key) {
   return value ? std::stoull(*value) : 0;
 }
 
-std::uint32_t be32(std::string_view b, std::size_t at) {
-  return std::uint32_t{static_cast<std::uint8_t>(b[at])} << 24 | std::uint32_t{static_cast<std::uint8_t>(b[at + 1])} << 16 |
-         std::uint32_t{static_cast<std::uint8_t>(b[at + 2])} << 8 | std::uint32_t{static_cast<std::uint8_t>(b[at + 3])};
-}
-
-void put_be32(std::string& b, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(value >> (24 - 8 * i));
-}
+using test::be32;
+using test::put_be32;
 
 // The stop report that ends every run on stderr.
 std::string stop_line(const std::string& err) {
@@ -402,7 +384,7 @@ TEST_F(ToolRun, StatisticsGiveTheMixCyclesAndInstructionsPerLine) {
     if ((*it)[1] == "div" || (*it)[1] == "divu") divides += n;
   }
   EXPECT_EQ(total, instructions) << mix;
-  EXPECT_GT(divides, 0u) << "format_decimal10 divides: " << mix;
+  EXPECT_GT(multiplies, 0u) << "format_decimal10 multiplies: " << mix;
   // One cycle each, 12 for a multiply, 35 for a divide.
   const std::uint64_t cycles = instructions + 11 * multiplies + 34 * divides;
   EXPECT_EQ(json_count(stats, "cycles_estimate"), cycles);
@@ -421,7 +403,7 @@ TEST_F(ToolRun, StatisticsGiveTheMixCyclesAndInstructionsPerLine) {
       << run.result.err;
   EXPECT_NE(run.result.err.find("cycles (R3000): " + std::to_string(cycles) + "\n"), std::string::npos)
       << run.result.err;
-  EXPECT_NE(run.result.err.find(" divu="), std::string::npos) << run.result.err;
+  EXPECT_NE(run.result.err.find(" multu="), std::string::npos) << run.result.err;
 }
 
 TEST(ToolStats, JsonStringsEscapeQuotesBackslashesAndControlCharacters) {
@@ -689,13 +671,13 @@ TEST_F(ToolTrace, AnExceptionHasItsOwnLine) {
                                       "--console", "/dev/null"});
   ASSERT_TRUE(run.result.exited(0)) << run.describe();
   EXPECT_EQ(read_file(trace),
-            "        45 00000094 24840001  addiu a0,a0,1                 a0=00000621\n"
-            "        46 00000080 304200ff  andi v0,v0,0xff               v0=00000075\n"
-            "        47 00000084 a0020ff0  sb v0,4080(zero)              [00000ff0]=75\n"
-            "        48 00000088 80820001  lb v0,1(a0)                   v0=0000006c\n"
-            "        49 0000008c 00000000  sll zero,zero,0x0\n"
-            "        50 00000090 1440fffb  bne v0,zero,80\n"
-            "        50 00000094 --------  exception Int epc=00000090 cause=80000000 badvaddr=00000000\n"
+            "        45 0000006c 24840001  addiu a0,a0,1                 a0=00000683\n"
+            "        46 00000070 1440fffd  bne v0,zero,68\n"
+            "        47 00000074 a0020ff0  sb v0,4080(zero)              [00000ff0]=6c\n"
+            "        48 00000068 80820000  lb v0,0(a0)                   v0=00000074\n"
+            "        49 0000006c 24840001  addiu a0,a0,1                 a0=00000684\n"
+            "        50 00000070 1440fffd  bne v0,zero,68\n"
+            "        50 00000074 --------  exception Int epc=00000070 cause=80000000 badvaddr=00000000\n"
             "        51 0000003c 341affff  ori k0,zero,0xffff            k0=0000ffff\n"
             "        52 00000040 341b002e  ori k1,zero,0x2e              k1=0000002e\n"
             "        53 00000044 a35b0000  sb k1,0(k0)                   [0000ffff]=2e\n"
@@ -750,85 +732,6 @@ TEST_F(ToolDisassembler, AgreesWithObjdumpOnEveryCodeWord) {
 
 // --- export ------------------------------------------------------------------
 
-// Big-endian bytes of one entry of `digits` hex digits.
-void append_entry(std::string& out, std::string_view hex) {
-  const std::uint32_t value = static_cast<std::uint32_t>(std::stoul(std::string(hex), nullptr, 16));
-  for (std::size_t i = hex.size() / 2; i-- > 0;) out += static_cast<char>(value >> (8 * i));
-}
-
-std::vector<std::string> text_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string read_vmem(const std::string& text) {
-  std::string out;
-  for (const std::string& line : text_lines(text)) {
-    if (line.empty() || line.starts_with("//") || line.starts_with("@")) continue;
-    append_entry(out, line);
-  }
-  return out;
-}
-
-std::string read_coe(const std::string& text) {
-  std::string out;
-  bool vector = false;
-  for (const std::string& line : text_lines(text)) {
-    if (line.starts_with(";")) continue;
-    if (line == "memory_initialization_vector=") {
-      vector = true;
-    } else if (vector && !line.empty()) {
-      append_entry(out, line.substr(0, line.find_first_of(",;")));
-    }
-  }
-  return out;
-}
-
-std::string read_mif(const std::string& text) {
-  std::string out;
-  bool content = false;
-  std::size_t next = 0;
-  for (const std::string& line : text_lines(text)) {
-    if (line == "CONTENT BEGIN") {
-      content = true;
-    } else if (line == "END;") {
-      content = false;
-    } else if (content) {
-      const std::size_t colon = line.find(" : ");
-      EXPECT_EQ(std::stoul(line.substr(0, colon), nullptr, 16), next++) << line;
-      append_entry(out, line.substr(colon + 3, line.find(';') - colon - 3));
-    }
-  }
-  return out;
-}
-
-std::string read_ihex(const std::string& text) {
-  std::string out;
-  std::uint32_t upper = 0;
-  for (const std::string& line : text_lines(text)) {
-    EXPECT_EQ(line[0], ':') << line;
-    std::string record;
-    for (std::size_t i = 1; i + 1 < line.size(); i += 2) record += static_cast<char>(std::stoul(line.substr(i, 2), nullptr, 16));
-    unsigned sum = 0;
-    for (char c : record) sum += static_cast<std::uint8_t>(c);
-    EXPECT_EQ(sum & 0xFF, 0u) << "checksum of " << line;
-    const std::size_t length = static_cast<std::uint8_t>(record[0]);
-    const std::uint32_t address = upper | std::uint32_t{static_cast<std::uint8_t>(record[1])} << 8 | static_cast<std::uint8_t>(record[2]);
-    const std::uint8_t type = static_cast<std::uint8_t>(record[3]);
-    if (type == 0x00) {
-      if (out.size() < address + length) out.resize(address + length, '\0');
-      out.replace(address, length, record.substr(4, length));
-    } else if (type == 0x04) {
-      upper = (std::uint32_t{static_cast<std::uint8_t>(record[4])} << 8 | static_cast<std::uint8_t>(record[5])) << 16;
-    } else {
-      EXPECT_EQ(type, 0x01) << line;
-    }
-  }
-  return out;
-}
-
 using ToolExport = Tool;
 
 TEST_F(ToolExport, EachFormatReadsBackAsTheLoadedMemory) {
@@ -837,12 +740,13 @@ TEST_F(ToolExport, EachFormatReadsBackAsTheLoadedMemory) {
   load_into(machine, loaded);
   // The board's memory from address 0; the message port, which holds no
   // memory, is a 0 in every export.
+  using Bytes = std::vector<std::uint8_t>;
   auto memory = [&](std::uint32_t size) {
-    std::string bytes;
+    Bytes bytes;
     for (std::uint32_t address = 0; address < size; ++address) {
       std::array<std::uint8_t, 1> byte{};
       EXPECT_TRUE(machine.read_memory(address, byte) || address == board::kMsgPort) << address;
-      bytes += static_cast<char>(byte[0]);
+      bytes.push_back(byte[0]);
     }
     return bytes;
   };
@@ -850,17 +754,18 @@ TEST_F(ToolExport, EachFormatReadsBackAsTheLoadedMemory) {
   struct Case {
     const char* format;
     std::vector<std::string> extra;
-    std::string (*read)(const std::string&);
+    Bytes (*read)(const std::string&);
     std::uint32_t size;
   };
+  auto bin = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
   const Case kCases[] = {
-      {"bin", {}, [](const std::string& s) { return s; }, loaded.end()},
-      {"vmem", {}, read_vmem, loaded.end()},
-      {"vmem", {"--width", "16"}, read_vmem, loaded.end()},
-      {"coe", {}, read_coe, loaded.end()},
-      {"mif", {"--width", "8"}, read_mif, loaded.end()},
-      {"ihex", {}, read_ihex, loaded.end()},
-      {"bin", {"--size", "4096"}, [](const std::string& s) { return s; }, 4096},
+      {"bin", {}, bin, loaded.end()},
+      {"vmem", {}, [](const std::string& s) { return test::read_vmem(s, 32); }, loaded.end()},
+      {"vmem", {"--width", "16"}, [](const std::string& s) { return test::read_vmem(s, 16); }, loaded.end()},
+      {"coe", {}, [](const std::string& s) { return test::read_coe(s, 32); }, loaded.end()},
+      {"mif", {"--width", "8"}, [](const std::string& s) { return test::read_mif(s, 8); }, loaded.end()},
+      {"ihex", {}, test::read_ihex, loaded.end()},
+      {"bin", {"--size", "4096"}, bin, 4096},
   };
   for (const Case& c : kCases) {
     const fs::path out = file("memory.out");
@@ -868,14 +773,14 @@ TEST_F(ToolExport, EachFormatReadsBackAsTheLoadedMemory) {
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const Invocation run = thrice_tool(args);
     ASSERT_TRUE(run.result.exited(0)) << run.describe();
-    const std::string back = c.read(read_file(out));
+    const Bytes back = c.read(read_file(out));
     EXPECT_EQ(back.size(), c.size) << c.format;
     EXPECT_TRUE(back == memory(c.size)) << c.format << " does not read back as the loaded memory";
   }
   // To stdout as well.
   const Invocation to_stdout = thrice_tool({"export", image(), "--format", "bin", "-o", "-"});
   ASSERT_TRUE(to_stdout.result.exited(0)) << to_stdout.describe();
-  EXPECT_TRUE(to_stdout.result.out == memory(loaded.end()));
+  EXPECT_TRUE(bin(to_stdout.result.out) == memory(loaded.end()));
 }
 
 TEST_F(ToolExport, AWidthTheFormatDoesNotTakeIsBadUsage) {

@@ -6,14 +6,13 @@
 #include "demo/banner.h"
 #include "host_ports.h"
 #include "render/number_line.h"
+#include "thrice/hex.h"
 
 namespace thrice {
 namespace {
 
 // Output goes out in blocks of about this size.
 constexpr std::size_t kFlushBytes = std::size_t{1} << 16;
-
-constexpr char kHexDigits[] = "0123456789abcdef";
 
 // The escaped form of one byte: up to four characters.
 struct Escape {
@@ -31,7 +30,7 @@ constexpr Escape escape_of(unsigned byte, bool keep_newline) {
       return {{'\\', 'n'}, 2};
     default:
       if (byte >= 0x20 && byte < 0x7F) return {{static_cast<char>(byte)}, 1};
-      return {{'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]}, 4};
+      return {{'\\', 'x', hex_digit(byte >> 4), hex_digit(byte)}, 4};
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "thrice/hex.h"
+
 namespace thrice {
 namespace {
 
@@ -37,18 +39,6 @@ std::uint32_t entry(std::span<const std::uint8_t> memory, const Entries& e,
     value = (value << 8) | (at < memory.size() ? memory[at] : 0u);
   }
   return value;
-}
-
-void append_hex(std::string& out, std::uint32_t value, unsigned digits,
-                bool upper = false) {
-  const char* hex = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  for (unsigned d = digits; d-- > 0;) out += hex[(value >> (4 * d)) & 0xF];
-}
-
-unsigned hex_digits_for(std::size_t largest) {
-  unsigned digits = 1;
-  while (digits < 16 && (largest >> (4 * digits)) != 0) ++digits;
-  return digits;
 }
 
 // The header comment every text format starts with, each line opened by
@@ -101,7 +91,7 @@ std::string mif(std::span<const std::uint8_t> memory, const Entries& e) {
   out += "WIDTH=" + std::to_string(e.width) + ";\n";
   out += "DEPTH=" + std::to_string(e.count) + ";\n\n";
   out += "ADDRESS_RADIX=HEX;\nDATA_RADIX=HEX;\n\nCONTENT BEGIN\n";
-  const unsigned address_digits = hex_digits_for(e.count - 1);
+  const unsigned address_digits = hex_digit_count(e.count - 1);
   for (std::size_t i = 0; i < e.count; ++i) {
     out += "  ";
     append_hex(out, static_cast<std::uint32_t>(i), address_digits);

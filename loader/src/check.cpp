@@ -2,16 +2,22 @@
 
 #include <optional>
 
-#include "hex.h"
+#include "boot/memory_map.h"
 #include "thrice/board.h"
+#include "thrice/bytes.h"
 #include "thrice/elf.h"
+#include "thrice/hex.h"
 #include "thrice/instruction.h"
 #include "thrice/machine.h"
 
 namespace thrice {
 
-using detail::hex;
-using detail::hex_size;
+// The image states the memory map in its own header, for its own compiler;
+// the board states it for the host. Both must say the same.
+static_assert(MSG_PORT == board::kMsgPort, "MSG_PORT differs between the image and the board");
+static_assert(CONSOLE_PORT == board::kConsolePort, "CONSOLE_PORT differs between the image and the board");
+static_assert(STACK_TOP == board::kStackTop, "STACK_TOP differs between the image and the board");
+static_assert(STACK_TOP == board::kRamEnd, "the image's stack must start where the board's RAM ends");
 
 namespace {
 
@@ -19,7 +25,7 @@ namespace {
 constexpr std::uint32_t kIdleLoop = 0x00000038;
 constexpr std::uint32_t kImageFlags = elf::kMipsNoreorder;  // noreorder, MIPS-I, no ABI bits
 constexpr std::size_t kSegmentCount = 3;
-constexpr std::uint32_t kExceptionMark = '.';
+constexpr std::uint32_t kExceptionMark = EXCEPTION_MARK;
 
 // Registers the exception entry uses.
 constexpr unsigned kZero = 0;
@@ -85,9 +91,7 @@ constexpr Step kExceptionSteps[] = {
 std::optional<std::uint32_t> word_at(const LoadedImage& image, std::uint32_t addr) {
   for (const LoadSegment& seg : image.segments) {
     if (addr < seg.vaddr || std::uint64_t{addr} - seg.vaddr + 4 > seg.bytes.size()) continue;
-    std::size_t at = addr - seg.vaddr;
-    return (std::uint32_t{seg.bytes[at]} << 24) | (std::uint32_t{seg.bytes[at + 1]} << 16) |
-           (std::uint32_t{seg.bytes[at + 2]} << 8) | std::uint32_t{seg.bytes[at + 3]};
+    return load_be32(seg.bytes.data() + (addr - seg.vaddr));
   }
   return std::nullopt;
 }
@@ -182,8 +186,8 @@ void check_segments(const LoadedImage& image, std::vector<std::string>& out) {
     out.push_back(label(2) + " is not writable (flags " + flags_text(data.flags) + ")");
   }
   if (data.bytes.size() > data.memsz) {
-    out.push_back(label(2) + " has " + hex_size(data.bytes.size()) + " file bytes but only " +
-                  hex_size(data.memsz) + " in memory");
+    out.push_back(label(2) + " has " + hex_short(data.bytes.size()) + " file bytes but only " +
+                  hex_short(data.memsz) + " in memory");
   }
   for (std::size_t i = 1; i < kSegmentCount; ++i) {
     if (segs[i].vaddr < segment_end(segs[i - 1])) {

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-#include "hex.h"
+#include "thrice/hex.h"
 
 namespace thrice::elf {
-
-using detail::hex;
-using detail::hex_size;
 
 namespace {
 
@@ -54,8 +51,8 @@ bool big_endian(const Header& header) { return header.data == kDataMsb; }
 std::string read_string(std::span<const std::uint8_t> table, std::uint32_t offset,
                         const std::string& what, const std::string& table_name) {
   if (offset >= table.size()) {
-    throw ElfError(what + " name offset " + hex_size(offset) + " lies outside the " + table_name +
-                   " (" + hex_size(table.size()) + " bytes)");
+    throw ElfError(what + " name offset " + hex_short(offset) + " lies outside the " + table_name +
+                   " (" + hex_short(table.size()) + " bytes)");
   }
   auto begin = table.begin() + offset;
   auto nul = std::find(begin, table.end(), std::uint8_t{0});
@@ -88,8 +85,8 @@ std::span<const std::uint8_t> file_range(std::span<const std::uint8_t> file, std
                                          std::uint64_t size, const std::string& what) {
   // Both operands come from 32-bit fields, so the 64-bit sum cannot wrap.
   if (offset > file.size() || size > file.size() - offset) {
-    throw ElfError(what + " at offset " + hex(offset) + " (" + hex_size(size) +
-                   " bytes) runs past the end of the file (" + hex_size(file.size()) + " bytes)");
+    throw ElfError(what + " at offset " + hex(offset) + " (" + hex_short(size) +
+                   " bytes) runs past the end of the file (" + hex_short(file.size()) + " bytes)");
   }
   return file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
 }
@@ -105,10 +102,10 @@ Header read_header(std::span<const std::uint8_t> file) {
                    " bytes, shorter than the 52-byte ELF header");
   }
   Header header;
-  header.elf_class = file[4];
-  header.data = file[5];
-  header.ident_version = file[6];
-  header.os_abi = file[7];
+  header.elf_class = file[header_offset::kClass];
+  header.data = file[header_offset::kData];
+  header.ident_version = file[header_offset::kIdentVersion];
+  header.os_abi = file[header_offset::kOsAbi];
   if (header.elf_class != kClass32) {
     throw ElfError(header.elf_class == kClass64
                        ? "not an ELF32 file (class 2, ELF64)"
@@ -118,19 +115,19 @@ Header read_header(std::span<const std::uint8_t> file) {
     throw ElfError("unknown byte order (EI_DATA " + std::to_string(header.data) + ")");
   }
   Fields f(file.first(kHeaderSize), big_endian(header));
-  header.type = f.u16(16);
-  header.machine = f.u16(18);
-  header.version = f.u32(20);
-  header.entry = f.u32(24);
-  header.phoff = f.u32(28);
-  header.shoff = f.u32(32);
-  header.flags = f.u32(36);
-  header.ehsize = f.u16(40);
-  header.phentsize = f.u16(42);
-  header.phnum = f.u16(44);
-  header.shentsize = f.u16(46);
-  header.shnum = f.u16(48);
-  header.shstrndx = f.u16(50);
+  header.type = f.u16(header_offset::kType);
+  header.machine = f.u16(header_offset::kMachine);
+  header.version = f.u32(header_offset::kVersion);
+  header.entry = f.u32(header_offset::kEntry);
+  header.phoff = f.u32(header_offset::kPhoff);
+  header.shoff = f.u32(header_offset::kShoff);
+  header.flags = f.u32(header_offset::kFlags);
+  header.ehsize = f.u16(header_offset::kEhsize);
+  header.phentsize = f.u16(header_offset::kPhentsize);
+  header.phnum = f.u16(header_offset::kPhnum);
+  header.shentsize = f.u16(header_offset::kShentsize);
+  header.shnum = f.u16(header_offset::kShnum);
+  header.shstrndx = f.u16(header_offset::kShstrndx);
   return header;
 }
 
@@ -210,7 +207,7 @@ std::vector<SymbolEntry> read_symbols(std::span<const std::uint8_t> file, const 
                    " bytes, not 16");
   }
   if (symtab->size % kSymbolSize != 0) {
-    throw ElfError("symbol table size " + hex_size(symtab->size) + " is not a multiple of 16");
+    throw ElfError("symbol table size " + hex_short(symtab->size) + " is not a multiple of 16");
   }
   auto table = file_range(file, symtab->offset, symtab->size, "symbol table");
   auto strings = string_table(file, sections, symtab->link, "the symbol table");

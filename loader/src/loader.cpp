@@ -6,14 +6,13 @@
 #include <cstring>
 #include <memory>
 
-#include "hex.h"
 #include "thrice/board.h"
+#include "thrice/bus.h"
 #include "thrice/elf.h"
+#include "thrice/hex.h"
 
 namespace thrice {
 
-using detail::hex;
-using detail::hex_size;
 
 namespace {
 
@@ -21,14 +20,13 @@ namespace {
 // information, and small enough that reading a device file by mistake ends.
 constexpr std::size_t kMaxFileSize = 64u << 20;
 
-struct Port {
-  std::uint32_t address;
-  const char* name;
-};
-constexpr Port kPorts[] = {
-    {board::kMsgPort, "the message port"},
-    {board::kConsolePort, "the console port"},
-};
+const char* port_name(Port port) {
+  switch (port) {
+    case Port::Message: return "the message port";
+    case Port::Console: return "the console port";
+  }
+  return "a port";
+}
 
 // Where the board's rules send a fault: thrown at once when loading to run,
 // collected when inspecting an image for the checker.
@@ -88,8 +86,8 @@ std::vector<std::size_t> check_segments(std::span<const std::uint8_t> file,
     if (ph.type != elf::kPtLoad) continue;
     std::string segment = "segment " + std::to_string(i);
     if (ph.filesz > ph.memsz) {
-      throw elf::ElfError(segment + " file size " + hex_size(ph.filesz) +
-                          " exceeds its memory size " + hex_size(ph.memsz));
+      throw elf::ElfError(segment + " file size " + hex_short(ph.filesz) +
+                          " exceeds its memory size " + hex_short(ph.memsz));
     }
     elf::file_range(file, ph.offset, ph.filesz, segment + " data");
     loads.push_back(i);
@@ -101,9 +99,9 @@ std::vector<std::size_t> check_segments(std::span<const std::uint8_t> file,
       faults.add(segment_range(i, ph) + " lies outside RAM (" + hex(board::kRamBase) + ".." +
                  hex(board::kRamEnd) + ")");
     }
-    for (const Port& port : kPorts) {
-      if (port.address >= begin && port.address < end) {
-        faults.add(segment_range(i, ph) + " covers " + port.name + " at " + hex(port.address));
+    for (const Device& device : Bus::kDevices) {
+      if (device.address >= begin && device.address < end) {
+        faults.add(segment_range(i, ph) + " covers " + port_name(device.port) + " at " + hex(device.address));
       }
     }
   }

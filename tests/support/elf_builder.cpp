@@ -1,21 +1,21 @@
 #include "support/elf_builder.h"
 
 #include <algorithm>
+#include <stdexcept>
+
+#include "thrice/bytes.h"
 
 namespace thrice::test {
 
 namespace {
 
-void append16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value));
+void append_be(std::vector<std::uint8_t>& out, std::size_t length, std::uint32_t value) {
+  out.resize(out.size() + length);
+  store_be(out.data() + out.size() - length, length, value);
 }
 
-void append32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-  }
-}
+void append16(std::vector<std::uint8_t>& out, std::uint16_t value) { append_be(out, 2, value); }
+void append32(std::vector<std::uint8_t>& out, std::uint32_t value) { append_be(out, 4, value); }
 
 void pad_to(std::vector<std::uint8_t>& out, std::size_t alignment) {
   while (out.size() % alignment != 0) out.push_back(0);
@@ -48,13 +48,13 @@ std::uint32_t BuiltElf::shdr(std::size_t index, std::uint32_t field) const {
 }
 
 void BuiltElf::put16(std::uint32_t offset, std::uint16_t value) {
-  bytes.at(offset) = static_cast<std::uint8_t>(value >> 8);
-  bytes.at(offset + 1) = static_cast<std::uint8_t>(value);
+  if (std::size_t{offset} + 2 > bytes.size()) throw std::out_of_range("put16 past the end of the file");
+  store_be(&bytes[offset], 2, value);
 }
 
 void BuiltElf::put32(std::uint32_t offset, std::uint32_t value) {
-  put16(offset, static_cast<std::uint16_t>(value >> 16));
-  put16(offset + 2, static_cast<std::uint16_t>(value));
+  if (std::size_t{offset} + 4 > bytes.size()) throw std::out_of_range("put32 past the end of the file");
+  store_be32(&bytes[offset], value);
 }
 
 BuiltElf ElfBuilder::build() const {

@@ -69,6 +69,27 @@ inline constexpr std::uint8_t kSttFile = 4;
 inline constexpr std::uint8_t kStbLocal = 0;
 inline constexpr std::uint8_t kStbGlobal = 1;
 
+// Byte offsets of the ELF32 file header's fields.
+namespace header_offset {
+inline constexpr std::size_t kClass = 4;         // e_ident[EI_CLASS]
+inline constexpr std::size_t kData = 5;          // e_ident[EI_DATA]
+inline constexpr std::size_t kIdentVersion = 6;  // e_ident[EI_VERSION]
+inline constexpr std::size_t kOsAbi = 7;         // e_ident[EI_OSABI]
+inline constexpr std::size_t kType = 16;
+inline constexpr std::size_t kMachine = 18;
+inline constexpr std::size_t kVersion = 20;
+inline constexpr std::size_t kEntry = 24;
+inline constexpr std::size_t kPhoff = 28;
+inline constexpr std::size_t kShoff = 32;
+inline constexpr std::size_t kFlags = 36;
+inline constexpr std::size_t kEhsize = 40;
+inline constexpr std::size_t kPhentsize = 42;
+inline constexpr std::size_t kPhnum = 44;
+inline constexpr std::size_t kShentsize = 46;
+inline constexpr std::size_t kShnum = 48;
+inline constexpr std::size_t kShstrndx = 50;
+}  // namespace header_offset
+
 // Sizes of the ELF32 structures.
 inline constexpr std::size_t kHeaderSize = 52;
 inline constexpr std::size_t kProgramHeaderSize = 32;

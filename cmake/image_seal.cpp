@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "thrice/bytes.h"
 #include "thrice/elf.h"
 
 namespace thrice {
@@ -20,32 +21,8 @@ namespace {
 
 constexpr const char* kProgram = "thrice_image_seal";
 
-// Offsets of the header fields read here; the values they are compared with
-// come from the loader's ELF definitions.
-constexpr std::size_t kClassOffset = 4;
-constexpr std::size_t kDataOffset = 5;
-constexpr std::size_t kTypeOffset = 16;
-constexpr std::size_t kMachineOffset = 18;
-constexpr std::size_t kFlagsOffset = 36;
-
 // Noreorder, MIPS-I, and no ABI flag.
 constexpr std::uint32_t kSealedFlags = elf::kMipsNoreorder;
-
-std::uint16_t read_be16(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
-}
-
-std::uint32_t read_be32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
-         std::uint32_t{b[at + 2]} << 8 | std::uint32_t{b[at + 3]};
-}
-
-void write_be32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v >> 24);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 16);
-  b[at + 2] = static_cast<std::uint8_t>(v >> 8);
-  b[at + 3] = static_cast<std::uint8_t>(v);
-}
 
 int fail(const std::string& file, const std::string& what, int status) {
   std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), what.c_str());
@@ -57,13 +34,13 @@ std::string header_fault(const std::vector<std::uint8_t>& b) {
   if (b.size() < elf::kHeaderSize) return "too short for an ELF32 header";
   if (!std::equal(std::begin(elf::kMagic), std::end(elf::kMagic), b.begin()))
     return "not an ELF file";
-  if (b[kClassOffset] != elf::kClass32) return "not ELF32";
-  if (b[kDataOffset] != elf::kDataMsb) return "not big-endian";
-  if (read_be16(b, kTypeOffset) != elf::kTypeExec) return "not an executable";
-  if (read_be16(b, kMachineOffset) != elf::kMachineMips) return "not a MIPS image";
+  if (b[elf::header_offset::kClass] != elf::kClass32) return "not ELF32";
+  if (b[elf::header_offset::kData] != elf::kDataMsb) return "not big-endian";
+  if (load_be16(&b[elf::header_offset::kType]) != elf::kTypeExec) return "not an executable";
+  if (load_be16(&b[elf::header_offset::kMachine]) != elf::kMachineMips) return "not a MIPS image";
   // Sealing must not turn code for a later MIPS level into a MIPS-I image:
   // MIPS-I is architecture level 0.
-  if ((read_be32(b, kFlagsOffset) & elf::kMipsArchMask) != 0)
+  if ((load_be32(&b[elf::header_offset::kFlags]) & elf::kMipsArchMask) != 0)
     return "not built for MIPS-I";
   return {};
 }
@@ -84,7 +61,7 @@ int run(int argc, char** argv) {
 
   if (const std::string fault = header_fault(bytes); !fault.empty())
     return fail(input, fault, 2);
-  write_be32(bytes, kFlagsOffset, kSealedFlags);
+  store_be32(&bytes[elf::header_offset::kFlags], kSealedFlags);
 
   std::ofstream out(output, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
