@@ -274,6 +274,8 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   void emit_block(const std::vector<Guest>& guests, bool ends_in_branch) {
     stubs_.clear();
+    start_ = guests.front().pc;
+    code_ = getCurr();
     length_ = guests.size();
     slot_ = ends_in_branch ? guests.size() - 1 : guests.size();
     for (std::size_t i = 0; i < guests.size(); ++i) emit_guest(guests[i], i);
@@ -377,6 +379,19 @@ class X86Translator final : public Translator, private CodeGenerator {
   // On to the block at a pc known now. It runs when its length fits the
   // budget; the sentinels have length 0 and leave.
   void emit_chain(std::uint32_t next) {
+    if (next == start_) {
+      // A loop onto itself: a block that stored into its own words has
+      // left before it gets here.
+      Label leave;
+      sub(rbp, static_cast<std::uint32_t>(length_));
+      jb(leave);
+      jmp(code_, T_NEAR);
+      L(leave);
+      add(rbp, static_cast<std::uint32_t>(length_));
+      mov(eax, next);
+      emit_leave(kExitRan);
+      return;
+    }
     mov(eax, next);
     if (next >= board::kRamEnd || (next & 3) != 0) {
       jmp(untranslated_.code);
@@ -756,6 +771,8 @@ class X86Translator final : public Translator, private CodeGenerator {
   std::size_t entry_size_ = 0;
   // The block being emitted.
   std::vector<std::unique_ptr<Stub>> stubs_;
+  std::uint32_t start_ = 0;
+  const std::uint8_t* code_ = nullptr;
   std::size_t length_ = 0;
   std::size_t slot_ = 0;  // the index of its delay slot, or its length
 };
