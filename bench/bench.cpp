@@ -169,7 +169,9 @@ int main(int argc, char** argv) {
     tick.reset_status = 1;
     measure("tick 1000, status 1", image, tick, instructions, false);
   }
-  measure("observed", image, thrice::MachineConfig{}, instructions / 4, true);
+  thrice::MachineConfig observed;
+  observed.engine = thrice::Engine::Interpreter;  // every engine observes on the interpreter
+  measure("observed", image, observed, instructions / 4, true);
 
   const std::string tool = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "thrice").string();
   if (!std::filesystem::exists(tool)) {
@@ -178,14 +180,23 @@ int main(int argc, char** argv) {
   }
   const std::string line_count = std::to_string(lines);
   std::printf("the tool: %s, %s lines, stdout on /dev/null\n", tool.c_str(), line_count.c_str());
-  const Child expect = spawn(tool, {"expect", "--lines", line_count, "--format", "raw"});
-  std::printf("  thrice expect --lines %s --format raw: %.3f s (exit %d)\n", line_count.c_str(), expect.seconds,
-              expect.status);
+  // The best of three of each, so that a busy host shows less in the ratio.
+  auto best = [&](const std::vector<std::string>& args) {
+    Child fastest = spawn(tool, args);
+    for (int i = 1; i < 3; ++i) {
+      const Child again = spawn(tool, args);
+      if (again.seconds < fastest.seconds) fastest = again;
+    }
+    return fastest;
+  };
+  const Child expect = best({"expect", "--lines", line_count, "--format", "raw"});
+  std::printf("  thrice expect --lines %s --format raw: %.3f s (exit %d, best of 3)\n", line_count.c_str(),
+              expect.seconds, expect.status);
   for (thrice::Engine engine : engines) {
     const std::string name(thrice::engine_name(engine));
-    const Child run = spawn(tool, {"run", "--engine", name, path, "--lines", line_count, "-q", "--format", "raw"});
-    std::printf("  %-8s thrice run --lines %s -q --format raw: %.3f s (exit %d), %.2f times expect\n", name.c_str(),
-                line_count.c_str(), run.seconds, run.status, run.seconds / expect.seconds);
+    const Child run = best({"run", "--engine", name, path, "--lines", line_count, "-q", "--format", "raw"});
+    std::printf("  %-8s thrice run --lines %s -q --format raw: %.3f s (exit %d, best of 3), %.2f times expect\n",
+                name.c_str(), line_count.c_str(), run.seconds, run.status, run.seconds / expect.seconds);
   }
   for (thrice::Engine engine : engines) {
     const std::string name(thrice::engine_name(engine));

@@ -57,17 +57,17 @@ bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
   out.resize(start + bytes.size());
   char* next = out.data() + start;
   for (const PortByte& b : bytes) {
-    if (b.port == Port::Console) {
+    if (b.port == Port::Console) [[unlikely]] {
       take(b.port, b.byte, b.count);
       continue;
     }
     *next++ = static_cast<char>(b.byte);
-    ++message_bytes_;
-    if (b.byte == kLineFeed) {
+    if (b.byte == kLineFeed) [[unlikely]] {
       last_line_at_ = b.count;
       if (message_lines_++ == 0) first_line_at_ = last_line_at_;
     }
   }
+  message_bytes_ += static_cast<std::uint64_t>(next - (out.data() + start));
   out.resize(static_cast<std::size_t>(next - out.data()));
   message_.maybe_flush();
   return !line_limit_reached() && !console_limit_reached() && !broken();

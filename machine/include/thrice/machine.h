@@ -339,7 +339,7 @@ class Machine {
 
   // Port bytes held back for the sink, in order.
   struct PortBuffer {
-    static constexpr std::size_t kCapacity = 4096;
+    static constexpr std::size_t kCapacity = 1024;
     std::uint64_t length = 0;
     std::uint64_t quiet = 0;  // hold back no more than this many
     std::array<PortByte, kCapacity> bytes;
