@@ -126,4 +126,8 @@ Disassembly disassemble(std::uint32_t word, std::uint32_t pc);
 // The conventional name of a general register (0 -> "zero", 29 -> "sp").
 std::string_view register_name(unsigned index);
 
+// The conventional name of a coprocessor 0 register of the R3000 family
+// (12 -> "c0_sr", 14 -> "c0_epc"), or "" for a number with none.
+std::string_view cop0_name(unsigned index);
+
 }  // namespace thrice
