@@ -3,12 +3,15 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <iostream>
 #include <regex>
 
 #include "commands.h"
 #include "signals.h"
 #include "stream_tools.h"
+#include "thrice/machine.h"
 
 namespace {
 
@@ -42,6 +45,16 @@ int run_tool(int argc, char** argv) {
   CLI::App app{"thrice: a MIPS-I board in software, its demo image and the tools to compare a core against it"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "thrice 0.1.0");
+  // THRICE_ENGINE=interp|jit sets the engine of every run, so that a whole
+  // test suite can run under either.
+  if (const char* name = std::getenv("THRICE_ENGINE"); name != nullptr && *name != '\0') {
+    const auto engine = thrice::engine_from_name(name);
+    if (!engine) {
+      thrice::report_error(std::string("THRICE_ENGINE: '") + name + "' is not an engine (interp or jit)");
+      return 2;
+    }
+    thrice::set_default_engine(*engine);
+  }
   int status = 0;
   thrice::add_run_command(app, status);
   thrice::add_check_command(app, status);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "thrice/expect.h"
@@ -68,6 +69,10 @@ class PortOutputs final : public PortSink {
       : message_(message), console_(console), format_(format), limits_(limits), machine_(machine) {}
 
   bool port_byte(Port port, std::uint8_t byte) override;
+  // Every byte short of a limit is safe to batch: each one adds at most one
+  // line or one console byte.
+  std::uint64_t quiet_bytes() const override;
+  bool port_bytes(std::span<const PortByte> bytes) override;
 
   std::uint64_t message_bytes() const { return message_bytes_; }
   std::uint64_t message_lines() const { return message_lines_; }
@@ -96,6 +101,9 @@ class PortOutputs final : public PortSink {
   std::uint8_t last_console_byte_ = 0;
   std::uint64_t first_line_at_ = 0;
   std::uint64_t last_line_at_ = 0;
+
+  // A byte stored by the instruction that retires as number `count`.
+  bool take(Port port, std::uint8_t byte, std::uint64_t count);
 };
 
 }  // namespace thrice

@@ -275,6 +275,11 @@ MachineConfig machine_config(const RunOptions& options, const LoadedImage& image
     config.reset_status = static_cast<std::uint32_t>(status);
   }
   config.tick = options.tick;
+  if (!options.engine.empty()) {
+    const auto engine = engine_from_name(options.engine);
+    if (!engine) throw UsageError("--engine: '" + options.engine + "' is not an engine (interp or jit)");
+    config.engine = *engine;
+  }
   for (const std::string& list : options.irq_at) {
     for (std::uint64_t k : parse_count_list(list, "--irq-at")) config.irq_at.push_back(k);
   }
@@ -390,6 +395,10 @@ void add_run_command(CLI::App& app, int& status) {
                   "raise KIND every time the instruction at ADDR (a number or symbol) is about to run (KIND@ADDR)")
       ->type_name("KIND@ADDR")
       ->allow_extra_args(false);
+  cmd->add_option("--engine", options->engine,
+                  "run unobserved code on the interpreter or translated to host code: interp, jit (default: "
+                  "jit where built, or $THRICE_ENGINE)")
+      ->type_name("ENGINE");
   cmd->add_option("--status", options->status, "Status at reset (default 0)")->type_name("VALUE");
   cmd->add_flag("--stats", options->stats, "print a short summary on stderr at the end");
   cmd->add_option("--stats-json", options->stats_json, "write the summary as JSON to FILE, - for stdout")->type_name("FILE");

@@ -38,6 +38,7 @@ struct RunOptions {
   std::uint64_t trace_count = 0;
   std::string gdb;
   bool quiet = false;
+  std::string engine;  // empty: the process's default
 };
 
 // The machine configuration that the options ask for; throws UsageError.
