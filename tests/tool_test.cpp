@@ -1073,10 +1073,12 @@ TEST_F(ToolUse, VerifyOnTheBoardPassesAMillionLines) {
   EXPECT_TRUE(plain.result.exited(0)) << plain.describe();
   EXPECT_EQ(plain.result.out, "board: ok, " + std::to_string(kBoardLines) + " lines match\n");
   EXPECT_EQ(plain.result.err, "");
-  const Invocation ticked =
-      thrice_tool({"verify", "--board", "--lines", "20001", "--tick", "97", "--status", "1"});
-  EXPECT_TRUE(ticked.result.exited(0)) << ticked.describe();
-  EXPECT_EQ(ticked.result.out, "board: ok, 20001 lines match\n");
+  for (const char* engine : {"interp", "jit"}) {
+    const Invocation ticked = thrice_tool(
+        {"verify", "--board", "--lines", "20001", "--tick", "97", "--status", "1", "--engine", engine});
+    EXPECT_TRUE(ticked.result.exited(0)) << ticked.describe();
+    EXPECT_EQ(ticked.result.out, "board: ok, 20001 lines match\n");
+  }
 }
 
 }  // namespace
