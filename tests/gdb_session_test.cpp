@@ -342,7 +342,7 @@ TEST_F(GdbSessionTest, CoprocessorZeroAllRegistersAndMonitorCommands) {
     EXPECT_NE(gdb.find(line), std::string::npos) << line << " in\n" << gdb;
   }
   char epc[64];
-  std::snprintf(epc, sizeof epc, "epc      0x%08x\n", observer.first.epc);
+  std::snprintf(epc, sizeof epc, "c0_epc      0x%08x\n", observer.first.epc);
   EXPECT_NE(gdb.find(epc), std::string::npos) << gdb;
   EXPECT_NE(gdb.find("ExcCode=0 (Int)"), std::string::npos) << gdb;
   EXPECT_NE(gdb.find("instructions retired 500\nexceptions taken     1 Int=1\n"), std::string::npos) << gdb;
