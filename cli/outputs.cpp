@@ -19,7 +19,6 @@ FdWriter::~FdWriter() {
 }
 
 std::unique_ptr<FdWriter> FdWriter::open(const std::string& path, std::string& error) {
-  if (path == "-") return std::make_unique<FdWriter>(STDOUT_FILENO, "stdout");
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = std::string("cannot open: ") + std::strerror(errno);
