@@ -335,7 +335,17 @@ class Machine {
   void invalidate(std::uint32_t address, std::uint32_t length);
   void rebuild_decode_cache();
   bool store_hits_watchpoint(std::uint32_t address, std::uint32_t length) const;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> store_range(Instruction insn, Op op) const;
+  // What a store instruction is about to do, under the one rule that
+  // execution and the watchpoint check share.
+  struct StoreAccess {
+    std::uint32_t effective;  // the address the instruction names
+    std::uint32_t address;    // the first byte written
+    std::uint32_t length;     // bytes written
+    AccessKind kind;
+    std::uint32_t value;      // the bytes written, big-endian, right-aligned
+    bool address_error;       // misaligned, or above user space in user mode
+  };
+  std::optional<StoreAccess> store_access(Instruction insn, Op op) const;
 
   // Port bytes held back for the sink, in order.
   struct PortBuffer {
