@@ -322,6 +322,29 @@ TEST(EngineDiff, RandomProgramsAgree) {
   }
 }
 
+// A loop that stores into its own code every time round: each store drops
+// the block, each turn translates it again, and the code buffer fills and
+// starts over many times on the way.
+TEST(EngineDiff, CodeThatRewritesItselfForEverAgrees) {
+  constexpr unsigned kT0 = 8, kT1 = 9;
+  Program program;
+  program.code.push_back({kCode,
+                          {
+                              i_type(0x09, 0, kS2, kCode),          // addiu s2, zero, code
+                              i_type(0x23, kS2, kT0, 16),           // loop: lw t0, 16(s2)
+                              i_type(0x2B, kS2, kT0, 16),           // sw t0, 16(s2): into this loop
+                              i_type(0x09, kT1, kT1, 1),            // addiu t1, t1, 1
+                              i_type(0x09, kT1, kT1, 2),            // addiu t1, t1, 2 (the stored word)
+                              (0x02u << 26) | ((kCode + 4) >> 2),   // j loop
+                              i_type(0x28, 0, kT1, board::kMsgPort),  // sb t1, MSG_PORT (delay slot)
+                          }});
+  program.entry = kCode;
+  Limits limits;
+  limits.step = 250'000;
+  limits.checkpoints = 4;
+  expect_same(program, MachineConfig{}, limits, true);
+}
+
 // The demo image under the schedules a user can ask for.
 TEST(EngineDiff, DemoImageAgrees) {
   const LoadedImage image = load_image_file(test::image_path());
