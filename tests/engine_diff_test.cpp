@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/paths.h"
+#include "support/process.h"
 #include "thrice/bytes.h"
 #include "thrice/board.h"
 #include "thrice/instruction.h"
@@ -383,6 +384,32 @@ TEST(EngineDiff, DemoImageAgrees) {
     limits.events = 200'000;
     expect_same(program, c.config, limits, true);
   }
+}
+
+}  // namespace
+}  // namespace thrice
+
+namespace thrice {
+namespace {
+
+// The tool on either engine: the same streams, the same stop report; an
+// engine it does not know is bad usage, named in one line.
+TEST(EngineTool, BothEnginesPrintTheSameRun) {
+  std::vector<test::ProcessResult> results;
+  for (const char* engine : {"interp", "jit"}) {
+    results.push_back(test::run_process({test::tool_path(), "run", "--engine", engine, "--lines", "300", "--tick", "997",
+                                         "--status", "1", "--format", "raw"}));
+    EXPECT_TRUE(results.back().exited(0)) << results.back().err;
+  }
+  EXPECT_EQ(results[0].out, results[1].out);
+  EXPECT_EQ(results[0].err, results[1].err);
+}
+
+TEST(EngineTool, AnUnknownEngineIsBadUsage) {
+  const test::ProcessResult bad = test::run_process({test::tool_path(), "run", "--engine", "fast", "--lines", "2"});
+  EXPECT_TRUE(bad.exited(2));
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "thrice: --engine: 'fast' is not an engine (interp or jit)\n");
 }
 
 }  // namespace
