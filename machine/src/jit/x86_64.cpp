@@ -75,6 +75,19 @@ bool translated(Op op) {
   }
 }
 
+// Instructions that never leave a block early nor call out of it.
+bool never_leaves(Op op) {
+  switch (op) {
+    case Op::Sll: case Op::Srl: case Op::Sra: case Op::Sllv: case Op::Srlv: case Op::Srav:
+    case Op::Mfhi: case Op::Mflo: case Op::Mthi: case Op::Mtlo: case Op::Mult: case Op::Multu:
+    case Op::Addu: case Op::Subu: case Op::And: case Op::Or: case Op::Xor: case Op::Nor: case Op::Slt: case Op::Sltu:
+    case Op::Addiu: case Op::Slti: case Op::Sltiu: case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lui:
+      return true;
+    default:
+      return false;
+  }
+}
+
 unsigned access_length(Op op) {
   switch (op) {
     case Op::Lw: case Op::Sw: return 4;
@@ -278,6 +291,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     code_ = getCurr();
     length_ = guests.size();
     slot_ = ends_in_branch ? guests.size() - 1 : guests.size();
+    quiet_slot_ = ends_in_branch && never_leaves(guests.back().op);
     for (std::size_t i = 0; i < guests.size(); ++i) emit_guest(guests[i], i);
 
     // The end: on to the next block, through its table entry.
@@ -292,14 +306,23 @@ class X86Translator final : public Translator, private CodeGenerator {
           break;
         case Op::Jr:
         case Op::Jalr:
-          mov(eax, dword[rbx + Access::kNpc]);
+          if (quiet_slot_) {
+            mov(eax, r8d);
+          } else {
+            mov(eax, dword[rbx + Access::kNpc]);
+          }
           emit_chain_any();
           break;
         default: {
           Label not_taken;
           const std::uint32_t target = branch.insn.branch_target(branch.pc);
-          cmp(dword[rbx + Access::kNpc], target);
-          jne(not_taken, T_NEAR);
+          if (quiet_slot_) {
+            test(r8b, r8b);
+            jz(not_taken, T_NEAR);
+          } else {
+            cmp(dword[rbx + Access::kNpc], target);
+            jne(not_taken, T_NEAR);
+          }
           emit_chain(target);
           L(not_taken);
           emit_chain(branch.pc + 8);
@@ -606,13 +629,19 @@ class X86Translator final : public Translator, private CodeGenerator {
     // runs, so that an exit in the slot leaves it where the interpreter
     // keeps it. The link is written whether or not the branch is taken,
     // after the condition has read rs.
-    auto conditional = [&](auto cmov, bool against_rt) {
+    // A slot that cannot leave the block needs no npc: the outcome waits
+    // in r8 instead, which nothing in such a slot touches.
+    auto conditional = [&](auto cmov, auto set, bool against_rt) {
       read(ecx, rs);
       if (against_rt) {
         read(edx, rt);
         cmp(ecx, edx);
       } else {
         cmp(ecx, 0);
+      }
+      if (quiet_slot_) {
+        set(r8b);
+        return;
       }
       mov(eax, g.pc + 8);
       mov(edx, insn.branch_target(g.pc));
@@ -711,29 +740,45 @@ class X86Translator final : public Translator, private CodeGenerator {
       case Op::Xori: immediate([&] { xor_(eax, insn.imm()); }); break;
       case Op::Lui: if (rt != 0) mov(gpr(rt), insn.imm() << 16); break;
 
-      case Op::Beq: conditional([&](const Reg32& a, const Reg32& b) { cmove(a, b); }, true); break;
-      case Op::Bne: conditional([&](const Reg32& a, const Reg32& b) { cmovne(a, b); }, true); break;
-      case Op::Blez: conditional([&](const Reg32& a, const Reg32& b) { cmovle(a, b); }, false); break;
-      case Op::Bgtz: conditional([&](const Reg32& a, const Reg32& b) { cmovg(a, b); }, false); break;
-      case Op::Bltz: conditional([&](const Reg32& a, const Reg32& b) { cmovl(a, b); }, false); break;
-      case Op::Bgez: conditional([&](const Reg32& a, const Reg32& b) { cmovge(a, b); }, false); break;
+      case Op::Beq:
+        conditional([&](const Reg32& a, const Reg32& b) { cmove(a, b); }, [&](const Reg8& f) { sete(f); }, true);
+        break;
+      case Op::Bne:
+        conditional([&](const Reg32& a, const Reg32& b) { cmovne(a, b); }, [&](const Reg8& f) { setne(f); }, true);
+        break;
+      case Op::Blez:
+        conditional([&](const Reg32& a, const Reg32& b) { cmovle(a, b); }, [&](const Reg8& f) { setle(f); }, false);
+        break;
+      case Op::Bgtz:
+        conditional([&](const Reg32& a, const Reg32& b) { cmovg(a, b); }, [&](const Reg8& f) { setg(f); }, false);
+        break;
+      case Op::Bltz:
+        conditional([&](const Reg32& a, const Reg32& b) { cmovl(a, b); }, [&](const Reg8& f) { setl(f); }, false);
+        break;
+      case Op::Bgez:
+        conditional([&](const Reg32& a, const Reg32& b) { cmovge(a, b); }, [&](const Reg8& f) { setge(f); }, false);
+        break;
       case Op::Bltzal:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovl(a, b); }, false);
+        conditional([&](const Reg32& a, const Reg32& b) { cmovl(a, b); }, [&](const Reg8& f) { setl(f); }, false);
         link(kLinkRegister);
         break;
       case Op::Bgezal:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovge(a, b); }, false);
+        conditional([&](const Reg32& a, const Reg32& b) { cmovge(a, b); }, [&](const Reg8& f) { setge(f); }, false);
         link(kLinkRegister);
         break;
       case Op::J:
       case Op::Jal:
-        mov(dword[rbx + Access::kNpc], insn.jump_target(g.pc));
+        if (!quiet_slot_) mov(dword[rbx + Access::kNpc], insn.jump_target(g.pc));
         if (g.op == Op::Jal) link(kLinkRegister);
         break;
       case Op::Jr:
       case Op::Jalr:
         read(eax, rs);
-        mov(dword[rbx + Access::kNpc], eax);
+        if (quiet_slot_) {
+          mov(r8d, eax);
+        } else {
+          mov(dword[rbx + Access::kNpc], eax);
+        }
         if (g.op == Op::Jalr) link(rd);
         break;
 
@@ -775,6 +820,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   const std::uint8_t* code_ = nullptr;
   std::size_t length_ = 0;
   std::size_t slot_ = 0;  // the index of its delay slot, or its length
+  bool quiet_slot_ = false;  // it has a delay slot that never leaves
 };
 
 }  // namespace
