@@ -106,7 +106,7 @@ std::vector<std::uint8_t> memory(const Machine& m) {
 
 std::string describe_bytes(const std::vector<PortByte>& bytes) {
   std::ostringstream out;
-  for (const PortByte& b : bytes) out << b.count << ':' << static_cast<int>(b.port) << ':' << int{b.byte} << ' ';
+  for (const PortByte& b : bytes) out << b.count() << ':' << static_cast<int>(b.port()) << ':' << int{b.byte()} << ' ';
   return out.str();
 }
 

@@ -461,13 +461,15 @@ class X86Translator final : public Translator, private CodeGenerator {
     mov(rcx, qword[rsi + Access::kPortLength]);
     cmp(rcx, qword[rsi + Access::kPortQuiet]);
     jae(slow.label, T_NEAR);
-    static_assert(sizeof(PortByte) == 16);
-    shl(rcx, 4);
+    static_assert(sizeof(PortByte) == 8);
     count_at(rdx, i + 1);
-    mov(qword[rsi + rcx + Access::kPortBytes + offsetof(PortByte, count)], rdx);
-    mov(byte[rsi + rcx + Access::kPortBytes + offsetof(PortByte, port)], static_cast<std::uint8_t>(port));
-    read(edx, rt);
-    mov(byte[rsi + rcx + Access::kPortBytes + offsetof(PortByte, byte)], dl);
+    shl(rdx, PortByte::kCountShift);
+    if (rt != 0) {
+      movzx(eax, byte[rbx + Access::kGpr + 4 * rt]);
+      or_(rdx, rax);
+    }
+    if (port != Port::Message) or_(rdx, static_cast<std::uint32_t>(port) << PortByte::kPortShift);
+    mov(qword[rsi + rcx * 8 + Access::kPortBytes], rdx);
     add(qword[rsi + Access::kPortLength], 1);
     L(slow.resume);
   }
