@@ -14,7 +14,9 @@
  *   below 0xFFF0 the stack, growing down from STACK_TOP
  *   0x0000FFFF   CONSOLE_PORT
  *
- * The values are those of boot/memory_map.h.
+ * The values are those of boot/memory_map.h, which a linker script cannot
+ * include; `thrice check`, run on every build, holds the linked image to the
+ * board's memory map, which the checker's own build asserts equal to it.
  */
 
 OUTPUT_FORMAT("elf32-tradbigmips")

@@ -1,8 +1,8 @@
 /*
- * The two message-port routines, in assembly because each byte costs here
- * what it costs nowhere else in the image: the compiler masks every byte
- * with andi before its sb (which stores only the low 8 bits anyway) and
- * leaves a nop after each load. Under noreorder and nomacro each line is one
+ * The two message-port routines, in assembly because every byte of the
+ * stream passes through them and the compiler spends more on each than it
+ * needs: it masks every byte with andi before its sb (which stores only the
+ * low 8 bits anyway) and leaves a nop after each load. Under noreorder and nomacro each line is one
  * instruction word, and no instruction reads the register that the load just
  * before it writes, so the routines run unchanged on a core with the R3000's
  * load delay.
@@ -30,19 +30,58 @@ msg_putc:
 
 /*
  * void msg_puts(const char* s): every byte of s before its NUL to MSG_PORT,
- * then one 0x00. One turn of the loop per byte, the NUL included, so the
- * last turn stores the 0x00; no byte after the NUL is read.
+ * then one 0x00. Each byte is loaded, tested and stored, the NUL included,
+ * so the last store is the 0x00.
+ *
+ * A string that starts on a word boundary, as every string of the image
+ * does, goes a word at a time: each byte is loaded while the one before it
+ * is tested, three instructions a byte and one more a word. Those loads may
+ * read up to three bytes past the NUL, but never past the end of the NUL's
+ * own aligned word. On this board that is always memory the string's own
+ * byte shares a word with: the RAM ends on a word boundary, and MSG_PORT is
+ * the first byte of its word, so no byte after a string's byte in the same
+ * word is a port. Any other string goes one byte at a time and reads nothing
+ * past its NUL.
  */
         .globl  msg_puts
         .type   msg_puts, @function
 msg_puts:
-        /* 1. v0 <- the next byte of s. */
+        /* t0 <- how far s lies past a word boundary; not 0: byte loop. */
+        andi    $t0, $a0, 3
+        bnez    $t0, .Lbyte_loaded
+        /* Delay slot, and the first instruction of every turn of the word
+         * loop: v0 <- byte 0 of the word at a0. */
+.Lword:
         lb      $v0, 0($a0)
-        /* 2. Step past it; this also fills the load's delay. */
+        /* Each byte is tested two instructions after its load. */
+        lb      $v1, 1($a0)
+        beqz    $v0, .Lreturn
+        sb      $v0, MSG_PORT($zero)    /* delay slot: byte 0, or the 0x00 */
+        lb      $v0, 2($a0)
+        beqz    $v1, .Lreturn
+        sb      $v1, MSG_PORT($zero)    /* delay slot: byte 1, or the 0x00 */
+        lb      $v1, 3($a0)
+        beqz    $v0, .Lreturn
+        sb      $v0, MSG_PORT($zero)    /* delay slot: byte 2, or the 0x00 */
+        /* The next word; this also fills the last load's delay. */
+        addiu   $a0, $a0, 4
+        bnez    $v1, .Lword
+        sb      $v1, MSG_PORT($zero)    /* delay slot: byte 3, or the 0x00 */
+.Lreturn:
+        jr      $ra
+        nop                             /* delay slot */
+
+/* A byte at a time. */
+.Lbyte:
+        /* v0 <- the next byte of s. */
+        lb      $v0, 0($a0)
+.Lbyte_loaded:
+        /* Step past it; this also fills the load's delay. */
         addiu   $a0, $a0, 1
-        /* 3. Go round again unless it was the NUL ... */
-        bnez    $v0, msg_puts
-        /* ... storing it in the delay slot either way. */
+        /* Go round again unless it was the NUL ... */
+        bnez    $v0, .Lbyte
+        /* ... storing it in the delay slot either way; the next byte is
+         * loaded only once this one is known not to be the NUL. */
         sb      $v0, MSG_PORT($zero)
         jr      $ra
         nop                             /* delay slot */

@@ -201,6 +201,45 @@ TEST_F(ImageRoutines, StringsCostOneStorePerByteAndMsgPutsOneMore) {
   }
 }
 
+// msg_puts goes a word at a time when the string starts on a word boundary
+// and a byte at a time otherwise; the NUL can fall on any byte of a word.
+// Strings that end on the last byte below MSG_PORT or below the top of RAM,
+// or start right after MSG_PORT, must not make it touch what lies beyond.
+TEST_F(ImageRoutines, MsgPutsStoresEveryStringAtEveryAlignment) {
+  struct Place {
+    const char* where;
+    std::uint32_t first;  // the address of the string's first byte, for a length
+    bool ends_there;      // `first` is where the NUL goes instead
+  };
+  const Place places[] = {
+      {"scratch RAM", kScratch, false},
+      {"NUL just below MSG_PORT", board::kMsgPort - 1, true},
+      {"start right after MSG_PORT", board::kMsgPort + 1, false},
+      {"NUL on the last byte of RAM", board::kRamEnd - 1, true},
+  };
+  for (const Place& place : places) {
+    for (std::uint32_t offset = 0; offset < 4; ++offset) {
+      for (std::size_t n = 0; n <= 9; ++n) {
+        std::string text(n, '\0');
+        for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + (i + offset) % 26);
+        const std::uint32_t at = place.ends_there ? place.first - static_cast<std::uint32_t>(n) - offset
+                                                  : place.first + offset;
+        std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        ASSERT_TRUE(machine_->write_memory(at, bytes)) << place.where;
+        const Call done = call("msg_puts", at);
+        const std::string what = std::string(place.where) + ", " + std::to_string(n) + " bytes at 0x" +
+                                 std::to_string(at);
+        EXPECT_EQ(done.message, text + '\0') << what;
+        EXPECT_EQ(done.stores.message, n + 1) << what;
+        // A load that reached a port or a hole would have taken an exception,
+        // whose handler writes a mark here.
+        EXPECT_EQ(done.console, "") << what;
+      }
+    }
+  }
+}
+
 TEST_F(ImageRoutines, SetStatusWritesStatus) {
   for (std::uint32_t value : {0x00000001u, 0x0000FF01u, 0x10000000u, 0x00000000u}) {
     const Call done = call("set_status", value);

@@ -270,6 +270,13 @@ class Machine {
   // debugger does.
   void set_cop0(unsigned index, std::uint32_t value);
   bool interrupt_pending() const { return state_.irq_pending; }
+  // Raises the interrupt line now, as a device outside the configured
+  // schedule does: the request is pending at once and is taken at the next
+  // boundary where Status.IEc is 1; it merges with one already pending.
+  void request_interrupt() {
+    state_.irq_pending = true;
+    check_at_ = 0;
+  }
   const Counters& counters() const { return state_.counters; }
 
   // Runs until a limit, the sink or a debug point stops it.
