@@ -12,6 +12,7 @@ namespace {
 constexpr std::uint32_t kKernelSegment = 0x80000000;  // user mode may not touch addresses with bit 31 set
 constexpr unsigned kLinkRegister = 31;
 constexpr std::uint32_t kPollMask = 0xFFF;  // poll the stop flag every 4096 steps
+constexpr std::uint64_t kPollSlack = 256;   // how far translated code may run past a poll
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 
 std::uint32_t sign_extend8(std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::int8_t>(v)); }
@@ -807,6 +808,7 @@ StopReason Machine::run_fast(const RunLimits& limits) {
   const std::uint64_t first_exceptions = limits.events != 0 ? s.counters.exceptions_total() : 0;
   std::uint64_t budget_end = kNever;
   lower_horizon();
+  std::uint64_t events_at = 0;
   // After a translated block hands back an instruction it does not take,
   // the interpreter takes that one before translated code runs again.
   bool interpret = false;
@@ -833,12 +835,17 @@ StopReason Machine::run_fast(const RunLimits& limits) {
         if (limits.stop->load(std::memory_order_relaxed)) return StopReason::StopRequested;
       }
       if (boundary(nullptr)) continue;
-      check_at_ = std::min({limits.until, poll_at, s.next_event, budget_end});
+      events_at = std::min({limits.until, s.next_event, budget_end});
+      check_at_ = std::min(events_at, poll_at);
     }
-    // Translated blocks run only up to check_at_, the horizon: each one
-    // runs whole only when it ends at or before it.
+    // Translated blocks run only up to the horizon: each one runs whole
+    // only when it ends at or before it. The stop flag is no event of the
+    // guest, so blocks may pass its poll by a little rather than leave the
+    // steps before it to the interpreter.
     if (jit_ != nullptr && !interpret) {
-      if (jit_->run(check_at_) == jit::Exit::Ran) continue;
+      const std::uint64_t horizon =
+          check_at_ == poll_at ? std::min(events_at, poll_at + kPollSlack) : check_at_;
+      if (jit_->run(horizon) == jit::Exit::Ran) continue;
       interpret = true;
       continue;
     }

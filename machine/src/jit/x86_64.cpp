@@ -64,6 +64,17 @@ bool is_branch(Op op) {
   }
 }
 
+// Branches the block goes on past when they are not taken.
+bool conditional_branch(Op op) {
+  switch (op) {
+    case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal:
+    case Op::Beq: case Op::Bne: case Op::Blez: case Op::Bgtz:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool translated(Op op) {
   switch (op) {
     case Op::Reserved: case Op::CopUnusable: case Op::Syscall: case Op::Break:
@@ -232,7 +243,7 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   const Block* translate(std::uint32_t pc) {
     std::vector<Guest> guests;
-    bool ends_in_branch = false;
+    std::vector<bool> slots;
     const auto fetch = [&](std::uint32_t at) -> std::optional<Guest> {
       if (!Bus::is_ram(at, 4) || Access::recurring(machine_, at)) return std::nullopt;
       std::uint32_t word = 0;
@@ -241,6 +252,8 @@ class X86Translator final : public Translator, private CodeGenerator {
       if (!translated(op)) return std::nullopt;
       return Guest{at, Instruction(word), op};
     };
+    // A conditional branch leaves the block when taken and lets it go on
+    // after its delay slot when not; a jump ends it.
     for (std::uint32_t a = pc; guests.size() < kMaxBlock; a += 4) {
       const auto guest = fetch(a);
       if (!guest) break;
@@ -249,11 +262,16 @@ class X86Translator final : public Translator, private CodeGenerator {
         if (!slot || is_branch(slot->op) || guests.size() + 2 > kMaxBlock) break;
         guests.push_back(*guest);
         guests.push_back(*slot);
-        ends_in_branch = true;
-        break;
+        slots.push_back(false);
+        slots.push_back(true);
+        if (!conditional_branch(guest->op)) break;
+        a += 4;
+        continue;
       }
       guests.push_back(*guest);
+      slots.push_back(false);
     }
+    const bool ends_in_branch = !slots.empty() && slots.back();
     if (guests.empty()) {
       table_[pc >> 2] = &untranslated_;
       Access::code_words(machine_)[pc >> 2] |= Access::kWordTranslated;
@@ -266,6 +284,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     block.length = guests.size();
     block.first_word = pc >> 2;
     block.end_word = block.first_word + static_cast<std::uint32_t>(guests.size());
+    slots_ = slots;
     emit_block(guests, ends_in_branch);
     table_[pc >> 2] = &block;
     for (std::uint32_t w = block.first_word; w < block.end_word; ++w) {
@@ -290,9 +309,27 @@ class X86Translator final : public Translator, private CodeGenerator {
     start_ = guests.front().pc;
     code_ = getCurr();
     length_ = guests.size();
-    slot_ = ends_in_branch ? guests.size() - 1 : guests.size();
-    quiet_slot_ = ends_in_branch && never_leaves(guests.back().op);
-    for (std::size_t i = 0; i < guests.size(); ++i) emit_guest(guests[i], i);
+    for (std::size_t i = 0; i < guests.size(); ++i) {
+      if (i + 1 < guests.size() && slots_[i + 1]) quiet_slot_ = never_leaves(guests[i + 1].op);
+      emit_guest(guests[i], i);
+      if (slots_[i] && i + 1 < guests.size()) {
+        // A conditional branch inside the block, its slot done: taken, on
+        // to its target with the budget of the guests not run.
+        const Guest& branch = guests[i - 1];
+        const std::uint32_t target = branch.insn.branch_target(branch.pc);
+        Label stay;
+        if (quiet_slot_) {
+          test(r8b, r8b);
+          jz(stay, T_NEAR);
+        } else {
+          cmp(dword[rbx + Access::kNpc], target);
+          jne(stay, T_NEAR);
+        }
+        add(rbp, static_cast<std::uint32_t>(guests.size() - (i + 1)));
+        emit_chain(target);
+        L(stay);
+      }
+    }
 
     // The end: on to the next block, through its table entry.
     if (!ends_in_branch) {
@@ -337,7 +374,7 @@ class X86Translator final : public Translator, private CodeGenerator {
       switch (s->kind) {
         case Stub::Kind::Before:
           write_count(s->index);
-          if (s->index == slot_) {
+          if (slots_[s->index]) {
             // The branch has retired and written npc; the slot is next.
             mov(dword[rbx + Access::kPc], g.pc);
             mov(byte[rbx + Access::kDelaySlot], 1);
@@ -389,7 +426,7 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   // Leaves the block once guest `index` has retired (the count written).
   void emit_exit_after(const std::vector<Guest>& guests, std::size_t index) {
-    if (index == slot_) {
+    if (slots_[index]) {
       mov(eax, dword[rbx + Access::kNpc]);
     } else {
       mov(eax, guests[index].pc + 4);
@@ -821,8 +858,8 @@ class X86Translator final : public Translator, private CodeGenerator {
   std::uint32_t start_ = 0;
   const std::uint8_t* code_ = nullptr;
   std::size_t length_ = 0;
-  std::size_t slot_ = 0;  // the index of its delay slot, or its length
-  bool quiet_slot_ = false;  // it has a delay slot that never leaves
+  std::vector<bool> slots_;  // which guests sit in a delay slot
+  bool quiet_slot_ = false;  // the branch emitted now has a slot that never leaves
 };
 
 }  // namespace
