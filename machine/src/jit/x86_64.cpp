@@ -1,10 +1,12 @@
 // Guest blocks translated to x86-64 code with xbyak.
 //
-// A block is a straight run of guest instructions from one address: it ends
-// after a branch and its delay slot, before an instruction it does not
-// translate (those the interpreter takes: coprocessor 0, traps, partial-word
-// loads and stores, reserved encodings), before a word with a recurring
-// fault, or at kMaxBlock instructions. Guest registers stay in the machine's
+// A block is a straight run of guest instructions from one address: a
+// conditional branch leaves it when taken and lets it go on after the delay
+// slot when not; it ends after a jump and its delay slot, before an
+// instruction it does not translate (those the interpreter takes:
+// coprocessor 0, traps, partial-word loads and stores, reserved
+// encodings), before a word with a recurring fault, or at kMaxBlock
+// instructions. Guest registers stay in the machine's
 // state in memory, so every exit leaves that state as the interpreter would
 // at the same boundary, and helpers can be called without saving anything.
 //
@@ -17,6 +19,9 @@
 // and jumps to it when that one fits too.
 #include <xbyak/xbyak.h>
 
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "translator.h"
@@ -866,6 +871,13 @@ class X86Translator final : public Translator, private CodeGenerator {
 
 bool translator_built() { return true; }
 
-std::unique_ptr<Translator> make_translator(Machine& machine) { return std::make_unique<X86Translator>(machine); }
+// A host that refuses executable memory runs the machine on the interpreter.
+std::unique_ptr<Translator> make_translator(Machine& machine) {
+  try {
+    return std::make_unique<X86Translator>(machine);
+  } catch (const Xbyak::Error&) {
+    return nullptr;
+  }
+}
 
 }  // namespace thrice::jit
