@@ -32,12 +32,12 @@ bool BoardStreamCheck::port_bytes(std::span<const PortByte> bytes) {
   char* next = block_.data() + start;
   std::uint64_t lines = 0;
   for (const PortByte& b : bytes) {
-    if (b.port == Port::Console) [[unlikely]] {
+    if (b.port() == Port::Console) [[unlikely]] {
       ++console_bytes_;
       continue;
     }
-    *next++ = static_cast<char>(b.byte);
-    lines += b.byte == kLineFeed;
+    *next++ = static_cast<char>(b.byte());
+    lines += b.byte() == kLineFeed;
   }
   block_.resize(static_cast<std::size_t>(next - block_.data()));
   lines_ += lines;

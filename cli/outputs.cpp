@@ -63,7 +63,7 @@ std::uint64_t PortOutputs::quiet_bytes() const {
 bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
   if (format_ != StreamFormat::kRaw) {
     bool more = true;
-    for (const PortByte& b : bytes) more = take(b.port, b.byte, b.count) && more;
+    for (const PortByte& b : bytes) more = take(b.port(), b.byte(), b.count()) && more;
     return more;
   }
   // Raw message bytes, the bulk of a long run, go straight into the buffer.
@@ -72,13 +72,13 @@ bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
   out.resize(start + bytes.size());
   char* next = out.data() + start;
   for (const PortByte& b : bytes) {
-    if (b.port == Port::Console) [[unlikely]] {
-      take(b.port, b.byte, b.count);
+    if (b.port() == Port::Console) [[unlikely]] {
+      take(b.port(), b.byte(), b.count());
       continue;
     }
-    *next++ = static_cast<char>(b.byte);
-    if (b.byte == kLineFeed) [[unlikely]] {
-      last_line_at_ = b.count;
+    *next++ = static_cast<char>(b.byte());
+    if (b.byte() == kLineFeed) [[unlikely]] {
+      last_line_at_ = b.count();
       if (message_lines_++ == 0) first_line_at_ = last_line_at_;
     }
   }
