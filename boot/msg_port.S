@@ -34,14 +34,18 @@ msg_putc:
  * so the last store is the 0x00.
  *
  * A string that starts on a word boundary, as every string of the image
- * does, goes a word at a time: each byte is loaded while the one before it
- * is tested, three instructions a byte and one more a word. Those loads may
- * read up to three bytes past the NUL, but never past the end of the NUL's
- * own aligned word. On this board that is always memory the string's own
- * byte shares a word with: the RAM ends on a word boundary, and MSG_PORT is
- * the first byte of its word, so no byte after a string's byte in the same
- * word is a port. Any other string goes one byte at a time and reads nothing
- * past its NUL.
+ * does, goes sixteen bytes a turn: each byte is loaded while the one before
+ * it is tested, three instructions a byte, and one more per sixteen bytes to
+ * step a0. Every string of a number line ends within the first sixteen
+ * bytes, so it never steps at all. The load of a byte runs one byte ahead
+ * of its test, except across a word boundary: the first byte of a word is
+ * loaded only once the last byte of the word before is known not to be the
+ * NUL. So the loads may read up to three bytes past the NUL, but never past
+ * the end of the NUL's own aligned word. On this board that is always memory
+ * the string's own byte shares a word with: the RAM ends on a word boundary,
+ * and MSG_PORT is the first byte of its word, so no byte after a string's
+ * byte in the same word is a port. Any other string goes one byte at a time
+ * and reads nothing past its NUL.
  */
         .globl  msg_puts
         .type   msg_puts, @function
@@ -50,23 +54,63 @@ msg_puts:
         andi    $t0, $a0, 3
         bnez    $t0, .Lbyte_loaded
         /* Delay slot, and the first instruction of every turn of the word
-         * loop: v0 <- byte 0 of the word at a0. */
+         * loop: v0 <- byte 0 at a0. */
 .Lword:
         lb      $v0, 0($a0)
-        /* Each byte is tested two instructions after its load. */
+        /* Each byte is tested two instructions after its load, and stored
+         * in the delay slot of its test: the byte, or the closing 0x00. */
         lb      $v1, 1($a0)
         beqz    $v0, .Lreturn
-        sb      $v0, MSG_PORT($zero)    /* delay slot: byte 0, or the 0x00 */
+        sb      $v0, MSG_PORT($zero)    /* delay slot: byte 0 */
         lb      $v0, 2($a0)
         beqz    $v1, .Lreturn
-        sb      $v1, MSG_PORT($zero)    /* delay slot: byte 1, or the 0x00 */
+        sb      $v1, MSG_PORT($zero)    /* delay slot: byte 1 */
         lb      $v1, 3($a0)
         beqz    $v0, .Lreturn
-        sb      $v0, MSG_PORT($zero)    /* delay slot: byte 2, or the 0x00 */
-        /* The next word; this also fills the last load's delay. */
-        addiu   $a0, $a0, 4
+        sb      $v0, MSG_PORT($zero)    /* delay slot: byte 2 */
+        beqz    $v1, .Lreturn
+        sb      $v1, MSG_PORT($zero)    /* delay slot: byte 3 */
+        /* Word 1: its first byte only once byte 3 was not the NUL. */
+        lb      $v0, 4($a0)
+        lb      $v1, 5($a0)
+        beqz    $v0, .Lreturn
+        sb      $v0, MSG_PORT($zero)    /* delay slot: byte 4 */
+        lb      $v0, 6($a0)
+        beqz    $v1, .Lreturn
+        sb      $v1, MSG_PORT($zero)    /* delay slot: byte 5 */
+        lb      $v1, 7($a0)
+        beqz    $v0, .Lreturn
+        sb      $v0, MSG_PORT($zero)    /* delay slot: byte 6 */
+        beqz    $v1, .Lreturn
+        sb      $v1, MSG_PORT($zero)    /* delay slot: byte 7 */
+        /* Word 2: its first byte only once byte 7 was not the NUL. */
+        lb      $v0, 8($a0)
+        lb      $v1, 9($a0)
+        beqz    $v0, .Lreturn
+        sb      $v0, MSG_PORT($zero)    /* delay slot: byte 8 */
+        lb      $v0, 10($a0)
+        beqz    $v1, .Lreturn
+        sb      $v1, MSG_PORT($zero)    /* delay slot: byte 9 */
+        lb      $v1, 11($a0)
+        beqz    $v0, .Lreturn
+        sb      $v0, MSG_PORT($zero)    /* delay slot: byte 10 */
+        beqz    $v1, .Lreturn
+        sb      $v1, MSG_PORT($zero)    /* delay slot: byte 11 */
+        /* Word 3: its first byte only once byte 11 was not the NUL. */
+        lb      $v0, 12($a0)
+        lb      $v1, 13($a0)
+        beqz    $v0, .Lreturn
+        sb      $v0, MSG_PORT($zero)    /* delay slot: byte 12 */
+        lb      $v0, 14($a0)
+        beqz    $v1, .Lreturn
+        sb      $v1, MSG_PORT($zero)    /* delay slot: byte 13 */
+        lb      $v1, 15($a0)
+        beqz    $v0, .Lreturn
+        sb      $v0, MSG_PORT($zero)    /* delay slot: byte 14 */
+        /* The next sixteen bytes; this also fills the last load's delay. */
+        addiu   $a0, $a0, 16
         bnez    $v1, .Lword
-        sb      $v1, MSG_PORT($zero)    /* delay slot: byte 3, or the 0x00 */
+        sb      $v1, MSG_PORT($zero)    /* delay slot: byte 15, or the 0x00 */
 .Lreturn:
         jr      $ra
         nop                             /* delay slot */
