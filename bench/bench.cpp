@@ -1,22 +1,52 @@
-// The board's speed on a fixed workload: the demo image from reset for a
-// fixed number of instructions, with no observer (the fast path), and again
-// with an observer attached (the path that traces and statistics take).
+// The board's speed, engine beside engine: the demo image from reset on the
+// unobserved path (with no events, and with a tick), the observed path,
+// and the tool itself as a user runs it (spawned from bin/ beside this
+// program): a million lines against the host renderer, the time to the
+// first line, and the peak memory of a short and a long run.
 //
-//   thrice-bench [IMAGE] [INSTRUCTIONS]
+//   thrice-bench [--image FILE] [--instructions N] [--lines N] [--spawns N] [--rss-lines N]
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "thrice/loader.h"
 #include "thrice/machine.h"
 
+extern char** environ;
+
 namespace {
+
+constexpr const char* kUsage =
+    "usage: thrice-bench [--image FILE] [--instructions N] [--lines N] [--spawns N] [--rss-lines N]\n"
+    "  --image FILE        the image (default: the demo image of this build)\n"
+    "  --instructions N    instructions per in-process measurement (default 400000000)\n"
+    "  --lines N           lines for the tool against the host renderer (default 1000001)\n"
+    "  --spawns N          spawns of `thrice run --lines 2` to average (default 50)\n"
+    "  --rss-lines N       lines of the long run whose peak memory is shown (default 10000000)\n";
 
 class CountingSink final : public thrice::PortSink {
  public:
   bool port_byte(thrice::Port, std::uint8_t) override {
     ++bytes;
+    return true;
+  }
+  std::uint64_t quiet_bytes() const override { return std::numeric_limits<std::uint64_t>::max(); }
+  bool port_bytes(std::span<const thrice::PortByte> batch) override {
+    bytes += batch.size();
     return true;
   }
   std::uint64_t bytes = 0;
@@ -28,8 +58,9 @@ class NullObserver final : public thrice::Observer {
   std::uint64_t last = 0;
 };
 
-void measure(const char* label, const thrice::LoadedImage& image, std::uint64_t instructions, bool observe) {
-  thrice::Machine machine;
+void measure(const char* label, const thrice::LoadedImage& image, thrice::MachineConfig config,
+             std::uint64_t instructions, bool observe) {
+  thrice::Machine machine(config);
   thrice::load_into(machine, image);
   CountingSink sink;
   NullObserver observer;
@@ -38,25 +69,147 @@ void measure(const char* label, const thrice::LoadedImage& image, std::uint64_t 
   machine.run(thrice::RunLimits{instructions, nullptr}, observe ? &observer : nullptr);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double done = static_cast<double>(machine.counters().instructions);
-  std::printf("%-10s %12.0f instructions in %.3f s: %8.1f M instructions/s, %6.2f ns/instruction (%llu port bytes)\n",
-              label, done, seconds, done / seconds / 1e6, seconds * 1e9 / done,
-              static_cast<unsigned long long>(sink.bytes));
+  std::printf("  %-8s %-22s %11.0f instructions in %6.3f s: %7.1f M instructions/s, %5.2f ns/instruction\n",
+              std::string(thrice::engine_name(machine.engine())).c_str(), label, done, seconds, done / seconds / 1e6,
+              seconds * 1e9 / done);
+}
+
+struct Child {
+  double seconds = 0;
+  long max_rss_kib = 0;
+  int status = -1;
+};
+
+// Runs the tool with stdout and stderr on /dev/null and waits for it.
+Child spawn(const std::string& tool, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string program = tool;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = args;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  Child child;
+  pid_t pid = 0;
+  const auto start = std::chrono::steady_clock::now();
+  if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    rusage usage{};
+    int status = 0;
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    child.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    child.max_rss_kib = usage.ru_maxrss;
+    child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
+std::optional<std::uint64_t> count_argument(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long n = std::strtoull(text, &end, 0);
+  if (errno != 0 || end == text || *end != '\0' || text[0] == '-') return std::nullopt;
+  return n;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string path = argc > 1 ? argv[1] : THRICE_DEFAULT_IMAGE;
-  const std::uint64_t instructions = argc > 2 ? std::strtoull(argv[2], nullptr, 0) : 400'000'000;
+  std::string path = THRICE_DEFAULT_IMAGE;
+  std::uint64_t instructions = 400'000'000, lines = 1'000'001, spawns = 50, rss_lines = 10'000'000;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    std::uint64_t* count = arg == "--instructions" ? &instructions
+                           : arg == "--lines"      ? &lines
+                           : arg == "--spawns"     ? &spawns
+                           : arg == "--rss-lines"  ? &rss_lines
+                                                   : nullptr;
+    if ((count == nullptr && arg != "--image") || i + 1 == argc) {
+      std::fprintf(stderr, "thrice-bench: %s: %s\n%s", arg.c_str(),
+                   i + 1 == argc && (count != nullptr || arg == "--image") ? "needs a value" : "unknown option", kUsage);
+      return 2;
+    }
+    const char* value = argv[++i];
+    if (count == nullptr) {
+      path = value;
+    } else if (const auto n = count_argument(value); n && *n != 0) {
+      *count = *n;
+    } else {
+      std::fprintf(stderr, "thrice-bench: %s: '%s' is not a positive count\n", arg.c_str(), value);
+      return 2;
+    }
+  }
+
+  thrice::LoadedImage image;
   try {
-    const thrice::LoadedImage image = thrice::load_image_file(path);
-    std::printf("workload: %s from reset, %llu instructions\n", path.c_str(),
-                static_cast<unsigned long long>(instructions));
-    measure("fast path", image, instructions, false);
-    measure("observed", image, instructions / 4, true);
+    image = thrice::load_image_file(path);
   } catch (const thrice::ImageError& e) {
     std::fprintf(stderr, "thrice-bench: %s\n", e.what());
     return 2;
+  }
+  std::vector<thrice::Engine> engines = {thrice::Engine::Interpreter};
+  if (thrice::jit_available()) engines.push_back(thrice::Engine::Jit);
+
+  std::printf("in process: %s from reset, %llu instructions\n", path.c_str(),
+              static_cast<unsigned long long>(instructions));
+  for (thrice::Engine engine : engines) {
+    thrice::MachineConfig plain;
+    plain.engine = engine;
+    measure("no events", image, plain, instructions, false);
+    thrice::MachineConfig tick = plain;
+    tick.tick = 1000;
+    tick.reset_status = 1;
+    measure("tick 1000, status 1", image, tick, instructions, false);
+  }
+  thrice::MachineConfig observed;
+  observed.engine = thrice::Engine::Interpreter;  // every engine observes on the interpreter
+  measure("observed", image, observed, instructions / 4, true);
+
+  const std::string tool = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "thrice").string();
+  if (!std::filesystem::exists(tool)) {
+    std::printf("the tool: %s not found; no figures for it\n", tool.c_str());
+    return 0;
+  }
+  const std::string line_count = std::to_string(lines);
+  std::printf("the tool: %s, %s lines, stdout on /dev/null\n", tool.c_str(), line_count.c_str());
+  // The best of three of each, so that a busy host shows less in the ratio.
+  auto best = [&](const std::vector<std::string>& args) {
+    Child fastest = spawn(tool, args);
+    for (int i = 1; i < 3; ++i) {
+      const Child again = spawn(tool, args);
+      if (again.seconds < fastest.seconds) fastest = again;
+    }
+    return fastest;
+  };
+  const Child expect = best({"expect", "--lines", line_count, "--format", "raw"});
+  std::printf("  thrice expect --lines %s --format raw: %.3f s (exit %d, best of 3)\n", line_count.c_str(),
+              expect.seconds, expect.status);
+  for (thrice::Engine engine : engines) {
+    const std::string name(thrice::engine_name(engine));
+    const Child run = best({"run", "--engine", name, path, "--lines", line_count, "-q", "--format", "raw"});
+    std::printf("  %-8s thrice run --lines %s -q --format raw: %.3f s (exit %d, best of 3), %.2f times expect\n",
+                name.c_str(), line_count.c_str(), run.seconds, run.status, run.seconds / expect.seconds);
+  }
+  for (thrice::Engine engine : engines) {
+    const std::string name(thrice::engine_name(engine));
+    double total = 0;
+    for (std::uint64_t i = 0; i < spawns; ++i) total += spawn(tool, {"run", "--engine", name, "--lines", "2"}).seconds;
+    std::printf("  %-8s time to the first line, thrice run --lines 2: %.2f ms (mean of %llu)\n", name.c_str(),
+                total * 1e3 / static_cast<double>(spawns), static_cast<unsigned long long>(spawns));
+  }
+  for (const std::uint64_t n : {std::uint64_t{100'000}, rss_lines}) {
+    const Child run = spawn(tool, {"run", "--lines", std::to_string(n), "-q", "--format", "raw"});
+    std::printf("  %-8s peak RSS of thrice run --lines %llu: %ld KiB (%.3f s)\n",
+                std::string(thrice::engine_name(thrice::default_engine())).c_str(),
+                static_cast<unsigned long long>(n), run.max_rss_kib, run.seconds);
   }
   return 0;
 }

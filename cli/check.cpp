@@ -1,15 +1,63 @@
 #include <CLI/CLI.hpp>
 
+#include <cctype>
+#include <iostream>
+#include <map>
+
 #include "commands.h"
 #include "thrice/check.h"
 #include "thrice/loader.h"
 
 namespace thrice {
 
+namespace {
+
+// Findings of one kind, told apart only by their numbers ("segment 7 at
+// 0x... covers MSG_PORT"), are shown this many times; the rest are counted.
+constexpr std::size_t kShownPerKind = 5;
+
+// A finding with every run of digits (decimal or hexadecimal) as '#'.
+std::string kind_of(const std::string& finding) {
+  std::string kind;
+  bool in_number = false;
+  for (std::size_t i = 0; i < finding.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(finding[i]);
+    const bool starts = std::isdigit(c) != 0;
+    const bool continues = in_number && (std::isxdigit(c) != 0 || c == 'x');
+    if (starts || continues) {
+      if (!in_number) kind += '#';
+      in_number = true;
+      continue;
+    }
+    in_number = false;
+    kind += finding[i];
+  }
+  return kind;
+}
+
+}  // namespace
+
+std::vector<std::string> cap_repeated_findings(const std::vector<std::string>& findings) {
+  std::map<std::string, std::size_t> seen;
+  std::vector<std::string> shown;
+  std::vector<std::string> order;  // kinds with findings left out, in order
+  for (const std::string& finding : findings) {
+    const std::string kind = kind_of(finding);
+    const std::size_t n = ++seen[kind];
+    if (n <= kShownPerKind) shown.push_back(finding);
+    if (n == kShownPerKind + 1) order.push_back(kind);
+  }
+  for (const std::string& kind : order) {
+    const std::size_t more = seen[kind] - kShownPerKind;
+    shown.push_back("... and " + std::to_string(more) + " more like the last (" + kind + ")");
+  }
+  return shown;
+}
+
 void add_check_command(CLI::App& app, int& status) {
   auto* cmd = app.add_subcommand("check", "Check an image against the board's memory map and the image layout");
   auto image = std::make_shared<std::string>();
-  cmd->add_option("IMAGE", *image, "the ELF image (default: the demo image)");
+  cmd->add_option("IMAGE", *image, "the ELF image (default: the demo image)")->type_name("");
   cmd->callback([image, &status] {
     const std::string path = image->empty() ? default_image_path() : *image;
     try {
@@ -17,11 +65,11 @@ void add_check_command(CLI::App& app, int& status) {
       const InspectedImage inspected = inspect_image_file(path);
       std::vector<std::string> failures = inspected.board_faults;
       for (std::string& failure : check_image(inspected.image)) failures.push_back(std::move(failure));
-      for (const std::string& failure : failures) report_error(path + ": " + failure);
+      for (const std::string& failure : cap_repeated_findings(failures)) report_error(path + ": " + failure);
       if (failures.empty()) std::cout << path << ": ok\n";
       status = failures.empty() ? 0 : 1;
     } catch (const ImageError& e) {
-      report_error(e.what());
+      report_error(image_error_text(e, image->empty()));
       status = 2;
     }
   });

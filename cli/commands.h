@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "thrice/loader.h"
 
 namespace CLI {
 class App;
@@ -19,7 +22,17 @@ void add_export_command(CLI::App& app, int& status);
 
 // The demo image: beside the tool in a build tree (bin/thrice.elf), or in
 // share/thrice of an install. The THRICE_IMAGE variable overrides both.
+// Empty when there is none.
 std::string default_image_path();
+
+// The words for an image that could not be loaded. For the demo image
+// (`default_image`: no IMAGE was given) that was not found, they name the
+// places looked in and how to point the tool at an image.
+std::string image_error_text(const ImageError& error, bool default_image);
+
+// Findings as `thrice check` prints them: at most a few of each kind (the
+// same words with other numbers), then one "... and N more" line per kind.
+std::vector<std::string> cap_repeated_findings(const std::vector<std::string>& findings);
 
 // One error line on stderr: "thrice: what".
 void report_error(const std::string& what);

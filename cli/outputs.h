@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "thrice/expect.h"
@@ -12,10 +15,15 @@
 namespace thrice {
 
 // A buffered output file descriptor. A write that fails (a closed pipe, a
-// full disk) marks it broken; the run then stops and the tool says why.
+// full disk) marks it broken; the run then stops and the tool says why, or
+// ends quietly when the reader of a pipe has gone (pipe_closed()).
 class FdWriter {
  public:
   explicit FdWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  // Opens `path` for writing, truncated; "-" is stdout. Null, with the
+  // reason in `error`, when it cannot be opened.
+  static std::unique_ptr<FdWriter> open(const std::string& path, std::string& error);
+
   FdWriter(const FdWriter&) = delete;
   FdWriter& operator=(const FdWriter&) = delete;
   ~FdWriter();
@@ -26,10 +34,15 @@ class FdWriter {
   }
   bool flush();
   bool broken() const { return broken_; }
+  // The write failed because nothing reads the pipe any more.
+  bool pipe_closed() const { return pipe_closed_; }
   const std::string& error() const { return error_; }
   const std::string& name() const { return name_; }
   int fd() const { return fd_; }
   void set_close_on_destroy(bool close) { close_ = close; }
+  // Called before bytes go out: a progress line on the same terminal
+  // erases itself there.
+  void set_before_write(std::function<void()> hook) { before_write_ = std::move(hook); }
 
  private:
   static constexpr std::size_t kFlushSize = 1 << 16;
@@ -37,7 +50,9 @@ class FdWriter {
   std::string name_;
   std::string buffer_;
   bool broken_ = false;
+  bool pipe_closed_ = false;
   bool close_ = false;
+  std::function<void()> before_write_;
   std::string error_;
 };
 
@@ -54,6 +69,10 @@ class PortOutputs final : public PortSink {
       : message_(message), console_(console), format_(format), limits_(limits), machine_(machine) {}
 
   bool port_byte(Port port, std::uint8_t byte) override;
+  // Every byte short of a limit is safe to batch: each one adds at most one
+  // line or one console byte.
+  std::uint64_t quiet_bytes() const override;
+  bool port_bytes(std::span<const PortByte> bytes) override;
 
   std::uint64_t message_bytes() const { return message_bytes_; }
   std::uint64_t message_lines() const { return message_lines_; }
@@ -63,6 +82,9 @@ class PortOutputs final : public PortSink {
   bool line_limit_reached() const { return message_lines_ >= limits_.lines; }
   bool console_limit_reached() const { return console_bytes_ >= limits_.console_bytes; }
   bool broken() const { return message_.broken() || console_.broken(); }
+  // True when no console line is open: a progress line sharing the console's
+  // terminal may be drawn without cutting into one.
+  bool console_quiet() const { return !console_line_open(); }
   // The instruction count at which the first and the last LF were stored.
   std::uint64_t first_line_at() const { return first_line_at_; }
   std::uint64_t last_line_at() const { return last_line_at_; }
@@ -79,6 +101,9 @@ class PortOutputs final : public PortSink {
   std::uint8_t last_console_byte_ = 0;
   std::uint64_t first_line_at_ = 0;
   std::uint64_t last_line_at_ = 0;
+
+  // A byte stored by the instruction that retires as number `count`.
+  bool take(Port port, std::uint8_t byte, std::uint64_t count);
 };
 
 }  // namespace thrice

@@ -1,41 +1,75 @@
 #include "parse.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 #include "thrice/loader.h"
 
 namespace thrice {
 
 namespace {
-constexpr const char* kNotANumber = "' is not a whole number (decimal, or hexadecimal with 0x)";
-}  // namespace
 
-std::optional<std::uint64_t> parse_number(std::string_view text) {
+constexpr const char* kNotANumber = "' is not a whole number (decimal, or hexadecimal with 0x)";
+constexpr const char* kTooLarge = "' is too large (at most 18446744073709551615)";
+
+enum class NumberFault { None, NotANumber, TooLarge };
+
+NumberFault read_number(std::string_view text, std::uint64_t& value) {
   int base = 10;
   if (text.starts_with("0x") || text.starts_with("0X")) {
     base = 16;
     text.remove_prefix(2);
   }
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
+  if (text.empty()) return NumberFault::NotANumber;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (end != text.data() + text.size()) return NumberFault::NotANumber;
+  if (error == std::errc::result_out_of_range) return NumberFault::TooLarge;
+  if (error != std::errc()) return NumberFault::NotANumber;
+  return NumberFault::None;
+}
+
+std::string number_fault_text(std::string_view text, NumberFault fault) {
+  return "'" + std::string(text) + (fault == NumberFault::TooLarge ? kTooLarge : kNotANumber);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_number(std::string_view text) {
+  std::uint64_t value = 0;
+  if (read_number(text, value) != NumberFault::None) return std::nullopt;
   return value;
 }
 
 std::uint64_t parse_number_or_throw(std::string_view text, std::string_view option) {
-  const auto value = parse_number(text);
-  if (!value) {
-    throw UsageError(std::string(option) + ": '" + std::string(text) + kNotANumber);
+  std::uint64_t value = 0;
+  if (const NumberFault fault = read_number(text, value); fault != NumberFault::None) {
+    throw UsageError(std::string(option) + ": " + number_fault_text(text, fault));
   }
-  return *value;
+  return value;
 }
 
 std::string to_decimal_count(std::string& text) {
-  const auto value = parse_number(text);
-  if (!value) return "'" + text + kNotANumber;
-  text = std::to_string(*value);
+  std::uint64_t value = 0;
+  if (const NumberFault fault = read_number(text, value); fault != NumberFault::None) {
+    return number_fault_text(text, fault);
+  }
+  text = std::to_string(value);
   return {};
+}
+
+double parse_seconds(std::string_view text, std::string_view option) {
+  const std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(copy.c_str(), &end);
+  const bool whole = !copy.empty() && end == copy.c_str() + copy.size();
+  if (!whole || std::isnan(value)) {
+    throw UsageError(std::string(option) + ": '" + copy + "' is not a number of seconds");
+  }
+  if (value < 0) throw UsageError(std::string(option) + ": '" + copy + "' is negative; give 0 or more seconds");
+  return value;
 }
 
 std::vector<std::uint64_t> parse_count_list(std::string_view text, std::string_view option) {

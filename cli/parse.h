@@ -28,6 +28,9 @@ std::uint64_t parse_number_or_throw(std::string_view text, std::string_view opti
 // it, in decimal. Returns the reason when it is not a whole number, else "".
 std::string to_decimal_count(std::string& text);
 
+// A time in seconds, 0 or more; an infinite one is no limit.
+double parse_seconds(std::string_view text, std::string_view option);
+
 // "K,K,..." as a list of counts.
 std::vector<std::uint64_t> parse_count_list(std::string_view text, std::string_view option);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,30 +22,34 @@ struct RunOptions {
   std::uint64_t lines = kNoLimit;
   std::uint64_t instructions = kNoLimit;
   std::uint64_t console_bytes = kNoLimit;
-  double seconds = 0;
+  std::uint64_t events = kNoLimit;  // instructions retired and exceptions taken, together
+  std::optional<double> seconds;    // none: no time limit
   StreamFormat format = StreamFormat::kText;
-  std::string console_file;  // empty: stderr
+  std::string console_file;  // empty: stderr; "-": stdout
   std::uint64_t tick = 0;
   std::vector<std::string> irq_at;
   std::vector<std::string> faults;
   std::vector<std::string> faults_at;
   std::string status;
   bool stats = false;
-  std::string stats_json;
-  std::string trace;
+  std::string stats_json;  // "-": stdout
+  std::string trace;       // "-": stdout
   std::uint64_t trace_from = 1;
   std::uint64_t trace_count = 0;
   std::string gdb;
   bool quiet = false;
+  std::string engine;  // empty: the process's default
 };
 
 // The machine configuration that the options ask for; throws UsageError.
 MachineConfig machine_config(const RunOptions& options, const LoadedImage& image);
 
 // Whether a run draws its progress line on stderr: only on a terminal, and
-// not while the console stream shares stderr or the message stream is
-// written to a terminal, which the line would be drawn over.
-bool run_shows_progress(bool stderr_terminal, bool stdout_terminal, bool console_to_file);
+// not while the message stream is written to a terminal, which the line
+// would be drawn over. A console stream on stderr shares the line: the
+// progress line is erased before console bytes are written and drawn again
+// only while no console line is open.
+bool run_shows_progress(bool stderr_terminal, bool stdout_terminal);
 
 int run_command(const RunOptions& options);
 

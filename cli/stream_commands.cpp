@@ -1,61 +1,186 @@
-// `thrice expect`, `thrice verify` and `thrice export`: the option parsing;
-// the work is done by the tools library.
+// `thrice expect`, `thrice verify` and `thrice export`: the option parsing
+// and the files; stream_tools.cpp and the tools library do the work.
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 
+#include "board_check.h"
 #include "commands.h"
 #include "parse.h"
-#include "thrice/export.h"
-#include "thrice/expect.h"
+#include "signals.h"
+#include "stream_tools.h"
+#include "terminal.h"
+#include "thrice/board.h"
 #include "thrice/loader.h"
-#include "thrice/verify.h"
 
 namespace thrice {
+
+namespace {
+
+// The board's stream, checked on the board: banner and 2^30 + 1 number
+// lines, the whole period of 3^n modulo 2^32 and the first line again.
+constexpr std::uint64_t kWholePeriodLines = (std::uint64_t{1} << 30) + 2;
+
+// `thrice verify --board`: runs the image from reset and checks its stream
+// as the board produces it.
+int verify_on_board(const std::string& image_option, const VerifyOptions& options, std::uint64_t tick,
+                    const std::string& status) {
+  const std::string path = image_option.empty() ? default_image_path() : image_option;
+  LoadedImage image;
+  MachineConfig config;
+  try {
+    image = load_image_file(path);
+    if (!status.empty()) {
+      const std::uint64_t value = parse_number_or_throw(status, "--status");
+      if (value > 0xFFFFFFFFu) throw UsageError("--status: '" + status + "' does not fit in 32 bits");
+      config.reset_status = static_cast<std::uint32_t>(value);
+    }
+  } catch (const ImageError& e) {
+    report_error(image_error_text(e, image_option.empty()));
+    return 2;
+  } catch (const UsageError& e) {
+    report_error(e.what());
+    return 2;
+  }
+  config.tick = tick;
+  Machine machine(config);
+  load_into(machine, image);
+
+  SignalScope signals;
+  Verifier verifier(options.mode);
+  const std::uint64_t lines = options.lines.value_or(kWholePeriodLines);
+  BoardStreamCheck check(verifier, lines);
+  StopReason reason;
+  {
+    Progress progress(std::cerr, options.progress);
+    reason = run_board_check(machine, check, &stop_flag(), progress);
+    progress.finish();
+  }
+  if (reason == StopReason::StopRequested) {
+    const VerifyResult result = verifier.result();
+    report_error(options.input_name + ": " + (outside_stop() == OutsideStop::Terminate ? "terminated" : "interrupted") +
+                 " after " + std::to_string(result.lines_checked) + " matching lines");
+    return outside_stop_status(outside_stop()) == 0 ? 128 + SIGINT : outside_stop_status(outside_stop());
+  }
+  VerifyOptions board = options;
+  board.lines = lines;
+  return report_verify(verifier, board, std::cout, std::cerr);
+}
+
+}  // namespace
 
 void add_expect_command(CLI::App& app, int& status) {
   auto* cmd = app.add_subcommand("expect", "Write the exact message stream the demo image produces");
   auto lines = std::make_shared<std::uint64_t>(0);
-  auto format = std::make_shared<std::string>("text");
+  auto format = std::make_shared<std::string>(std::string(kDefaultFormatName));
   cmd->add_option("--lines", *lines, "stop after N lines (the banner is line 1); default: without end")
       ->type_name("N")
       ->transform(CLI::Validator(to_decimal_count, ""));
-  cmd->add_option("--format", *format, "text (drop 0x00), raw, escaped")
+  cmd->add_option("--format", *format, "text (drop 0x00, the default), raw, escaped")
+      ->type_name("FORMAT")
       ->check(CLI::IsMember({"text", "raw", "escaped"}));
   cmd->callback([cmd, lines, format, &status] {
     ExpectOptions options;
     if (cmd->count("--lines") != 0) options.lines = *lines;
     options.format = *parse_stream_format(*format);
-    std::ios::sync_with_stdio(false);
-    status = expect_command(options, std::cout, std::cerr);
+    // Not when the stream itself goes to the terminal: the progress line
+    // would be drawn over it.
+    options.progress = stderr_is_terminal() && !stdout_is_terminal();
+    FdStreamBuf buffer(STDOUT_FILENO);
+    std::ostream out(&buffer);
+    status = expect_command(options, out, std::cerr);
   });
 }
 
 void add_verify_command(CLI::App& app, int& status) {
-  auto* cmd = app.add_subcommand("verify", "Check a captured message stream against the expected stream");
+  auto* cmd = app.add_subcommand(
+      "verify", "Check a captured message stream, or the board's own as it runs (--board), against the expected stream");
   auto capture = std::make_shared<std::string>();
-  auto format = std::make_shared<std::string>("raw");
-  cmd->add_option("CAPTURE", *capture, "the captured stream, a file or - for stdin")->required();
-  cmd->add_option("--format", *format, "raw (0x00 framing checked) or text (0x00 bytes ignored)")
+  auto format = std::make_shared<std::string>();
+  auto lines = std::make_shared<std::uint64_t>(0);
+  auto board = std::make_shared<bool>(false);
+  auto image = std::make_shared<std::string>();
+  auto tick = std::make_shared<std::uint64_t>(0);
+  auto reset_status = std::make_shared<std::string>();
+  const CLI::Validator count(to_decimal_count, "");
+  cmd->add_option("CAPTURE", *capture, "the captured stream, a file or - for stdin")->type_name("");
+  cmd->add_option("--format", *format,
+                  "text (0x00 bytes ignored, the default for a capture) or raw (0x00 framing checked, the default "
+                  "with --board)")
+      ->type_name("FORMAT")
       ->check(CLI::IsMember({"raw", "text"}));
-  cmd->callback([capture, format, &status] {
+  cmd->add_option("--lines", *lines,
+                  "require N whole lines (the banner is line 1); with --board, run that far (default: the "
+                  "whole period, 1073741826 lines)")
+      ->type_name("N")
+      ->transform(count);
+  cmd->add_flag("--board", *board, "run the image on the board from reset and check its stream as it is produced");
+  cmd->add_option("--image", *image, "with --board: the ELF image (default: the demo image)")->type_name("IMAGE");
+  cmd->add_option("--tick", *tick, "with --board: an interrupt request every N retired instructions")
+      ->type_name("N")
+      ->transform(count);
+  cmd->add_option("--status", *reset_status, "with --board: Status at reset (default 0)")->type_name("VALUE");
+  cmd->footer(
+      "A capture passes when it is a prefix of the expected stream that holds at least one whole number "
+      "line (or the --lines asked for). Exit status: 0 pass, 1 a difference or too short, 2 bad usage or "
+      "nothing to check, 130 after Ctrl-C.");
+  cmd->callback([cmd, capture, format, lines, board, image, tick, reset_status, &status] {
     VerifyOptions options;
-    options.mode = *parse_verify_mode(*format);
-    options.input_name = *capture;
-    if (*capture == "-") {
-      status = verify_command(options, std::cin, std::cout, std::cerr);
+    if (cmd->count("--lines") != 0) options.lines = *lines;
+    if (*board) {
+      if (!capture->empty()) {
+        report_error("verify: --board checks the board's own stream; give no CAPTURE with it");
+        status = 2;
+        return;
+      }
+      options.mode = format->empty() ? VerifyMode::kRaw : *parse_verify_mode(*format);
+      options.input_name = "board";
+      options.progress = stderr_is_terminal();
+      status = verify_on_board(*image, options, *tick, *reset_status);
       return;
     }
-    std::ifstream in(*capture, std::ios::binary);
-    if (!in) {
-      report_error(*capture + ": cannot open: " + std::strerror(errno));
+    for (const char* board_only : {"--image", "--tick", "--status"}) {
+      if (cmd->count(board_only) != 0) {
+        report_error(std::string(board_only) + ": only with --board");
+        status = 2;
+        return;
+      }
+    }
+    if (capture->empty()) {
+      report_error("verify: give a CAPTURE file (- for stdin), or --board");
       status = 2;
       return;
     }
-    status = verify_command(options, in, std::cout, std::cerr);
+    options.mode = *parse_verify_mode(format->empty() ? kDefaultFormatName : *format);
+    options.input_name = *capture;
+    options.progress = stderr_is_terminal();
+    int fd = STDIN_FILENO;
+    if (*capture != "-") {
+      fd = ::open(capture->c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        report_error(*capture + ": cannot open: " + std::strerror(errno));
+        status = 2;
+        return;
+      }
+      struct stat info{};
+      if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        report_error(*capture + ": is a directory, not a capture");
+        status = 2;
+        return;
+      }
+    }
+    {
+      FdStreamBuf buffer(fd);
+      std::istream in(&buffer);
+      status = verify_command(options, in, std::cout, std::cerr);
+    }
+    if (fd != STDIN_FILENO) ::close(fd);
   });
 }
 
@@ -66,14 +191,17 @@ void add_export_command(CLI::App& app, int& status) {
   auto output = std::make_shared<std::string>();
   auto width = std::make_shared<unsigned>(0);
   auto size = std::make_shared<std::uint64_t>(0);
-  cmd->add_option("IMAGE", *image, "the ELF image (default: the demo image)");
+  cmd->add_option("IMAGE", *image, "the ELF image (default: the demo image)")->type_name("");
   cmd->add_option("--format", *format, "bin, vmem, coe, mif or ihex")
+      ->type_name("FORMAT")
       ->required()
       ->check(CLI::IsMember({"bin", "vmem", "coe", "mif", "ihex"}));
-  cmd->add_option("-o,--output", *output, "the file to write, or - for stdout")->required();
+  cmd->add_option("-o,--output", *output, "the file to write, or - for stdout")->type_name("FILE")->required();
   const CLI::Validator count(to_decimal_count, "");
   cmd->add_option("--width", *width, "bits per entry: 8, 16 or 32 (vmem, coe, mif)")->type_name("BITS")->transform(count);
-  cmd->add_option("--size", *size, "bytes from address 0 (default: to the end of the last segment)")
+  cmd->add_option("--size", *size,
+                  "bytes from address 0, at least to the end of the last segment and at most the RAM's " +
+                      std::to_string(board::kRamEnd) + " (default: to the end of the last segment)")
       ->type_name("BYTES")
       ->transform(count);
   cmd->callback([cmd, image, format, output, width, size, &status] {
@@ -81,38 +209,54 @@ void add_export_command(CLI::App& app, int& status) {
     ExportOptions options;
     options.format = *parse_export_format(*format);
     options.width = *width;
-    options.output_name = *output;
+    options.output_name = *output == "-" ? "stdout" : *output;
+    if (cmd->count("--width") != 0 && *width == 0) {
+      report_error("--width: 0 bits is no width; give 8, 16 or 32");
+      status = 2;
+      return;
+    }
     try {
       const LoadedImage loaded = load_image_file(path);
       const std::uint64_t bytes = cmd->count("--size") != 0 ? *size : loaded.end();
-      // Block RAMs this image fits in are small; a cap keeps a typo from
-      // asking for gigabytes.
-      constexpr std::uint64_t kMaxExport = 16u << 20;
-      if (bytes > kMaxExport) {
-        report_error("--size: " + std::to_string(bytes) + " bytes is more than the 16 MiB that export writes");
+      if (bytes < loaded.end()) {
+        report_error("--size: " + std::to_string(bytes) + " bytes would cut the image, which ends at byte " +
+                     std::to_string(loaded.end()));
+        status = 2;
+        return;
+      }
+      if (bytes > board::kRamEnd) {
+        report_error("--size: " + std::to_string(bytes) + " bytes goes past the board's RAM, which holds " +
+                     std::to_string(board::kRamEnd));
         status = 2;
         return;
       }
       const std::vector<std::uint8_t> memory = loaded.memory(static_cast<std::uint32_t>(bytes));
-      if (*output == "-") {
-        status = export_command(options, memory, std::cout, std::cerr);
-        return;
-      }
       // Checked before the file is opened, so a refusal leaves no file.
       if (const std::string why = export_problem(options, memory); !why.empty()) {
         report_error("export: " + why);
         status = 2;
         return;
       }
-      std::ofstream out(*output, std::ios::binary | std::ios::trunc);
-      if (!out) {
-        report_error(*output + ": cannot open: " + std::strerror(errno));
-        status = 2;
-        return;
+      int fd = STDOUT_FILENO;
+      if (*output != "-") {
+        fd = ::open(output->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+          report_error(*output + ": cannot open: " + std::strerror(errno));
+          status = 2;
+          return;
+        }
       }
-      status = export_command(options, memory, out, std::cerr);
+      {
+        FdStreamBuf buffer(fd);
+        std::ostream out(&buffer);
+        status = export_command(options, memory, out, std::cerr);
+      }
+      if (fd != STDOUT_FILENO && ::close(fd) != 0 && status == 0) {
+        report_error(*output + ": " + std::strerror(errno));
+        status = 1;
+      }
     } catch (const ImageError& e) {
-      report_error(e.what());
+      report_error(image_error_text(e, image->empty()));
       status = 2;
     }
   });

@@ -4,8 +4,7 @@
 # The project's CXX is the host compiler, so the image is not a CMake target
 # language: every step is a custom command. Steps: compile each source, link
 # with boot/image.ld, seal the ELF header flags (image_seal.cpp, beside this file), check
-# the result with `thrice check` when that tool is part of the build, then
-# print the image's size and SHA-256.
+# the result with `thrice check`, then print the image's size and SHA-256.
 #
 # The same file, run as `cmake -DIMAGE=FILE -P image.cmake`, is that last
 # step.
@@ -105,16 +104,12 @@ target_link_libraries(thrice_image_seal PRIVATE thrice_loader)
 set_target_properties(thrice_image_seal PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${image_work_dir})
 
+# The seal, then a check of the sealed image with the project's own tool
+# (cli/ is added before this file is included).
 set(image_post_link
-  COMMAND $<TARGET_FILE:thrice_image_seal> ${image_linked} ${image_sealed})
-set(image_post_link_depends thrice_image_seal)
-
-# Check of the sealed image with the project's own tool. cli/ is added before
-# this file is included, so the target exists here whenever it is built.
-if(TARGET thrice)
-  list(APPEND image_post_link COMMAND $<TARGET_FILE:thrice> check ${image_sealed})
-  list(APPEND image_post_link_depends thrice)
-endif()
+  COMMAND $<TARGET_FILE:thrice_image_seal> ${image_linked} ${image_sealed}
+  COMMAND $<TARGET_FILE:thrice> check ${image_sealed})
+set(image_post_link_depends thrice_image_seal thrice)
 
 # Only a sealed and checked image reaches bin/.
 add_custom_command(

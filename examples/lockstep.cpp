@@ -1,22 +1,63 @@
 // Lock-step comparison of two machines, the way a testbench compares a core
-// under test with the board: step both, compare each retirement record, and
-// stop at the first difference. With PLANT, the second machine takes an
-// interrupt after that many instructions, to show what a divergence report
-// looks like. The example also takes a snapshot and shows that a restored
-// machine retraces its steps exactly.
+// under test with the board: both start from reset, both step, each event
+// is compared, and the run stops at the first difference, reporting the
+// event where it happens. With PLANT, the second machine (the "core") takes
+// an interrupt when its count reaches PLANT, with interrupts enabled from
+// reset, to show what a divergence report looks like; the comparison then
+// runs STEPS events beyond PLANT, so the planted difference always falls
+// inside it. The example also shows that a restored snapshot retraces its
+// steps exactly.
 //
 //   thrice-lockstep [IMAGE [STEPS [PLANT]]]
+//
+// Exit status: 0 no difference, 1 a difference, 2 a bad argument or image.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "thrice/loader.h"
 #include "thrice/machine.h"
 #include "thrice/trace.h"
 
+namespace {
+
+int bad_argument(const std::string& what) {
+  std::fprintf(stderr, "thrice-lockstep: %s (usage: thrice-lockstep [IMAGE [STEPS [PLANT]]])\n", what.c_str());
+  return 2;
+}
+
+// A count: decimal or 0x hexadecimal, nothing else.
+std::optional<std::uint64_t> count(const char* text) {
+  if (text[0] < '0' || text[0] > '9') return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 0);
+  if (errno != 0 || *end != '\0') return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc > 4) return bad_argument("too many arguments");
   const std::string path = argc > 1 ? argv[1] : THRICE_DEFAULT_IMAGE;
-  const std::uint64_t steps = argc > 2 ? std::strtoull(argv[2], nullptr, 0) : 100000;
+  std::uint64_t steps = 100000;
+  if (argc > 2) {
+    const auto n = count(argv[2]);
+    if (!n || *n == 0) return bad_argument(std::string("STEPS: not a positive count: ") + argv[2]);
+    steps = *n;
+  }
+  std::optional<std::uint64_t> plant;
+  if (argc > 3) {
+    plant = count(argv[3]);
+    if (!plant || *plant == 0) return bad_argument(std::string("PLANT: not a positive count: ") + argv[3]);
+    if (*plant > UINT64_MAX - steps) return bad_argument(std::string("PLANT: too large: ") + argv[3]);
+  }
+
   thrice::LoadedImage image;
   try {
     image = thrice::load_image_file(path);
@@ -26,20 +67,18 @@ int main(int argc, char** argv) {
   }
 
   // The reference, and a "core under test" built the same way, unless an
-  // interrupt is planted in it (with interrupts enabled from reset).
+  // interrupt is planted in it.
   thrice::MachineConfig core_config;
-  if (argc > 3) {
+  if (plant) {
     core_config.reset_status = thrice::cop0::kStatusIEc;
-    core_config.irq_at = {std::strtoull(argv[3], nullptr, 0)};
+    core_config.irq_at = {*plant};
   }
   thrice::Machine reference;
   thrice::Machine core(core_config);
   thrice::load_into(reference, image);
   thrice::load_into(core, image);
 
-  // A snapshot after 1000 steps, replayed later to show it is exact.
-  reference.run_to(1000);
-  core.run_to(1000);
+  // A snapshot at reset, replayed to show it is exact.
   const thrice::Machine::Snapshot saved = reference.snapshot();
   std::vector<thrice::Event> first_run;
   for (int i = 0; i < 50; ++i) first_run.push_back(reference.step());
@@ -50,19 +89,23 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::printf("snapshot replay: 50 steps identical\n");
+  std::printf("snapshot replay: %zu steps identical\n", first_run.size());
   reference.restore(saved);
 
-  for (std::uint64_t i = 0; i < steps; ++i) {
+  // From reset, every event compared.
+  const std::uint64_t events = steps + plant.value_or(0);
+  for (std::uint64_t i = 1; i <= events; ++i) {
     const thrice::Event want = reference.step();
     const thrice::Event got = core.step();
     if (want != got) {
-      std::printf("divergence at event %llu after the snapshot:\n  reference: %s\n  core:      %s\n",
-                  static_cast<unsigned long long>(i + 1), thrice::format_trace_line(want).c_str(),
-                  thrice::format_trace_line(got).c_str());
+      const std::uint64_t retired_before = want.kind == thrice::Event::Kind::Retired ? want.count - 1 : want.count;
+      std::printf("first difference at event %llu, %llu instructions retired before it:\n  reference: %s\n"
+                  "  core:      %s\n",
+                  static_cast<unsigned long long>(i), static_cast<unsigned long long>(retired_before),
+                  thrice::format_trace_line(want).c_str(), thrice::format_trace_line(got).c_str());
       return 1;
     }
   }
-  std::printf("%llu steps in lock-step, no difference\n", static_cast<unsigned long long>(steps));
+  std::printf("%llu steps in lock-step, no difference\n", static_cast<unsigned long long>(events));
   return 0;
 }

@@ -76,6 +76,13 @@ std::string format_address(const sockaddr* address, socklen_t length) {
 
 }  // namespace
 
+std::string peer_address(int fd) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return "?";
+  return format_address(reinterpret_cast<const sockaddr*>(&peer), length);
+}
+
 std::optional<Listener> listen_endpoint(const Endpoint& endpoint, std::string* error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;

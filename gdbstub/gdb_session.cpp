@@ -37,6 +37,12 @@ GdbOutcome run_gdb_session(Machine& machine, const GdbOptions& options, std::ost
   GdbStub stub(connection.get(), target, stub_options);
   outcome.ok = true;
   outcome.end = stub.serve();
+  if (outcome.end == SessionEnd::Dropped) {
+    // The run ends as when the debugger leaves, with the reason said once.
+    err << "thrice: gdb: " << peer_address(connection.get()) << ": " << stub.drop_reason()
+        << "; closed the connection" << std::endl;
+    outcome.end = SessionEnd::Disconnected;
+  }
   outcome.reason = outcome.end == SessionEnd::TargetEnded ? target.end_reason() : StopReason::StopRequested;
   return outcome;
 }

@@ -10,6 +10,7 @@
 
 #include "packet.h"
 #include "target_description.h"
+#include "thrice/bytes.h"
 
 namespace thrice {
 
@@ -19,9 +20,13 @@ namespace {
 constexpr std::string_view kThreadId = "01";
 constexpr std::string_view kThreadField = "thread:01;";  // in every stop reply
 constexpr std::string_view kUnavailable = "xxxxxxxx";  // a register the target lacks
+// gdb's MIPS register printer stops at an FPU register it cannot read, so
+// the board's missing FPU reads as zeros.
+constexpr std::string_view kAbsentFpu = "00000000";
 constexpr std::string_view kOk = "OK";
 constexpr std::string_view kErrorMalformed = "E01";    // arguments that do not parse
 constexpr std::string_view kErrorAccess = "E0e";       // no memory or no register there
+constexpr std::string_view kErrorFull = "E1c";         // no room for another breakpoint or watchpoint
 constexpr int kSignalTrap = 5;
 constexpr int kSignalInt = 2;
 constexpr std::size_t kRegisterHexDigits = 8;
@@ -65,9 +70,13 @@ std::optional<std::uint32_t> parse_register_value(std::string_view hex) {
   if (hex.size() != kRegisterHexDigits) return std::nullopt;
   const auto bytes = gdb::from_hex(hex);
   if (!bytes) return std::nullopt;
-  const auto& b = *bytes;
-  return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
-         static_cast<std::uint32_t>(b[2]) << 8 | b[3];
+  return load_be32(bytes->data());
+}
+
+// A register's value as the 'g' and 'p' replies carry it.
+std::string register_text(int regno, const std::optional<std::uint32_t>& value) {
+  if (value) return gdb::hex_u32(*value);
+  return std::string(gdb_reg::is_fpu(regno) ? kAbsentFpu : kUnavailable);
 }
 
 // The packet's name: one letter, or for the q, Q and v families the word
@@ -114,6 +123,7 @@ const std::map<std::string, GdbStub::Handler, std::less<>>& GdbStub::handlers() 
       {"qfThreadInfo", &GdbStub::handle_first_thread_info},
       {"qsThreadInfo", &GdbStub::handle_next_thread_info},
       {"qOffsets", &GdbStub::handle_offsets},
+      {"qRcmd", &GdbStub::handle_monitor},
   };
   return table;
 }
@@ -126,12 +136,38 @@ SessionEnd GdbStub::serve() {
     }
     const std::string payload = std::move(pending_.front());
     pending_.pop_front();
+    pending_bytes_ -= payload.size();
     const std::string reply = dispatch(payload);
-    // 'k' has no reply; a connection that failed takes none.
-    if (end_ == SessionEnd::Killed || end_ == SessionEnd::Disconnected) break;
+    // 'k' has no reply; a connection that failed or was dropped takes none.
+    if (end_ == SessionEnd::Killed || end_ == SessionEnd::Disconnected || end_ == SessionEnd::Dropped) break;
     send_packet(reply);
   }
   return *end_;
+}
+
+void GdbStub::end_session(SessionEnd end) {
+  if (!end_) end_ = end;
+}
+
+void GdbStub::drop(std::string reason) {
+  if (end_) return;
+  end_ = SessionEnd::Dropped;
+  drop_reason_ = std::move(reason);
+}
+
+bool GdbStub::queue_packet(std::string payload) {
+  pending_bytes_ += payload.size();
+  pending_.push_back(std::move(payload));
+  const char* too_much = nullptr;
+  if (pending_.size() > kMaxQueuedPackets) {
+    too_much = " packets";
+  } else if (pending_bytes_ > kMaxQueuedBytes) {
+    too_much = " bytes of packets";
+  }
+  if (too_much == nullptr) return true;
+  const std::size_t bound = pending_.size() > kMaxQueuedPackets ? kMaxQueuedPackets : kMaxQueuedBytes;
+  drop("the debugger sent more than " + std::to_string(bound) + too_much + " without waiting for the replies");
+  return false;
 }
 
 std::string GdbStub::dispatch(std::string_view payload) {
@@ -147,7 +183,7 @@ bool GdbStub::read_more(int timeout_millis) {
   const bool watch_stop = options_.stop != nullptr;
   for (;;) {
     if (watch_stop && options_.stop->load()) {
-      end_ = SessionEnd::Cancelled;
+      end_session(SessionEnd::Cancelled);
       return false;
     }
     int wait = timeout_millis;
@@ -156,7 +192,7 @@ bool GdbStub::read_more(int timeout_millis) {
     const int ready = ::poll(&pfd, 1, wait);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      end_ = SessionEnd::Disconnected;
+      end_session(SessionEnd::Disconnected);
       return false;
     }
     if (ready == 0) {
@@ -172,24 +208,30 @@ bool GdbStub::read_more(int timeout_millis) {
     got = ::recv(fd_, buffer.data(), buffer.size(), 0);
   } while (got < 0 && errno == EINTR);
   if (got <= 0) {
-    end_ = SessionEnd::Disconnected;
+    end_session(SessionEnd::Disconnected);
     return false;
   }
 
   std::vector<gdb::PacketReader::Event> events;
   reader_->feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), events);
+  // The acknowledgements and repeats for the whole block go out in one send.
+  // One repeat of the last reply answers every '-' of the block, so a block
+  // of them costs no more than one reply.
+  std::string answer;
+  bool repeated = false;
   for (auto& event : events) {
     using Kind = gdb::PacketReader::Event::Kind;
     switch (event.kind) {
       case Kind::Packet:
-        if (!send_raw(std::string_view(&gdb::kAck, 1))) return false;
-        pending_.push_back(std::move(event.payload));
+        answer += gdb::kAck;
+        if (!queue_packet(std::move(event.payload))) return false;
         break;
       case Kind::Malformed:
-        if (!send_raw(std::string_view(&gdb::kNack, 1))) return false;
+        answer += gdb::kNack;
         break;
       case Kind::Nack:
-        if (!last_reply_.empty() && !send_raw(last_reply_)) return false;
+        if (!repeated) answer += last_reply_;
+        repeated = true;
         break;
       case Kind::Interrupt:
         // It interrupts a run, or the resume queued before it; while the
@@ -200,18 +242,42 @@ bool GdbStub::read_more(int timeout_millis) {
         break;
     }
   }
-  return true;
+  return send_raw(answer);
 }
 
 bool GdbStub::send_raw(std::string_view bytes) {
+  using Clock = std::chrono::steady_clock;
+  auto last_progress = Clock::now();
   while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      end_ = SessionEnd::Disconnected;
+    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+      last_progress = Clock::now();
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      end_session(SessionEnd::Disconnected);
       return false;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
+    // The debugger's side is full. Wait for it to read, but give up on a
+    // stop request or once it has taken nothing for the whole timeout.
+    if (options_.stop != nullptr && options_.stop->load()) {
+      end_session(SessionEnd::Cancelled);
+      return false;
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress);
+    if (waited >= options_.send_timeout) {
+      drop("the debugger read none of the replies for " + std::to_string(options_.send_timeout.count()) + " ms");
+      return false;
+    }
+    const auto left = options_.send_timeout - waited;
+    pollfd pfd{fd_, POLLOUT, 0};
+    if (::poll(&pfd, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), kStopPollMillis))) < 0 &&
+        errno != EINTR) {
+      end_session(SessionEnd::Disconnected);
+      return false;
+    }
   }
   return true;
 }
@@ -267,7 +333,7 @@ std::string GdbStub::stop_reply(const StopEvent& event) {
       last_stop_ = stop_signal(kSignalTrap).append(kThreadField);
       break;
     case StopEvent::Kind::Ended:
-      end_ = SessionEnd::TargetEnded;
+      end_session(SessionEnd::TargetEnded);
       return "W00";
   }
   return last_stop_;
@@ -291,30 +357,30 @@ std::string GdbStub::handle_stop_reason(std::string_view) { return last_stop_; }
 std::string GdbStub::handle_read_registers(std::string_view) {
   std::string out;
   out.reserve(gdb_reg::kCount * kRegisterHexDigits);
-  for (int regno = 0; regno < gdb_reg::kCpuCount; ++regno) {
-    const auto value = target_.read_register(regno);
-    out += value ? gdb::hex_u32(*value) : std::string(kUnavailable);
-  }
-  for (int i = 0; i < gdb_reg::kFpuCount; ++i) out += kUnavailable;
+  for (int regno = 0; regno < gdb_reg::kCount; ++regno) out += register_text(regno, target_.read_register(regno));
   return out;
 }
 
 std::string GdbStub::handle_write_registers(std::string_view args) {
-  if (args.size() % kRegisterHexDigits != 0 || args.size() < gdb_reg::kCpuCount * kRegisterHexDigits ||
+  // gdb sends a prefix of the 'g' layout: at least the registers before the
+  // FPU, at most all of them.
+  if (args.size() % kRegisterHexDigits != 0 || args.size() < gdb_reg::kFpuFirst * kRegisterHexDigits ||
       args.size() > gdb_reg::kCount * kRegisterHexDigits) {
     return std::string(kErrorMalformed);
   }
   // Parse every value before writing any, so a bad packet changes nothing.
-  std::array<std::optional<std::uint32_t>, gdb_reg::kCpuCount> values;
-  for (int regno = 0; regno < gdb_reg::kCpuCount; ++regno) {
+  const int sent = static_cast<int>(args.size() / kRegisterHexDigits);
+  std::array<std::optional<std::uint32_t>, gdb_reg::kCount> values;
+  for (int regno = 0; regno < sent; ++regno) {
     const auto hex = args.substr(regno * kRegisterHexDigits, kRegisterHexDigits);
     if (hex == kUnavailable) continue;
     values[regno] = parse_register_value(hex);
     if (!values[regno]) return std::string(kErrorMalformed);
   }
+  // The FPU's zeros come back with every G; there is nothing to write.
   bool ok = true;
-  for (int regno = 0; regno < gdb_reg::kCpuCount; ++regno) {
-    if (values[regno]) ok = target_.write_register(regno, *values[regno]) && ok;
+  for (int regno = 0; regno < sent; ++regno) {
+    if (values[regno] && !gdb_reg::is_fpu(regno)) ok = target_.write_register(regno, *values[regno]) && ok;
   }
   return std::string(ok ? kOk : kErrorAccess);
 }
@@ -322,9 +388,8 @@ std::string GdbStub::handle_write_registers(std::string_view args) {
 std::string GdbStub::handle_read_register(std::string_view args) {
   const auto regno = gdb::parse_hex(args);
   if (!regno || *regno >= gdb_reg::kCount) return std::string(kErrorMalformed);
-  if (*regno >= gdb_reg::kCpuCount) return std::string(kUnavailable);
-  const auto value = target_.read_register(static_cast<int>(*regno));
-  return value ? gdb::hex_u32(*value) : std::string(kUnavailable);
+  const int number = static_cast<int>(*regno);
+  return register_text(number, target_.read_register(number));
 }
 
 std::string GdbStub::handle_write_register(std::string_view args) {
@@ -333,7 +398,6 @@ std::string GdbStub::handle_write_register(std::string_view args) {
   const auto regno = gdb::parse_hex(parts->first);
   const auto value = parse_register_value(parts->second);
   if (!regno || !value || *regno >= gdb_reg::kCount) return std::string(kErrorMalformed);
-  if (*regno >= gdb_reg::kCpuCount) return std::string(kErrorAccess);
   return std::string(target_.write_register(static_cast<int>(*regno), *value) ? kOk : kErrorAccess);
 }
 
@@ -389,18 +453,12 @@ std::string GdbStub::handle_write_memory_binary(std::string_view args) {
   return std::string(ok ? kOk : kErrorAccess);
 }
 
-std::string GdbStub::handle_continue(std::string_view args) {
-  if (!args.empty()) {
-    const auto address = gdb::parse_hex(args);
-    if (!address || *address >= kAddressLimit) return std::string(kErrorMalformed);
-    if (!target_.write_register(gdb_reg::kPc, static_cast<std::uint32_t>(*address))) {
-      return std::string(kErrorAccess);
-    }
-  }
-  return run_target(ResumeKind::Continue);
-}
+std::string GdbStub::handle_continue(std::string_view args) { return handle_resume(args, ResumeKind::Continue); }
 
-std::string GdbStub::handle_step(std::string_view args) {
+std::string GdbStub::handle_step(std::string_view args) { return handle_resume(args, ResumeKind::Step); }
+
+// "c[ADDR]" and "s[ADDR]": resume, at ADDR when one is given.
+std::string GdbStub::handle_resume(std::string_view args, ResumeKind kind) {
   if (!args.empty()) {
     const auto address = gdb::parse_hex(args);
     if (!address || *address >= kAddressLimit) return std::string(kErrorMalformed);
@@ -408,7 +466,7 @@ std::string GdbStub::handle_step(std::string_view args) {
       return std::string(kErrorAccess);
     }
   }
-  return run_target(ResumeKind::Step);
+  return run_target(kind);
 }
 
 namespace {
@@ -446,12 +504,26 @@ std::string GdbStub::handle_point(std::string_view args, bool insert) {
   if (point->address >= kAddressLimit) return std::string(kErrorAccess);
   const auto address = static_cast<std::uint32_t>(point->address);
   if (point->type == kSoftwareBreakpoint) {
-    const bool done = insert ? target_.set_breakpoint(address) : target_.clear_breakpoint(address);
-    return std::string(done ? kOk : kErrorAccess);
+    const auto known = std::find(breakpoints_.begin(), breakpoints_.end(), address);
+    if (!insert) {
+      if (!target_.clear_breakpoint(address)) return std::string(kErrorAccess);
+      if (known != breakpoints_.end()) breakpoints_.erase(known);
+      return std::string(kOk);
+    }
+    // A second insertion at one address takes no more room.
+    if (known == breakpoints_.end() && breakpoints_.size() >= kMaxBreakpoints) return std::string(kErrorFull);
+    if (!target_.set_breakpoint(address)) return std::string(kErrorAccess);
+    if (known == breakpoints_.end()) breakpoints_.push_back(address);
+    return std::string(kOk);
   }
-  if (point->kind == 0 || point->kind > kAddressLimit - point->address) return std::string(kErrorMalformed);
+  // The watched range must lie inside the 32-bit address space, and its
+  // length must fit the 32 bits a target takes.
+  if (point->kind == 0 || point->kind >= kAddressLimit || point->kind > kAddressLimit - point->address) {
+    return std::string(kErrorMalformed);
+  }
   const auto length = static_cast<std::uint32_t>(point->kind);
   if (insert) {
+    if (watchpoints_.size() >= kMaxWatchpoints) return std::string(kErrorFull);
     if (!target_.set_watchpoint(address, length)) return std::string(kErrorAccess);
     watchpoints_.emplace_back(address, length);
   } else {
@@ -511,5 +583,41 @@ std::string GdbStub::handle_first_thread_info(std::string_view) { return std::st
 std::string GdbStub::handle_next_thread_info(std::string_view) { return "l"; }
 
 std::string GdbStub::handle_offsets(std::string_view) { return "Text=0;Data=0;Bss=0"; }
+
+// "qRcmd,HEX": gdb's `monitor` with the command line hex-encoded. The
+// reply is the command's output, hex-encoded too.
+std::string GdbStub::handle_monitor(std::string_view args) {
+  const auto bytes = gdb::from_hex(args);
+  if (!bytes) return std::string(kErrorMalformed);
+  std::string_view line(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  const auto first = line.find_first_not_of(' ');
+  line = first == std::string_view::npos ? std::string_view{} : line.substr(first);
+  line = line.substr(0, line.find_last_not_of(' ') + 1);
+
+  const auto commands = target_.monitor_commands();
+  std::string output;
+  if (line.empty() || line == "help") {
+    std::size_t width = std::string_view("help").size();
+    for (const auto& command : commands) width = std::max(width, command.name.size());
+    const auto row = [&](std::string_view name, std::string_view summary) {
+      output.append("  ").append(name).append(width - name.size() + 2, ' ').append(summary) += '\n';
+    };
+    output = "monitor commands:\n";
+    row("help", "this list");
+    for (const auto& command : commands) row(command.name, command.summary);
+  } else if (auto text = target_.run_monitor(line)) {
+    output = std::move(*text);
+  } else {
+    output = "unknown monitor command '" + std::string(line) + "'; 'monitor help' lists them\n";
+  }
+  // Two hex digits a byte: what does not fit one reply is cut at a line.
+  const std::size_t room = gdb::kMaxPayload / 2;
+  if (output.size() > room) {
+    const auto cut = output.rfind('\n', room - 1);
+    output.resize(cut == std::string::npos ? room : cut + 1);
+  }
+  if (output.empty()) return std::string(kOk);
+  return gdb::to_hex(std::span(reinterpret_cast<const std::uint8_t*>(output.data()), output.size()));
+}
 
 }  // namespace thrice

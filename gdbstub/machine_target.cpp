@@ -1,6 +1,10 @@
 #include "thrice/machine_target.h"
 
 #include <algorithm>
+#include <string>
+
+#include "packet.h"
+#include "thrice/hex.h"
 
 namespace thrice {
 
@@ -44,6 +48,8 @@ std::optional<std::uint32_t> MachineTarget::read_register(int regno) {
     case gdb_reg::kBadVAddr: return machine_.cop0(cop0::kBadVAddr);
     case gdb_reg::kCause: return machine_.cop0(cop0::kCause);
     case gdb_reg::kPc: return shown_pc();
+    case gdb_reg::kEpc: return machine_.cop0(cop0::kEpc);
+    case gdb_reg::kPrid: return machine_.cop0(cop0::kPrid);
     default: return std::nullopt;
   }
 }
@@ -65,6 +71,9 @@ bool MachineTarget::write_register(int regno, std::uint32_t value) {
       // branch, which has already run.
       if (value != shown_pc()) machine_.set_pc(value);
       return true;
+    case gdb_reg::kEpc: machine_.set_cop0(cop0::kEpc, value); return true;
+    // PRId is fixed; gdb writing back the value it read changes nothing.
+    case gdb_reg::kPrid: return value == machine_.cop0(cop0::kPrid);
     default: return false;
   }
 }
@@ -185,6 +194,109 @@ std::optional<std::uint32_t> MachineTarget::first_watched_byte() const {
   }
   if (!first) return std::nullopt;
   return static_cast<std::uint32_t>(*first);
+}
+
+}  // namespace thrice
+
+namespace thrice {
+
+namespace {
+
+// Cause.IP, the eight interrupt pending bits.
+constexpr unsigned kCauseIPShift = 8;
+constexpr std::uint32_t kCauseIP = 0xFFu << kCauseIPShift;
+
+std::string bit(std::uint32_t value, std::uint32_t mask) { return (value & mask) != 0 ? "1" : "0"; }
+
+// The KU/IE pair of one level of the Status stack, two bits from `shift` up.
+std::string stack_level(std::uint32_t status, std::string_view level, unsigned shift) {
+  std::string out = "KU";
+  out.append(level).append("=").append(bit(status, cop0::kStatusKUc << shift));
+  out.append(" IE").append(level).append("=").append(bit(status, cop0::kStatusIEc << shift));
+  return out;
+}
+
+}  // namespace
+
+std::vector<GdbTarget::MonitorCommand> MachineTarget::monitor_commands() const {
+  return {
+      {"cop0", "the coprocessor 0 registers, their fields spelled out"},
+      {"counters", "instructions retired and exceptions taken, by kind"},
+      {"irq", "the interrupt line: pending request, Status.IEc, requests to come"},
+  };
+}
+
+std::optional<std::string> MachineTarget::run_monitor(std::string_view name) {
+  if (name == "cop0") return cop0_text();
+  if (name == "counters") return counters_text();
+  if (name == "irq") return irq_text();
+  return std::nullopt;
+}
+
+std::string MachineTarget::cop0_text() const {
+  const std::uint32_t status = machine_.cop0(cop0::kStatus);
+  const std::uint32_t cause = machine_.cop0(cop0::kCause);
+  const auto code = static_cast<ExcCode>((cause & cop0::kCauseExcCode) >> cop0::kCauseExcShift);
+  constexpr unsigned kPrevious = 2, kOld = 4;  // bit offsets of the stack's lower levels
+  std::string out;
+  out += "badvaddr " + hex(machine_.cop0(cop0::kBadVAddr)) + "\n";
+  out += "status   " + hex(status) + "  " + stack_level(status, "c", 0) + "  " +
+         stack_level(status, "p", kPrevious) + "  " + stack_level(status, "o", kOld) +
+         "  CU0=" + bit(status, cop0::kStatusCU0) + "\n";
+  out += "cause    " + hex(cause) + "  BD=" + bit(cause, cop0::kCauseBD) +
+         " CE=" + std::to_string((cause & cop0::kCauseCE) >> cop0::kCauseCEShift) +
+         " IP=" + gdb::hex_number((cause & kCauseIP) >> kCauseIPShift) +
+         " ExcCode=" + std::to_string(static_cast<unsigned>(code));
+  const std::string_view kind = exc_name(code);
+  if (!kind.empty() && kind != "?") out.append(" (").append(kind).append(")");
+  out += "\n";
+  out += "epc      " + hex(machine_.cop0(cop0::kEpc)) + "\n";
+  out += "prid     " + hex(machine_.cop0(cop0::kPrid)) + "\n";
+  return out;
+}
+
+std::string MachineTarget::counters_text() const {
+  const Counters& counters = machine_.counters();
+  std::string out = "instructions retired " + std::to_string(counters.instructions) + "\n";
+  out += "exceptions taken     " + std::to_string(counters.exceptions_total());
+  for (ExcCode code : kExcCodes) {
+    const std::uint64_t count = counters.exceptions[static_cast<std::size_t>(code)];
+    if (count != 0) out.append(" ").append(exc_name(code)).append("=").append(std::to_string(count));
+  }
+  return out + "\n";
+}
+
+std::string MachineTarget::irq_text() const {
+  const MachineConfig& config = machine_.config();
+  const std::uint64_t count = machine_.counters().instructions;
+  const bool enabled = (machine_.cop0(cop0::kStatus) & cop0::kStatusIEc) != 0;
+  std::string out = "request     ";
+  if (!machine_.interrupt_pending()) {
+    out += "none pending\n";
+  } else {
+    out += enabled ? "pending (Cause.IP2); taken before the next instruction\n"
+                   : "pending (Cause.IP2); waits for Status.IEc\n";
+  }
+  out += std::string("Status.IEc  ") + (enabled ? "1" : "0") + "\n";
+  out += "tick        ";
+  if (config.tick == 0) {
+    out += "off\n";
+  } else {
+    out += "every " + std::to_string(config.tick) + " instructions; the next after instruction " +
+           std::to_string((count / config.tick + 1) * config.tick) + "\n";
+  }
+  // Requests at given counts that the run has not reached yet.
+  constexpr std::size_t kShown = 8;
+  std::vector<std::uint64_t> ahead;
+  for (std::uint64_t at : config.irq_at) {
+    if (at > count) ahead.push_back(at);
+  }
+  std::sort(ahead.begin(), ahead.end());
+  out += "irq-at      ";
+  if (ahead.empty()) out += "none to come";
+  for (std::size_t i = 0; i < ahead.size() && i < kShown; ++i) out += (i == 0 ? "" : ", ") + std::to_string(ahead[i]);
+  if (ahead.size() > kShown) out += " and " + std::to_string(ahead.size() - kShown) + " more";
+  return out + "\n";
 }
 
 }  // namespace thrice

@@ -1,12 +1,13 @@
 #include "packet.h"
 
+#include "thrice/bytes.h"
+#include "thrice/hex.h"
+
 namespace thrice::gdb {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-std::optional<std::uint8_t> hex_digit(char c) {
+std::optional<std::uint8_t> digit_value(char c) {
   if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
   if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
   if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
@@ -31,9 +32,7 @@ std::string frame(std::string_view payload) {
   out += kPacketStart;
   out += payload;
   out += kPacketEnd;
-  const std::uint8_t sum = checksum(payload);
-  out += kHexDigits[sum >> 4];
-  out += kHexDigits[sum & 0xF];
+  append_hex(out, checksum(payload), 2);
   return out;
 }
 
@@ -68,10 +67,7 @@ std::optional<std::string> unescape_binary(std::string_view data) {
 std::string to_hex(std::span<const std::uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out += kHexDigits[b >> 4];
-    out += kHexDigits[b & 0xF];
-  }
+  for (std::uint8_t b : bytes) append_hex(out, b, 2);
   return out;
 }
 
@@ -80,8 +76,8 @@ std::optional<std::vector<std::uint8_t>> from_hex(std::string_view text) {
   std::vector<std::uint8_t> out;
   out.reserve(text.size() / 2);
   for (std::size_t i = 0; i < text.size(); i += 2) {
-    const auto high = hex_digit(text[i]);
-    const auto low = hex_digit(text[i + 1]);
+    const auto high = digit_value(text[i]);
+    const auto low = digit_value(text[i + 1]);
     if (!high || !low) return std::nullopt;
     out.push_back(static_cast<std::uint8_t>(*high << 4 | *low));
   }
@@ -89,17 +85,14 @@ std::optional<std::vector<std::uint8_t>> from_hex(std::string_view text) {
 }
 
 std::string hex_u32(std::uint32_t value) {
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-                                 static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+  std::uint8_t bytes[4];
+  store_be32(bytes, value);
   return to_hex(bytes);
 }
 
 std::string hex_number(std::uint64_t value) {
   std::string out;
-  do {
-    out.insert(out.begin(), kHexDigits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
+  append_hex(out, value, hex_digit_count(value));
   return out;
 }
 
@@ -107,7 +100,7 @@ std::optional<std::uint64_t> parse_hex(std::string_view text) {
   if (text.empty() || text.size() > 16) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {
-    const auto digit = hex_digit(c);
+    const auto digit = digit_value(c);
     if (!digit) return std::nullopt;
     value = value << 4 | *digit;
   }
@@ -163,7 +156,7 @@ void PacketReader::feed_byte(char byte, std::vector<Event>& events) {
         start_packet();
         return;
       }
-      const auto digit = hex_digit(byte);
+      const auto digit = digit_value(byte);
       if (!digit) checksum_valid_ = false;
       received_ = static_cast<std::uint8_t>(received_ << 4 | digit.value_or(0));
       if (state_ == State::Checksum1) {

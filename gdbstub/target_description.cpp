@@ -40,14 +40,18 @@ std::string build() {
   xml += reg("pc", gdb_reg::kPc, "type=\"code_ptr\"");
   xml += "  </feature>\n";
 
+  // gdb requires status, badvaddr and cause; epc and prid are the board's
+  // other coprocessor 0 registers, so `p $epc` works.
   xml += "  <feature name=\"org.gnu.gdb.mips.cp0\">\n";
   xml += reg("status", gdb_reg::kStatus);
   xml += reg("badvaddr", gdb_reg::kBadVAddr, "type=\"data_ptr\"");
   xml += reg("cause", gdb_reg::kCause);
+  xml += reg("epc", gdb_reg::kEpc, "type=\"code_ptr\"");
+  xml += reg("prid", gdb_reg::kPrid);
   xml += "  </feature>\n";
 
   // The board has no FPU; gdb will not take a MIPS description without
-  // these, and the stub reports every one of them unavailable.
+  // these, and the stub shows every one of them as zero.
   xml += "  <feature name=\"org.gnu.gdb.mips.fpu\">\n";
   constexpr int kFloatRegisters = 32;
   for (int i = 0; i < kFloatRegisters; ++i) {

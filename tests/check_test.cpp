@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 #include "support/elf_builder.h"
 #include "support/files.h"
@@ -235,6 +236,41 @@ TEST(Check, InspectionReportsTheBoardsRulesToo) {
 
   // What cannot be read as ELF32 at all stays an error.
   EXPECT_THROW(inspect_image(std::vector<std::uint8_t>{'n', 'o', 'p', 'e'}, "nope"), ImageError);
+}
+
+// The loader and the checker name a segment by its program header's index.
+TEST(Check, TheLoaderAndTheCheckerNumberSegmentsAlike) {
+  test::ElfBuilder b = demo_builder();
+  // A note first, so that the loadable segments' header indices differ from
+  // their places among the loadable segments.
+  test::ElfSegment note = test::segment(0, elf::kPfR, {1, 2, 3, 4});
+  constexpr std::uint32_t kPtNote = 4;
+  note.type = kPtNote;
+  b.segments.insert(b.segments.begin(), note);
+  b.segments.push_back(test::segment(0xFF0, elf::kPfR, {'x'}));  // header 4, over the message port
+  const std::vector<std::uint8_t> bytes = b.build().bytes;
+  try {
+    load_image(bytes, "four.elf");
+    ADD_FAILURE() << "loaded an image with a segment over the port";
+  } catch (const ImageError& e) {
+    EXPECT_NE(std::string(e.what()).find("segment 4 at 0x00000ff0"), std::string::npos) << e.what();
+  }
+  const InspectedImage inspected = inspect_image(bytes, "four.elf");
+  std::vector<std::string> all = inspected.board_faults;
+  for (const std::string& finding : check_image(inspected.image)) all.push_back(finding);
+  bool named = false;
+  for (const std::string& finding : all) {
+    // Only the segment over the port is numbered, and by its header.
+    const std::regex numbered("segment ([0-9]+)");
+    for (std::sregex_iterator it(finding.begin(), finding.end(), numbered), end; it != end; ++it) {
+      EXPECT_EQ((*it)[1], "4") << finding;
+    }
+    if (finding.find("0x00000ff0..") != std::string::npos) {
+      EXPECT_NE(finding.find("segment 4 at 0x00000ff0"), std::string::npos) << finding;
+      named = true;
+    }
+  }
+  EXPECT_TRUE(named) << joined(all);
 }
 
 TEST(Check, TheDemoImagePasses) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "stream_tools.h"
 #include "support/number_lines.h"
 
 namespace thrice {
@@ -153,7 +154,7 @@ TEST(ExpectCommand, AFailingOutputIsReported) {
   ExpectOptions o;
   o.progress = false;  // no line count: it must stop on the failure alone
   EXPECT_EQ(expect_command(o, out, err), 1);
-  EXPECT_EQ(err.str(), "thrice: output: write failed\n");
+  EXPECT_EQ(err.str(), "thrice: stdout: write failed\n");
 }
 
 }  // namespace

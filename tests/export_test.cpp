@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "stream_tools.h"
 #include "support/files.h"
 #include "support/memory_images.h"
 #include "support/paths.h"

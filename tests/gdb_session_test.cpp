@@ -25,6 +25,7 @@
 
 #include "support/paths.h"
 #include "support/process.h"
+#include "thrice/bytes.h"
 #include "thrice/loader.h"
 #include "thrice/machine.h"
 #include "thrice/bytes.h"
@@ -57,6 +58,7 @@ class Tool {
   }
 
   void interrupt() { process_.signal(SIGINT); }
+  void signal(int number) { process_.signal(number); }
 
   // Waits for the tool to end; fails the test if it does not.
   void finish() {
@@ -301,6 +303,52 @@ TEST_F(GdbSessionTest, DetachLetsTheRunGoOnToItsLimits) {
   EXPECT_EQ(tool.exit_code, 0);
 }
 
+TEST_F(GdbSessionTest, CoprocessorZeroAllRegistersAndMonitorCommands) {
+  require_gdb();
+  // The same machine without the debugger, to its first exception: an
+  // interrupt requested at count 500 and taken there.
+  MachineConfig config;
+  config.reset_status = cop0::kStatusIEc;
+  config.irq_at = {500};
+  Machine machine(config);
+  load_into(machine, image_);
+  class FirstException : public Observer {
+   public:
+    void on_event(const Event& event) override {
+      if (event.kind == Event::Kind::Exception && !seen) {
+        seen = true;
+        first = event;
+      }
+    }
+    bool seen = false;
+    Event first;
+  } observer;
+  while (!observer.seen) machine.run(RunLimits{machine.counters().instructions + 1, nullptr}, &observer);
+  ASSERT_EQ(observer.first.exc, ExcCode::Int);
+
+  Tool tool = start({"--lines", "100", "--status", "1", "--irq-at", "500"});
+  const std::string gdb = debug(tool, {"break exception_entry", "continue", "printf \"epc=%x\\n\", $epc",
+                                       "printf \"prid=%x\\n\", $prid", "info all-registers", "monitor help",
+                                       "monitor cop0", "monitor counters", "monitor irq", "kill"});
+  EXPECT_NE(gdb.find("epc=" + hex32(observer.first.epc).substr(2) + "\n"), std::string::npos) << gdb;
+  EXPECT_NE(gdb.find("prid=200\n"), std::string::npos) << gdb;
+  // `info all-registers` runs to its end: through the FPU to the last
+  // coprocessor 0 register.
+  EXPECT_EQ(gdb.find("can't read register"), std::string::npos) << gdb;
+  EXPECT_NE(gdb.find(" f31: 0x00000000"), std::string::npos) << gdb;
+  EXPECT_TRUE(std::regex_search(gdb, std::regex(R"(fcsr +fir +epc +prid\n +0{8} 0{8} [0-9a-f]{8} 00000200)")))
+      << gdb;
+  for (const char* line : {"  cop0      ", "  counters  ", "  irq       "}) {
+    EXPECT_NE(gdb.find(line), std::string::npos) << line << " in\n" << gdb;
+  }
+  char epc[64];
+  std::snprintf(epc, sizeof epc, "epc      0x%08x\n", observer.first.epc);
+  EXPECT_NE(gdb.find(epc), std::string::npos) << gdb;
+  EXPECT_NE(gdb.find("ExcCode=0 (Int)"), std::string::npos) << gdb;
+  EXPECT_NE(gdb.find("instructions retired 500\nexceptions taken     1 Int=1\n"), std::string::npos) << gdb;
+  EXPECT_NE(gdb.find("request     none pending\nStatus.IEc  0\n"), std::string::npos) << gdb;
+}
+
 // A raw client's connection to the stub on a loopback port; -1 on failure.
 int connect_loopback(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -355,6 +403,86 @@ TEST_F(GdbSessionTest, InterruptByteStopsARunWithoutLimits) {
   const std::uint64_t lines = static_cast<std::uint64_t>(std::count(tool.out.begin(), tool.out.end(), '\n'));
   const test::ProcessResult plain = plain_run({"--format", "raw", "--lines", std::to_string(lines + 1)});
   EXPECT_TRUE(plain.out.starts_with(tool.out));
+}
+
+// A client that asks for long replies without end and reads none, with a
+// small receive buffer: the stub soon waits in a send, and Ctrl-C or the
+// time limit must still end the run.
+TEST_F(GdbSessionTest, AClientThatStopsReadingDoesNotHoldTheRun) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    int signal;  // 0: none
+    std::string why;
+    int exit_code;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl-C", {}, SIGINT, "interrupted", 130},
+      {"--seconds", {"--seconds", "1"}, 0, "time limit", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tool tool = start(c.options);
+    const int port = tool.port();
+    ASSERT_GT(port, 0) << tool.err();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    // Send until the connection takes no more: the stub has stopped reading,
+    // because it cannot send.
+    const std::string_view request = "$m0,800#61";
+    for (;;) {
+      const ssize_t n = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0) {
+        ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
+        break;
+      }
+    }
+    if (c.signal != 0) tool.signal(c.signal);
+    tool.finish();
+    ::close(fd);
+    EXPECT_EQ(tool.term_signal, 0);
+    EXPECT_EQ(tool.exit_code, c.exit_code) << tool.err();
+    EXPECT_TRUE(last_line(tool.err()).starts_with("thrice: stopped: " + c.why + " after ")) << tool.err();
+  }
+}
+
+TEST_F(GdbSessionTest, AClientThatFloodsAContinueIsDropped) {
+  Tool tool = start({});
+  const int port = tool.port();
+  ASSERT_GT(port, 0) << tool.err();
+  const int fd = connect_loopback(port);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  const std::string_view go = "$c#63";
+  ASSERT_EQ(::send(fd, go.data(), go.size(), MSG_NOSIGNAL), static_cast<ssize_t>(go.size()));
+  // Stop-reason queries while the board runs, read back as they come, until
+  // the stub closes the connection.
+  std::string flood;
+  for (int i = 0; i < 200; ++i) flood += "$?#3f";
+  for (;;) {
+    char sink[4096];
+    const ssize_t got = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+    if (got > 0) continue;
+    if (::send(fd, flood.data(), flood.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN &&
+        errno != EWOULDBLOCK) {
+      break;
+    }
+  }
+  ::close(fd);
+  tool.finish();
+  EXPECT_EQ(tool.exit_code, 0) << tool.err();
+  EXPECT_TRUE(std::regex_search(tool.err(),
+                                std::regex("\nthrice: gdb: 127\\.0\\.0\\.1:[0-9]+: the debugger sent more than 1024 "
+                                           "packets without waiting for the replies; closed the connection\n")))
+      << tool.err();
+  EXPECT_TRUE(last_line(tool.err()).starts_with("thrice: stopped: the debugger disconnected after ")) << tool.err();
 }
 
 TEST_F(GdbSessionTest, ADebuggerThatGoesAwayEndsTheRunNormally) {

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -267,7 +269,7 @@ TEST_F(MachineTargetTest, RegistersMapToTheMachine) {
   const std::vector<std::pair<int, std::uint32_t>> values = {
       {4, 0x11111111},        {gdb_reg::kStatus, 0x10000001}, {gdb_reg::kLo, 0x22222222},
       {gdb_reg::kHi, 0x33333333}, {gdb_reg::kBadVAddr, 0x44444444}, {gdb_reg::kCause, 0x00000300},
-      {gdb_reg::kPc, kTarget},
+      {gdb_reg::kPc, kTarget},  {gdb_reg::kEpc, 0x55555554},
   };
   for (const auto& [regno, value] : values) {
     EXPECT_TRUE(target.write_register(regno, value)) << regno;
@@ -280,12 +282,76 @@ TEST_F(MachineTargetTest, RegistersMapToTheMachine) {
   EXPECT_EQ(machine.cop0(cop0::kBadVAddr), 0x44444444u);
   EXPECT_EQ(machine.cop0(cop0::kCause), 0x00000300u);
   EXPECT_EQ(machine.pc(), kTarget);
+  EXPECT_EQ(machine.cop0(cop0::kEpc), 0x55555554u);
 
   EXPECT_TRUE(target.write_register(0, 5));
   EXPECT_EQ(target.read_register(0), 0u);  // r0 stays 0
-  EXPECT_FALSE(target.read_register(gdb_reg::kCpuCount));
-  EXPECT_FALSE(target.write_register(gdb_reg::kCpuCount, 0));
+  // PRId is fixed: writing back what it reads is the only write it takes.
+  EXPECT_EQ(target.read_register(gdb_reg::kPrid), board::kPrid);
+  EXPECT_TRUE(target.write_register(gdb_reg::kPrid, board::kPrid));
+  EXPECT_FALSE(target.write_register(gdb_reg::kPrid, 0));
+  // The board has no FPU.
+  for (int regno : {gdb_reg::kFpuFirst, gdb_reg::kFpuFirst + gdb_reg::kFpuCount - 1}) {
+    EXPECT_FALSE(target.read_register(regno)) << regno;
+    EXPECT_FALSE(target.write_register(regno, 0)) << regno;
+  }
+  EXPECT_FALSE(target.read_register(gdb_reg::kCount));
   EXPECT_FALSE(target.read_register(-1));
+}
+
+TEST_F(MachineTargetTest, MonitorCommandsShowTheMachine) {
+  // An interrupt at count 3 (taken: Status.IEc is 1), a tick, requests to
+  // come, and a Sys fault on the way.
+  MachineConfig config;
+  config.reset_status = cop0::kStatusIEc;
+  config.tick = 1000;
+  config.irq_at = {3, 5000, 7000};
+  config.faults = {{ExcCode::Sys, 0}};
+  Machine faulting(config);
+  test::load_program(faulting, kProgram, kCode);
+  faulting.reset();
+  faulting.set_pc(kCode);
+  Streams sink;
+  faulting.set_sink(&sink);
+  MachineTarget target(faulting, &sink, RunLimits{});
+  std::vector<std::string> names;
+  for (const auto& command : target.monitor_commands()) names.emplace_back(command.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"cop0", "counters", "irq"}));
+  EXPECT_FALSE(target.run_monitor("help"));  // the stub's own
+  EXPECT_FALSE(target.run_monitor("cop"));
+
+  // The Sys fault enters the exception vector, where this program has no
+  // handler; the test sends it back to the program by hand.
+  Recorder events;
+  faulting.run(RunLimits{std::numeric_limits<std::uint64_t>::max(), nullptr, 1}, &events);
+  ASSERT_EQ(events.events.size(), 1u);
+  ASSERT_EQ(events.events[0].kind, Event::Kind::Exception);
+  const std::string cop0 = target.run_monitor("cop0").value();
+  char epc[64];
+  std::snprintf(epc, sizeof epc, "epc      0x%08x\n", events.events[0].epc);
+  EXPECT_NE(cop0.find(epc), std::string::npos) << cop0;
+  EXPECT_NE(cop0.find("ExcCode=8 (Sys)"), std::string::npos) << cop0;
+  // The KU/IE stack pushed: interrupts were on, now they are off.
+  EXPECT_NE(cop0.find("status   0x00000004  KUc=0 IEc=0  KUp=0 IEp=1  KUo=0 IEo=0"), std::string::npos) << cop0;
+  EXPECT_NE(cop0.find("prid     0x00000200\n"), std::string::npos) << cop0;
+
+  faulting.set_cop0(cop0::kStatus, cop0::kStatusIEc);
+  faulting.set_pc(kCode);
+  faulting.run(RunLimits{10, nullptr}, &events);
+  const std::string counters = target.run_monitor("counters").value();
+  EXPECT_EQ(counters, "instructions retired 10\nexceptions taken     2 Int=1 Sys=1\n") << counters;
+
+  // Inside the handler the interrupt taken at 3 left IEc off; a request
+  // made now waits.
+  std::string irq = target.run_monitor("irq").value();
+  EXPECT_NE(irq.find("request     none pending\n"), std::string::npos) << irq;
+  EXPECT_NE(irq.find("Status.IEc  0\n"), std::string::npos) << irq;
+  faulting.set_cop0(cop0::kCause, cop0::kCauseIP2);
+  irq = target.run_monitor("irq").value();
+  EXPECT_NE(irq.find("request     pending (Cause.IP2); waits for Status.IEc\n"), std::string::npos) << irq;
+  EXPECT_NE(irq.find("tick        every 1000 instructions; the next after instruction 1000\n"), std::string::npos)
+      << irq;
+  EXPECT_NE(irq.find("irq-at      5000, 7000\n"), std::string::npos) << irq;
 }
 
 TEST_F(MachineTargetTest, RunsUnderTheTargetEqualARunWithout) {

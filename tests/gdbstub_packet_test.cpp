@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -31,10 +32,11 @@ constexpr std::uint32_t kPort = 0x1F0;  // inside the memory range, write-only
 constexpr auto kTimeout = std::chrono::seconds(10);
 
 // Memory at [kMemoryBase, kMemoryBase + kMemorySize) with a port byte that
-// takes no debugger access, 38 registers, and resumes that follow a script.
+// takes no debugger access, every register but the FPU's, one monitor
+// command, and resumes that follow a script.
 class FakeTarget : public GdbTarget {
  public:
-  std::array<std::uint32_t, gdb_reg::kCpuCount> regs{};
+  std::array<std::uint32_t, gdb_reg::kCount> regs{};
   std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(kMemorySize);
   std::vector<std::uint32_t> breakpoints;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> watchpoints;
@@ -43,16 +45,16 @@ class FakeTarget : public GdbTarget {
   std::uint64_t slices = 0;
 
   FakeTarget() {
-    for (int i = 0; i < gdb_reg::kCpuCount; ++i) regs[i] = 0x01010101u * static_cast<std::uint32_t>(i);
+    for (int i = 0; i < gdb_reg::kCount; ++i) regs[i] = 0x01010101u * static_cast<std::uint32_t>(i);
     for (std::uint32_t i = 0; i < kMemorySize; ++i) memory[i] = static_cast<std::uint8_t>(i);
   }
 
   std::optional<std::uint32_t> read_register(int regno) override {
-    if (regno < 0 || regno >= gdb_reg::kCpuCount) return std::nullopt;
+    if (regno < 0 || regno >= gdb_reg::kCount || gdb_reg::is_fpu(regno)) return std::nullopt;
     return regs[regno];
   }
   bool write_register(int regno, std::uint32_t value) override {
-    if (regno < 0 || regno >= gdb_reg::kCpuCount) return false;
+    if (regno < 0 || regno >= gdb_reg::kCount || gdb_reg::is_fpu(regno)) return false;
     regs[regno] = value;
     return true;
   }
@@ -93,6 +95,11 @@ class FakeTarget : public GdbTarget {
     ++slices;
     return StopEvent{StopEvent::Kind::SliceDone, 0};
   }
+  std::vector<MonitorCommand> monitor_commands() const override { return {{"slices", "continue slices run"}}; }
+  std::optional<std::string> run_monitor(std::string_view name) override {
+    if (name != "slices") return std::nullopt;
+    return "slices " + std::to_string(slices) + "\n";
+  }
 };
 
 std::string framed(std::string_view payload) {
@@ -108,14 +115,16 @@ std::string framed(std::string_view payload) {
 // thread has ended.
 class StubSession {
  public:
-  explicit StubSession(FakeTarget& target) {
+  explicit StubSession(FakeTarget& target, GdbStubOptions options = {}) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
     client_ = fds[0];
     stub_fd_ = fds[1];
-    thread_ = std::thread([this, &target] {
-      GdbStub stub(stub_fd_, target);
+    thread_ = std::thread([this, &target, options] {
+      GdbStub stub(stub_fd_, target, options);
       end_ = stub.serve();
+      drop_reason_ = stub.drop_reason();
+      ended_ = true;
     });
   }
   ~StubSession() {
@@ -151,6 +160,9 @@ class StubSession {
     }
     return buffer_[pos_++];
   }
+
+  // Gives back the byte read last.
+  void unread() { --pos_; }
 
   // Reads one reply packet, checks its framing and acknowledges it.
   std::string read_packet() {
@@ -193,6 +205,10 @@ class StubSession {
     if (thread_.joinable()) thread_.join();
     return end_;
   }
+  // Once the stub has ended: what a dropped debugger did.
+  const std::string& drop_reason() const { return drop_reason_; }
+  bool ended() const { return ended_.load(); }
+  int client() const { return client_; }
 
   void close_client() {
     if (client_ >= 0) ::close(client_);
@@ -204,6 +220,8 @@ class StubSession {
   int stub_fd_ = -1;
   std::thread thread_;
   SessionEnd end_ = SessionEnd::Disconnected;
+  std::string drop_reason_;
+  std::atomic<bool> ended_{false};
   std::string buffer_;
   std::size_t pos_ = 0;
 };
@@ -274,6 +292,22 @@ TEST(GdbStubFraming, NackResendsTheLastReply) {
   EXPECT_EQ(s.request("qC"), "QC01");
   s.send_raw("-");
   EXPECT_EQ(s.read_packet(), "QC01");
+  // A burst of them gets the reply once for each block the stub reads,
+  // not once each.
+  constexpr int kBurst = 1000;
+  s.send_raw(std::string(kBurst, '-') + framed("qAttached"));
+  int repeats = 0;
+  for (;;) {
+    const auto c = s.read_byte();
+    ASSERT_TRUE(c);
+    if (*c == '+') break;
+    s.unread();
+    ASSERT_EQ(s.read_packet(), "QC01");
+    ++repeats;
+  }
+  EXPECT_GE(repeats, 1);
+  EXPECT_LT(repeats, kBurst / 10);
+  EXPECT_EQ(s.read_packet(), "0");
 }
 
 TEST(GdbStubFraming, DisconnectMidPacketEndsTheSession) {
@@ -336,7 +370,7 @@ TEST(GdbStubPackets, TargetDescriptionReadsInChunks) {
   const std::vector<std::pair<std::string, int>> registers = {
       {"r0", 0},      {"r31", 31},       {"status", 32}, {"lo", 33},   {"hi", 34},
       {"badvaddr", 35}, {"cause", 36},   {"pc", 37},     {"f0", 38},   {"f31", 69},
-      {"fcsr", 70},   {"fir", 71},
+      {"fcsr", 70},   {"fir", 71},       {"epc", 72},    {"prid", 73},
   };
   for (const auto& [name, regnum] : registers) {
     const std::string needle = "name=\"" + name + "\" bitsize=\"32\" regnum=\"" + std::to_string(regnum) + "\"";
@@ -344,7 +378,11 @@ TEST(GdbStubPackets, TargetDescriptionReadsInChunks) {
   }
   std::size_t count = 0;
   for (std::size_t at = 0; (at = document.find("<reg ", at)) != std::string::npos; ++at) ++count;
-  EXPECT_EQ(count, 72u);
+  EXPECT_EQ(count, 74u);
+  // EPC and PRId sit with the other coprocessor 0 registers.
+  const auto cp0 = document.find("org.gnu.gdb.mips.cp0");
+  EXPECT_LT(cp0, document.find("name=\"epc\""));
+  EXPECT_LT(document.find("name=\"prid\""), document.find("org.gnu.gdb.mips.fpu"));
 
   EXPECT_EQ(s.request("qXfer:features:read:target.xml:ffff,100"), "l");
   EXPECT_EQ(s.request("qXfer:features:read:other.xml:0,100"), "E0e");
@@ -354,20 +392,29 @@ TEST(GdbStubPackets, TargetDescriptionReadsInChunks) {
 TEST(GdbStubPackets, ReadAndWriteAllRegisters) {
   FakeTarget target;
   StubSession s(target);
+  // The FPU the target lacks reads as zeros: gdb cannot print a MIPS FPU
+  // register it is told is unavailable.
   std::string expected;
-  for (int i = 0; i < gdb_reg::kCpuCount; ++i) expected += hex32(0x01010101u * static_cast<std::uint32_t>(i));
-  for (int i = 0; i < gdb_reg::kFpuCount; ++i) expected += "xxxxxxxx";  // no FPU
+  for (int i = 0; i < gdb_reg::kCount; ++i) {
+    expected += gdb_reg::is_fpu(i) ? "00000000" : hex32(0x01010101u * static_cast<std::uint32_t>(i));
+  }
   EXPECT_EQ(s.request("g"), expected);
 
   std::string values;
-  for (int i = 0; i < gdb_reg::kCpuCount; ++i) values += hex32(0xA0000000u + static_cast<std::uint32_t>(i));
-  std::string with_fpu = values;
-  for (int i = 0; i < gdb_reg::kFpuCount; ++i) with_fpu += "00000000";
-  EXPECT_EQ(s.request("G" + with_fpu), "OK");
+  for (int i = 0; i < gdb_reg::kFpuFirst; ++i) values += hex32(0xA0000000u + static_cast<std::uint32_t>(i));
+  std::string all = values;
+  for (int i = 0; i < gdb_reg::kFpuCount; ++i) all += "11111111";  // ignored: there is no FPU
+  all += hex32(0xA0000072) + hex32(0xA0000073);
+  EXPECT_EQ(s.request("G" + all), "OK");
   EXPECT_EQ(s.request("p25"), hex32(0xA0000025));
+  EXPECT_EQ(s.request("p48"), hex32(0xA0000072));  // epc
+  EXPECT_EQ(s.request("p26"), "00000000");
+  // Only the registers before the FPU: the rest keep their values.
+  EXPECT_EQ(s.request("G" + values), "OK");
+  EXPECT_EQ(s.request("p49"), hex32(0xA0000073));
 
   // A G that does not parse changes nothing.
-  for (const std::string& bad : {values.substr(8), values + "1234", "x" + values.substr(1), with_fpu + "00000000"}) {
+  for (const std::string& bad : {values.substr(8), values + "1234", "x" + values.substr(1), all + "00000000"}) {
     EXPECT_EQ(s.request("G" + bad), "E01");
   }
   EXPECT_EQ(s.request("g").substr(0, values.size()), values);
@@ -386,9 +433,13 @@ TEST(GdbStubPackets, ReadAndWriteOneRegister) {
       {"p4", "deadbeef"},
       {"P25=00000100", "OK"},
       {"p25", "00000100"},
-      {"p26", "xxxxxxxx"},                // f0
-      {"p47", "xxxxxxxx"},                // fir
-      {"p48", "E01"},                     // past the last register
+      {"p26", "00000000"},                // f0: the target has no FPU
+      {"p47", "00000000"},                // fir
+      {"p48", "48484848"},                // epc
+      {"P48=00000140", "OK"},
+      {"p48", "00000140"},
+      {"p49", "49494949"},                // prid
+      {"p4a", "E01"},                     // past the last register
       {"pzz", "E01"},
       {"p", "E01"},
       {"P26=00000000", "E0e"},            // the FPU cannot be written
@@ -470,6 +521,88 @@ TEST(GdbStubPackets, BreakpointsAndWatchpointsGoToTheTarget) {
   }
   EXPECT_EQ(target.breakpoints, (std::vector<std::uint32_t>{0x140, 0x140}));
   EXPECT_EQ(target.watchpoints, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x1F0, 1}}));
+}
+
+TEST(GdbStubPackets, WatchedRangesMustFitTheAddressSpace) {
+  FakeTarget target;
+  {
+    StubSession s(target);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Z2,0,100000000", "E01"},      // 2^32 bytes: no 32-bit length holds it
+        {"z2,0,100000000", "E01"},
+        {"Z2,0,10000000000000000", "E01"},
+        {"Z2,2,ffffffff", "E01"},       // runs past the last address
+        {"Z2,ffffffff,2", "E01"},
+        {"Z2,0,ffffffff", "OK"},        // everything but the last byte
+        {"Z2,1,ffffffff", "OK"},        // everything but the first
+        {"Z2,ffffffff,1", "OK"},        // the last byte alone
+    };
+    for (const auto& [packet, reply] : cases) EXPECT_EQ(s.request(packet), reply) << packet;
+    s.kill();
+  }
+  EXPECT_EQ(target.watchpoints, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                                    {0, 0xFFFFFFFF}, {1, 0xFFFFFFFF}, {0xFFFFFFFF, 1}}));
+}
+
+TEST(GdbStubPackets, BreakpointsAndWatchpointsAreBounded) {
+  struct Case {
+    std::string name;
+    std::size_t limit;
+    std::string insert, remove;  // printf formats of one address
+  };
+  const std::vector<Case> cases = {
+      {"breakpoints", kMaxBreakpoints, "Z0,%x,4", "z0,%x,4"},
+      {"watchpoints", kMaxWatchpoints, "Z2,%x,1", "z2,%x,1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTarget target;
+    StubSession s(target);
+    auto packet = [](const std::string& format, std::size_t address) {
+      char text[32];
+      std::snprintf(text, sizeof text, format.c_str(), static_cast<unsigned>(address));
+      return std::string(text);
+    };
+    for (std::size_t i = 0; i < c.limit; ++i) ASSERT_EQ(s.request(packet(c.insert, 0x1000 + i)), "OK") << i;
+    EXPECT_EQ(s.request(packet(c.insert, 0x9000)), "E1c");  // full: an error, so gdb does not patch memory
+    EXPECT_EQ(s.request(packet(c.remove, 0x1000)), "OK");
+    EXPECT_EQ(s.request(packet(c.insert, 0x9000)), "OK");
+    EXPECT_EQ(s.request(packet(c.insert, 0x9004)), "E1c");
+    EXPECT_EQ(s.request(packet(c.remove, 0x9004)), "E0e");  // never set
+    s.kill();
+    EXPECT_EQ(s.finish(), SessionEnd::Killed);
+    EXPECT_EQ(target.breakpoints.size() + target.watchpoints.size(), c.limit);
+  }
+  // A second insertion at a breakpoint's address takes no room.
+  FakeTarget target;
+  StubSession s(target);
+  for (std::size_t i = 0; i < kMaxBreakpoints; ++i) ASSERT_EQ(s.request("Z0,140,4"), "OK") << i;
+  EXPECT_EQ(s.request("Z0,144,4"), "OK");
+}
+
+TEST(GdbStubPackets, MonitorCommands) {
+  FakeTarget target;
+  StubSession s(target);
+  auto hex = [](std::string_view text) {
+    std::string out;
+    for (char c : text) {
+      char digits[3];
+      std::snprintf(digits, sizeof digits, "%02x", static_cast<std::uint8_t>(c));
+      out += digits;
+    }
+    return out;
+  };
+  const std::string help = hex("monitor commands:\n  help    this list\n  slices  continue slices run\n");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"qRcmd," + hex("help"), help},
+      {"qRcmd,", help},
+      {"qRcmd," + hex("  help "), help},
+      {"qRcmd," + hex("slices"), hex("slices 0\n")},
+      {"qRcmd," + hex("reset"), hex("unknown monitor command 'reset'; 'monitor help' lists them\n")},
+      {"qRcmd,zz", "E01"},
+      {"qRcmd,686", "E01"},
+  };
+  for (const auto& [packet, reply] : cases) EXPECT_EQ(s.request(packet), reply) << packet;
 }
 
 TEST(GdbStubRun, StopRepliesFollowTheTarget) {
@@ -591,6 +724,121 @@ TEST(GdbStubRun, StopFlagEndsAWaitingSession) {
   EXPECT_EQ(stub.serve(), SessionEnd::Cancelled);
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// Sends `bytes` again and again until the stub ends, reading nothing, or
+// with `drain` everything the stub sends; the sends never block, so the
+// test thread stays free.
+void flood(StubSession& s, std::string_view bytes, bool drain = false) {
+  std::size_t at = 0;
+  while (!s.ended()) {
+    char sink[4096];
+    while (drain && ::recv(s.client(), sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    }
+    const ssize_t n = ::send(s.client(), bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      at = (at + static_cast<std::size_t>(n)) % bytes.size();
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;
+    pollfd pfd{s.client(), POLLOUT, 0};
+    ::poll(&pfd, 1, kStopPollMillis);
+  }
+}
+
+TEST(GdbStubLimits, ADebuggerThatStopsReadingIsLetGo) {
+  // Requests with long replies, sent for ever and never read: the stub's
+  // sends cannot go on, and must not hold it.
+  const std::string request = framed("m100,f0");
+  struct Case {
+    std::string name;
+    std::chrono::milliseconds send_timeout;
+    bool raise_stop;
+    SessionEnd end;
+  };
+  const std::vector<Case> cases = {
+      {"the send timeout passes", std::chrono::milliseconds(200), false, SessionEnd::Dropped},
+      {"a stop request", std::chrono::hours(1), true, SessionEnd::Cancelled},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTarget target;
+    std::atomic<bool> stop{false};
+    GdbStubOptions options;
+    options.send_timeout = c.send_timeout;
+    options.stop = &stop;
+    StubSession s(target, options);
+    std::thread client([&] { flood(s, request); });
+    if (c.raise_stop) {
+      // Once the socket is full both ways the stub waits in a send.
+      pollfd pfd{s.client(), POLLOUT, 0};
+      while (::poll(&pfd, 1, 0) == 1 && !s.ended()) std::this_thread::yield();
+      stop = true;
+    }
+    EXPECT_EQ(s.finish(), c.end);
+    client.join();
+    if (c.end == SessionEnd::Dropped) {
+      EXPECT_EQ(s.drop_reason(), "the debugger read none of the replies for 200 ms");
+    }
+  }
+}
+
+TEST(GdbStubLimits, PacketsPipelinedDuringAContinueAreBounded) {
+  struct Case {
+    std::string name;
+    std::string packet;
+    std::string bound;
+  };
+  const std::vector<Case> cases = {
+      {"many small packets", framed("?"), "1024 packets"},
+      {"large packets", framed(std::string(4000, 'q')), "65536 bytes of packets"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTarget target;
+    StubSession s(target);
+    s.send_raw(framed("c"));
+    s.expect_byte('+');
+    // The fake target runs on slice after slice, and the stub reads between
+    // them.
+    std::thread client([&] { flood(s, c.packet, true); });
+    EXPECT_EQ(s.finish(), SessionEnd::Dropped);
+    client.join();
+    EXPECT_EQ(s.drop_reason(), "the debugger sent more than " + c.bound + " without waiting for the replies");
+  }
+}
+
+TEST(GdbStubLimits, ABurstWhileStoppedIsAnsweredWhole) {
+  // Far more packets than the queue holds during a run, in one write while
+  // the target stands still: the stub reads them a block at a time and
+  // acknowledges and answers every one.
+  constexpr std::size_t kBurst = 3 * kMaxQueuedPackets;
+  FakeTarget target;
+  StubSession s(target);
+  const std::string packet = framed("qC");
+  std::string burst;
+  for (std::size_t i = 0; i < kBurst; ++i) burst += packet;
+  std::thread client([&] { s.send_raw(burst); });
+  std::size_t acks = 0, answers = 0;
+  while (answers < kBurst) {
+    const auto c = s.read_byte();
+    ASSERT_TRUE(c);
+    if (*c == '+') {
+      ++acks;
+      continue;
+    }
+    ASSERT_EQ(*c, '$');
+    std::string payload;
+    for (auto d = s.read_byte(); d && *d != '#'; d = s.read_byte()) payload += *d;
+    s.read_byte();
+    s.read_byte();
+    ASSERT_EQ(payload, "QC01");
+    ++answers;
+  }
+  client.join();
+  EXPECT_EQ(acks, kBurst);
+  s.kill();
+  EXPECT_EQ(s.finish(), SessionEnd::Killed);
 }
 
 TEST(GdbEndpoint, ParsesHostAndPort) {

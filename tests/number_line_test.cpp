@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,8 @@ class BoardSource final : public LineSource {
 };
 
 enum class Source { kHost, kBoard };
+
+void PrintTo(Source source, std::ostream* out) { *out << (source == Source::kHost ? "host" : "board"); }
 
 class NumberLines : public testing::TestWithParam<Source> {
  protected:

@@ -46,6 +46,7 @@
 
 #include "run.h"
 #include "stats.h"
+#include "support/elf_builder.h"
 #include "support/files.h"
 #include "support/memory_images.h"
 #include "support/number_lines.h"
@@ -235,7 +236,7 @@ TEST_F(ToolRun, ZeroLimitsStopBeforeTheFirstInstruction) {
   const Invocation expect = thrice_tool({"expect", "--lines", "0", "--format", "raw"});
   ASSERT_TRUE(expect.result.exited(0)) << expect.describe();
   EXPECT_EQ(expect.result.out, "");
-  for (const char* option : {"--lines", "--instructions", "--console-bytes"}) {
+  for (const char* option : {"--lines", "--instructions", "--console-bytes", "--events", "--seconds"}) {
     const Invocation run = thrice_tool({"run", image(), option, "0", "--format", "raw"});
     ASSERT_TRUE(run.result.exited(0)) << run.describe();
     EXPECT_EQ(run.result.out, expect.result.out) << option;
@@ -478,6 +479,18 @@ TEST_F(ToolRun, BadUsageAndBadImagesGiveOneLineAndStatus2) {
       {{"check", truncated.string()}, truncated.string() + ": "},
       {{"export", truncated.string(), "--format", "bin", "-o", file("out.bin").string()}, truncated.string()},
       {{"verify"}, "CAPTURE"},
+      {{"verify", dir_.string()}, dir_.string() + ": is a directory"},
+      {{"verify", "--board", "capture.bin"}, "give no CAPTURE"},
+      {{"verify", "--tick", "3", "capture.bin"}, "--tick: only with --board"},
+      // Option errors in the tool's words, none of the parser's own.
+      {{"run", image(), "--lines", "18446744073709551616"}, "--lines: '18446744073709551616' is too large"},
+      {{"run", image(), "--lines", "3", "--lines", "4"}, "--lines: given more than once"},
+      {{"run", image(), "--seconds", "abc"}, "--seconds: 'abc' is not a number of seconds"},
+      {{"run", image(), "--seconds", "-1"}, "--seconds: '-1' is negative"},
+      {{"run", image(), "--trace-from", "3"}, "--trace-from: only with --trace"},
+      {{"run", image(), "--trace-count", "3"}, "--trace-count: only with --trace"},
+      {{"run", image(), "--format", "nope"}, "--format: 'nope' is not one of"},
+      {{"export", image(), "--format", "vmem", "--width", "x", "-o", "-"}, "--width: 'x' is not a whole number"},
       {{"verify", file("missing.cap").string()}, file("missing.cap").string()},
       {{"frobnicate"}, "frobnicate"},
       {{}, "subcommand"},
@@ -489,24 +502,26 @@ TEST_F(ToolRun, BadUsageAndBadImagesGiveOneLineAndStatus2) {
     EXPECT_EQ(std::count(run.result.err.begin(), run.result.err.end(), '\n'), 1) << run.describe();
     EXPECT_NE(run.result.err.find(c.names), std::string::npos) << run.describe();
     EXPECT_EQ(run.result.out, "") << run.describe();
+    for (const char* raw : {"At Most", "Could not convert", "is not a time", "required but"}) {
+      EXPECT_EQ(run.result.err.find(raw), std::string::npos) << run.describe();
+    }
   }
 }
 
-// The progress line goes to a terminal on stderr only when neither stream
-// of the board is drawn on a terminal too.
+// The progress line goes to a terminal on stderr only when the message
+// stream is not drawn on a terminal too; a console on stderr shares it.
 TEST(ToolRunProgress, ShownOnlyWhereItDrawsOverNoStream) {
   struct Case {
-    bool stderr_terminal, stdout_terminal, console_to_file, shown;
+    bool stderr_terminal, stdout_terminal, shown;
   };
   const Case kCases[] = {
-      {true, false, true, true},    // stream piped, console to a file
-      {true, true, true, false},    // the stream is on the terminal
-      {true, false, false, false},  // the console shares stderr
-      {false, false, true, false},  // no terminal at all
+      {true, false, true},    // stream piped or in a file
+      {true, true, false},    // the stream is on the terminal
+      {false, false, false},  // no terminal at all
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(run_shows_progress(c.stderr_terminal, c.stdout_terminal, c.console_to_file), c.shown)
-        << c.stderr_terminal << c.stdout_terminal << c.console_to_file;
+    EXPECT_EQ(run_shows_progress(c.stderr_terminal, c.stdout_terminal), c.shown)
+        << c.stderr_terminal << c.stdout_terminal;
   }
 }
 
@@ -587,7 +602,7 @@ TEST_F(ToolStreams, VerifyFindsAChangedByteAtItsLineAndColumn) {
     const std::size_t line = static_cast<std::size_t>(std::count(capture.begin(), capture.begin() + offset, '\n')) + 1;
     const std::size_t line_start = offset == 0 ? 0 : capture.rfind('\n', offset - 1) + 1;
     const std::size_t column = offset - line_start + 1;
-    const Invocation verify = thrice_tool({"verify", "-"}, changed);
+    const Invocation verify = thrice_tool({"verify", "--format", "raw", "-"}, changed);
     EXPECT_TRUE(verify.result.exited(1)) << verify.describe();
     EXPECT_TRUE(verify.result.err.starts_with("thrice: -: line " + std::to_string(line) + ", column " +
                                               std::to_string(column) + ": "))
@@ -784,6 +799,35 @@ TEST_F(ToolExport, EachFormatReadsBackAsTheLoadedMemory) {
   EXPECT_TRUE(bin(to_stdout.result.out) == memory(loaded.end()));
 }
 
+// A size that cuts the image or goes past RAM, and a width of 0, are
+// refused before any file is made.
+TEST_F(ToolExport, ASizeOrWidthItCannotHonourIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {{"--format", "bin", "--size", "100"}, "--size: 100 bytes would cut the image, which ends at byte "},
+      {{"--format", "bin", "--size", "0x20000"}, "--size: 131072 bytes goes past the board's RAM, which holds 65520"},
+      {{"--format", "bin", "--size", "65521"}, "--size: 65521 bytes goes past the board's RAM"},
+      {{"--format", "vmem", "--width", "0"}, "--width: 0 bits is no width"},
+  };
+  for (const Case& c : kCases) {
+    const fs::path out = file("memory.out");
+    std::vector<std::string> args = {"export", image(), "-o", out.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Invocation run = thrice_tool(args);
+    EXPECT_TRUE(run.result.exited(2)) << run.describe();
+    EXPECT_TRUE(run.result.err.starts_with("thrice: "s + c.says)) << run.describe();
+    EXPECT_EQ(std::count(run.result.err.begin(), run.result.err.end(), '\n'), 1) << run.describe();
+    EXPECT_FALSE(fs::exists(out)) << run.describe();
+  }
+  // The whole of RAM is the largest size.
+  const Invocation whole = thrice_tool({"export", image(), "--format", "bin", "--size", "65520", "-o", "-"});
+  ASSERT_TRUE(whole.result.exited(0)) << whole.describe();
+  EXPECT_EQ(whole.result.out.size(), 65520u);
+}
+
 TEST_F(ToolExport, AWidthTheFormatDoesNotTakeIsBadUsage) {
   struct Case {
     const char* format;
@@ -799,6 +843,237 @@ TEST_F(ToolExport, AWidthTheFormatDoesNotTakeIsBadUsage) {
     EXPECT_EQ(std::count(run.result.err.begin(), run.result.err.end(), '\n'), 1) << run.describe();
     EXPECT_EQ(run.result.out, "");
   }
+}
+
+// --- the tools as a user meets them ----------------------------------------
+
+using ToolUse = Tool;
+
+// run, expect and verify share one default format, so their defaults chain.
+TEST_F(ToolUse, DefaultFormatsChain) {
+  const Invocation run = thrice_tool({"run", image(), "--lines", "1001", "-q"});
+  ASSERT_TRUE(run.result.exited(0)) << run.describe();
+  const Invocation expect = thrice_tool({"expect", "--lines", "1001"});
+  ASSERT_TRUE(expect.result.exited(0)) << expect.describe();
+  EXPECT_EQ(run.result.out, expect.result.out);
+  EXPECT_EQ(run.result.out.find('\0'), std::string::npos) << "the default is text";
+  for (const Invocation* made : {&run, &expect}) {
+    const Invocation verify = thrice_tool({"verify", "-"}, made->result.out);
+    EXPECT_TRUE(verify.result.exited(0)) << verify.describe();
+    EXPECT_EQ(verify.result.out, "-: ok, 1001 lines match\n");
+  }
+  // A raw capture passes the default check too, and the raw check.
+  for (const char* format : {"text", "raw"}) {
+    const Invocation verify = thrice_tool({"verify", "-", "--format", format}, shared_capture());
+    EXPECT_TRUE(verify.result.exited(0)) << verify.describe();
+  }
+}
+
+TEST_F(ToolUse, VerifyFailsACaptureThatStopsTooEarly) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string capture;
+    int status;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {{"--format", "raw"}, "M", 1, "thrice: -: no whole number line"},
+      {{}, "Mult by 3\r\n", 1, "thrice: -: no whole number line: 1 line matches\n"},
+      {{"--lines", "2002"}, shared_capture(), 1, "thrice: -: too short: 2001 lines match, of the 2002 lines asked for\n"},
+      {{"--lines", "2001"}, shared_capture(), 0, "-: ok, 2001 lines match\n"},
+      {{}, "", 2, "thrice: -: no bytes to check\n"},
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::string> args = {"verify", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Invocation verify = thrice_tool(args, c.capture);
+    EXPECT_TRUE(verify.result.exited(c.status)) << verify.describe();
+    EXPECT_TRUE((c.status == 0 ? verify.result.out : verify.result.err).starts_with(c.says)) << verify.describe();
+  }
+}
+
+// The event budget ends runs in which nothing retires: a fault in the
+// handler that recurs for ever, and an exception entry that is itself a
+// reserved instruction.
+TEST_F(ToolUse, EventsBoundARunInWhichNothingRetires) {
+  std::string reserved = read_file(image());
+  const std::uint32_t phoff = be32(reserved, 28);
+  const std::uint32_t code_offset = be32(reserved, phoff + 4);
+  constexpr std::uint32_t kReservedWord = 0xFC000000;  // major opcode 63: no MIPS-I instruction
+  put_be32(reserved, code_offset + 0x3C, kReservedWord);
+  const fs::path reserved_image = file("reserved.elf");
+  write_file(reserved_image, reserved);
+  struct Case {
+    std::vector<std::string> args;
+    std::uint64_t events;
+  };
+  const Case kCases[] = {
+      {{image(), "--fault-at", "Sys@exception_entry", "--fault", "Sys@10", "--instructions", "100000"}, 100'000},
+      {{reserved_image.string(), "--fault", "Sys@10"}, 50'000},
+      {{image(), "--lines", "1000000"}, 12'345},
+  };
+  for (const Case& c : kCases) {
+    const fs::path json = file("stats.json");
+    std::vector<std::string> args = {"run"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    for (const std::string& more : {"--events"s, std::to_string(c.events), "--stats-json"s, json.string(),
+                                    "--console"s, "/dev/null"s}) {
+      args.push_back(more);
+    }
+    const Invocation run = thrice_tool(args);
+    ASSERT_TRUE(run.result.exited(0)) << run.describe();
+    EXPECT_TRUE(stop_line(run.result.err).starts_with("thrice: stopped: event limit (" + std::to_string(c.events) +
+                                                      " events) after "))
+        << run.describe();
+    const std::string stats = read_file(json);
+    const std::string exceptions = json_value(stats, "exceptions").value_or("");
+    std::uint64_t taken = 0;
+    const std::regex count(": ([0-9]+)");
+    for (std::sregex_iterator it(exceptions.begin(), exceptions.end(), count), end; it != end; ++it) {
+      taken += std::stoull((*it)[1]);
+    }
+    EXPECT_EQ(json_count(stats, "instructions") + taken, c.events) << stats;
+  }
+}
+
+// "-" is stdout in every file option; no file named "-" appears.
+TEST_F(ToolUse, DashIsStdoutInEveryFileOption) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* in_stdout;
+  };
+  const Case kCases[] = {
+      {{"--trace", "-", "--trace-count", "2"}, "         1 00000000 0000e025  or gp,zero,zero"},
+      {{"--console", "-", "--status", "1", "--irq-at", "100"}, "."},  // the stream itself holds no '.'
+
+      {{"--stats-json", "-"}, "\"instructions\": "},
+  };
+  const fs::path dash = fs::current_path() / "-";
+  ASSERT_FALSE(fs::exists(dash));
+  for (const Case& c : kCases) {
+    std::vector<std::string> args = {"run", image(), "--lines", "3", "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Invocation run = thrice_tool(args);
+    ASSERT_TRUE(run.result.exited(0)) << run.describe();
+    EXPECT_NE(run.result.out.find(c.in_stdout), std::string::npos) << run.describe();
+    EXPECT_NE(run.result.out.find("0000000003: three"), std::string::npos) << run.describe();
+    EXPECT_FALSE(fs::exists(dash)) << run.describe();
+  }
+}
+
+// Input and output errors name the file and the system's reason.
+TEST_F(ToolUse, IoErrorsNameTheFileAndTheReason) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string tool = test::tool_path();
+  struct Case {
+    std::vector<std::string> argv;
+    int status;
+    std::string says;
+  };
+  const Case kCases[] = {
+      {{"/bin/sh", "-c", "exec \"$0\" expect --lines 100000 > /dev/full", tool}, 1,
+       "thrice: stdout: No space left on device\n"},
+      {{"/bin/sh", "-c", "exec \"$0\" export --format vmem -o - > /dev/full", tool}, 1,
+       "thrice: stdout: No space left on device\n"},
+      {{tool, "export", image(), "--format", "vmem", "-o", "/dev/full"}, 1, "thrice: /dev/full: No space left on device\n"},
+      {{"/bin/sh", "-c", "exec \"$0\" check \"$1\" > /dev/full", tool, image()}, 1,
+       "thrice: stdout: No space left on device\n"},
+      {{tool, "verify", dir_.string()}, 2, "thrice: " + dir_.string() + ": is a directory, not a capture\n"},
+      {{tool, "run", image(), "--trace", dir_.string()}, 2, "thrice: " + dir_.string() + ": cannot open: Is a directory\n"},
+  };
+  for (const Case& c : kCases) {
+    const ProcessResult result = test::run_process(c.argv);
+    EXPECT_TRUE(result.exited(c.status)) << test::describe(c.argv, result);
+    EXPECT_EQ(result.err, c.says) << test::describe(c.argv, result);
+  }
+}
+
+// Requests that Status keeps from being taken are named in one line.
+TEST_F(ToolUse, InterruptRequestsNeverTakenAreNoted) {
+  struct Case {
+    std::vector<std::string> args;
+    bool noted;
+  };
+  const Case kCases[] = {
+      {{"--tick", "97"}, true},
+      {{"--irq-at", "5"}, true},
+      {{"--tick", "97", "--status", "1"}, false},
+      {{}, false},
+      {{"--tick", "97", "-q"}, false},
+  };
+  for (const Case& c : kCases) {
+    const fs::path console = file("dots.txt");
+    std::vector<std::string> args = {"run", image(), "--lines", "3", "--console", console.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Invocation run = thrice_tool(args);
+    ASSERT_TRUE(run.result.exited(0)) << run.describe();
+    const std::string note =
+        "thrice: note: interrupt requests were made but none was taken: Status.IEc stayed 0 (--status 1 enables "
+        "interrupts from reset)\n";
+    EXPECT_EQ(run.result.err.ends_with(note), c.noted) << run.describe();
+  }
+  // The README's example, with --status 1, marks its interrupts.
+  const fs::path dots = file("dots.txt");
+  const Invocation example =
+      thrice_tool({"run", image(), "--lines", "3", "--tick", "97", "--status", "1", "--console", dots.string()});
+  ASSERT_TRUE(example.result.exited(0)) << example.describe();
+  EXPECT_GT(read_file(dots).size(), 3u);
+}
+
+// A tool with no image beside it says where it looked and how to give one.
+TEST_F(ToolUse, NoImageBesideTheToolSaysWhereItLooked) {
+  const fs::path alone = file("thrice");
+  fs::copy_file(test::tool_path(), alone);
+  ::unsetenv("THRICE_IMAGE");
+  for (const char* command : {"run", "check", "export"}) {
+    std::vector<std::string> argv = {alone.string(), command};
+    if (command == "export"s) argv.insert(argv.end(), {"--format", "bin", "-o", file("x.bin").string()});
+    const ProcessResult result = test::run_process(argv);
+    EXPECT_TRUE(result.exited(2)) << test::describe(argv, result);
+    EXPECT_EQ(result.err, "thrice: no demo image: looked for " + (dir_ / "thrice.elf").string() + ", " +
+                              (dir_.parent_path() / "share" / "thrice" / "thrice.elf").string() +
+                              "; give an IMAGE or set THRICE_IMAGE\n")
+        << test::describe(argv, result);
+  }
+}
+
+// thrice check on an image with thousands of segments over the port prints
+// a few of each finding and counts the rest.
+TEST_F(ToolUse, CheckCapsRepeatedFindings) {
+  test::ElfBuilder b;
+  b.segments.push_back(test::segment(0, elf::kPfR | elf::kPfX, test::be_words({0x0800000E, 0})));
+  constexpr std::uint32_t kMany = 3000;
+  for (std::uint32_t i = 0; i < kMany; ++i) b.segments.push_back(test::segment(0xFFF4 + (i % 8), elf::kPfR, {'x'}));
+  const fs::path crafted = file("many.elf");
+  const std::vector<std::uint8_t> bytes = b.build().bytes;
+  write_file(crafted, std::string(bytes.begin(), bytes.end()));
+  const Invocation run = thrice_tool({"check", crafted.string()});
+  EXPECT_TRUE(run.result.exited(1)) << run.describe();
+  const auto lines = std::count(run.result.err.begin(), run.result.err.end(), '\n');
+  EXPECT_LT(lines, 60) << run.result.err;
+  EXPECT_TRUE(std::regex_search(run.result.err, std::regex("\\.\\.\\. and [0-9]+ more like the last"))) << run.result.err;
+}
+
+// Lines the board check runs in the test below: a million, or a tenth of
+// that in a build with AddressSanitizer, where the board runs ten times
+// slower and the check's memory safety shows as well on fewer lines.
+#ifdef __SANITIZE_ADDRESS__
+constexpr std::uint64_t kBoardLines = 100'001;
+#else
+constexpr std::uint64_t kBoardLines = 1'000'001;
+#endif
+
+// The board checked as it runs, over a million lines, and under interrupts.
+TEST_F(ToolUse, VerifyOnTheBoardPassesAMillionLines) {
+  const Invocation plain =
+      thrice_tool({"verify", "--board", "--image", image(), "--lines", std::to_string(kBoardLines)});
+  EXPECT_TRUE(plain.result.exited(0)) << plain.describe();
+  EXPECT_EQ(plain.result.out, "board: ok, " + std::to_string(kBoardLines) + " lines match\n");
+  EXPECT_EQ(plain.result.err, "");
+  const Invocation ticked =
+      thrice_tool({"verify", "--board", "--lines", "20001", "--tick", "97", "--status", "1"});
+  EXPECT_TRUE(ticked.result.exited(0)) << ticked.describe();
+  EXPECT_EQ(ticked.result.out, "board: ok, 20001 lines match\n");
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <istream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+
+#include "stream_tools.h"
 
 namespace thrice {
 namespace {
@@ -281,8 +284,9 @@ TEST(VerifyCommand, ReportsAPassWithItsLineCount) {
   EXPECT_EQ(run.out, "cap.bin: ok, 12 lines match\n");
   EXPECT_EQ(run.err, "");
 
-  run = run_verify(VerifyMode::kRaw, "Mult by 3\r\n");
-  EXPECT_EQ(run.out, "cap.bin: ok, 1 line matches\n");
+  // Two lines: the banner and the first number line, the least that passes.
+  run = run_verify(VerifyMode::kRaw, capture.substr(0, offset_of(capture, 3, 1)));
+  EXPECT_EQ(run.out, "cap.bin: ok, 2 lines match\n");
 
   run = run_verify(VerifyMode::kRaw, capture.substr(0, capture.size() - 3));
   EXPECT_EQ(run.status, 0);
@@ -310,6 +314,70 @@ TEST(VerifyCommand, AReadErrorIsBadInput) {
   const CommandRun run = run_verify(VerifyMode::kRaw, in);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "thrice: cap.bin: read failed\n");
+}
+
+CommandRun run_verify(VerifyOptions options, const std::string& capture) {
+  options.input_name = "cap.bin";
+  std::istringstream in(capture);
+  std::ostringstream out, err;
+  const int status = verify_command(options, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// A capture that matches but stops too early is no pass: a core that hangs
+// after the banner, or one that stops before the lines asked for.
+TEST(VerifyCommand, ACaptureThatStopsTooEarlyFails) {
+  const std::string raw = expected_prefix(1000, VerifyMode::kRaw);
+  const std::size_t line2 = offset_of(raw, 2, 1);
+  struct Case {
+    std::string capture;
+    std::optional<std::uint64_t> lines;
+    int status;
+    std::string report;  // stdout for a pass, else stderr
+  };
+  const Case kCases[] = {
+      {"M", std::nullopt, 1, "thrice: cap.bin: no whole number line: 0 lines match, then the first 1 byte of line 1\n"},
+      {raw.substr(0, line2), std::nullopt, 1, "thrice: cap.bin: no whole number line: 1 line matches\n"},
+      {raw.substr(0, line2 + 5), std::nullopt, 1,
+       "thrice: cap.bin: no whole number line: 1 line matches, then the first 5 bytes of line 2\n"},
+      {raw, std::uint64_t{1001}, 1, "thrice: cap.bin: too short: 1000 lines match, of the 1001 lines asked for\n"},
+      {raw.substr(0, raw.size() - 2), std::uint64_t{1000}, 1,
+       "thrice: cap.bin: too short: 999 lines match, then the first " +
+           std::to_string(raw.size() - 2 - offset_of(raw, 1000, 1)) + " bytes of line 1000, of the 1000 lines asked for\n"},
+      {raw, std::uint64_t{1000}, 0, "cap.bin: ok, 1000 lines match\n"},
+      {raw, std::uint64_t{1}, 0, "cap.bin: ok, 1000 lines match\n"},
+      {raw.substr(0, line2), std::uint64_t{1}, 0, "cap.bin: ok, 1 line matches\n"},
+  };
+  for (const Case& c : kCases) {
+    VerifyOptions options;
+    options.mode = VerifyMode::kRaw;
+    options.lines = c.lines;
+    const CommandRun run = run_verify(options, c.capture);
+    EXPECT_EQ(run.status, c.status) << c.report;
+    EXPECT_EQ(c.status == 0 ? run.out : run.err, c.report);
+  }
+}
+
+// Raw checking of a text capture fails at once, and the report says why.
+TEST(VerifyCommand, ARawCheckOfATextCaptureSuggestsText) {
+  std::string text;
+  append_formatted(StreamFormat::kText, expected_prefix(10, VerifyMode::kRaw), text);
+  VerifyOptions options;
+  options.mode = VerifyMode::kRaw;
+  const CommandRun raw = run_verify(options, text);
+  EXPECT_EQ(raw.status, 1);
+  EXPECT_NE(raw.err.find("\n  the capture holds no 0x00 byte up to there: it looks like text; try --format text\n"),
+            std::string::npos)
+      << raw.err;
+  // A real difference in a raw capture gets no such hint.
+  std::string changed = expected_prefix(10, VerifyMode::kRaw);
+  changed[offset_of(changed, 5, 3)] = 'x';
+  const CommandRun differs = run_verify(options, changed);
+  EXPECT_EQ(differs.status, 1);
+  EXPECT_EQ(differs.err.find("no 0x00"), std::string::npos) << differs.err;
+  // Checked as text, the default, the text capture passes.
+  EXPECT_EQ(VerifyOptions{}.mode, VerifyMode::kText);
+  EXPECT_EQ(run_verify(VerifyOptions{}, text).status, 0);
 }
 
 TEST(VerifyMode, ParsesItsNames) {

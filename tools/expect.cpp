@@ -11,8 +11,6 @@
 namespace thrice {
 namespace {
 
-// Output goes out in blocks of about this size.
-constexpr std::size_t kFlushBytes = std::size_t{1} << 16;
 
 // The escaped form of one byte: up to four characters.
 struct Escape {
@@ -138,44 +136,6 @@ void ExpectedStream::next_line(std::string& out) {
     search_from = out.size();
     emit_step(out);
   }
-}
-
-int expect_command(const ExpectOptions& options, std::ostream& out,
-                   std::ostream& err) {
-  Progress progress(err, options.progress);
-  ExpectedStream stream;
-  std::string block;
-  std::string line;
-  block.reserve(kFlushBytes + 1024);
-
-  const auto flush = [&]() {
-    out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    block.clear();
-    return static_cast<bool>(out);
-  };
-
-  for (std::uint64_t done = 0; !options.lines || done < *options.lines;) {
-    if (options.format == StreamFormat::kRaw) {
-      stream.next_line(block);
-    } else {
-      line.clear();
-      stream.next_line(line);
-      append_formatted(options.format, line, block);
-    }
-    ++done;
-    if (block.size() >= kFlushBytes) {
-      if (!flush()) break;
-      progress.update(done);
-    }
-  }
-  if (out && !block.empty()) flush();
-  if (out) out.flush();
-  progress.finish();
-  if (!out) {
-    err << "thrice: output: write failed\n";
-    return 1;
-  }
-  return 0;
 }
 
 }  // namespace thrice

@@ -221,20 +221,4 @@ std::string export_problem(const ExportOptions& options,
   return {};
 }
 
-int export_command(const ExportOptions& options,
-                   std::span<const std::uint8_t> memory, std::ostream& out,
-                   std::ostream& err) {
-  if (const std::string why = export_problem(options, memory); !why.empty()) {
-    err << "thrice: export: " << why << "\n";
-    return 2;
-  }
-  write_export(options.format, options.width, memory, out);
-  out.flush();
-  if (!out) {
-    err << "thrice: " << options.output_name << ": write failed\n";
-    return 1;
-  }
-  return 0;
-}
-
 }  // namespace thrice

@@ -1,13 +1,8 @@
 #include "thrice/progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 namespace thrice {
-
-bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
-bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 std::string format_progress(std::uint64_t lines, double lines_per_second) {
   const std::string digits = std::to_string(lines);

@@ -154,7 +154,7 @@ void check_segments(const LoadedImage& image, std::vector<std::string>& out) {
       "the data segment (third)"};
   auto label = [&](std::size_t i) {
     return segs.size() == kSegmentCount ? std::string(kLabels[i])
-                                        : "loadable segment " + std::to_string(i + 1);
+                                        : "segment " + std::to_string(segs[i].header);
   };
 
   for (std::size_t i = 0; i < segs.size(); ++i) {

@@ -149,7 +149,7 @@ LoadedImage load(std::span<const std::uint8_t> file, const std::string& name, Fa
   for (std::size_t i : loads) {
     const elf::ProgramHeader& ph = phdrs[i];
     auto bytes = elf::file_range(file, ph.offset, ph.filesz, "segment data");
-    image.segments.push_back({ph.vaddr, ph.memsz, ph.flags, {bytes.begin(), bytes.end()}});
+    image.segments.push_back({ph.vaddr, ph.memsz, ph.flags, {bytes.begin(), bytes.end()}, i});
   }
   for (elf::SymbolEntry& sym : symbols) {
     image.symbols.push_back({std::move(sym.name), sym.value, sym.size, sym.type(), sym.shndx});

@@ -29,19 +29,8 @@ std::string address(std::uint32_t value) {
 std::string reg(unsigned index) { return std::string(register_name(index)); }
 
 std::string cop0_register(unsigned index) {
-  switch (index) {
-    case 0: return "c0_index";
-    case 1: return "c0_random";
-    case 2: return "c0_entrylo";
-    case 4: return "c0_context";
-    case 8: return "c0_badvaddr";
-    case 10: return "c0_entryhi";
-    case 12: return "c0_sr";
-    case 13: return "c0_cause";
-    case 14: return "c0_epc";
-    case 15: return "c0_prid";
-    default: return std::string("$").append(std::to_string(index));
-  }
+  const std::string_view name = cop0_name(index);
+  return name.empty() ? std::string("$").append(std::to_string(index)) : std::string(name);
 }
 
 const Encoding* find_encoding(std::uint32_t word) {
@@ -71,6 +60,14 @@ std::string coprocessor_operands(const Encoding& e, Instruction insn) {
 }
 
 }  // namespace
+
+std::string_view cop0_name(unsigned index) {
+  static constexpr std::array<std::string_view, 16> kNames = {
+      "c0_index", "c0_random", "c0_entrylo", "", "c0_context", "", "", "", "c0_badvaddr", "", "c0_entryhi", "",
+      "c0_sr",    "c0_cause",  "c0_epc",     "c0_prid",
+  };
+  return index < kNames.size() ? kNames[index] : std::string_view();
+}
 
 std::string_view register_name(unsigned index) { return kRegisterNames[index & 0x1F]; }
 

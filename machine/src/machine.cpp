@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "jit/translator.h"
+#include "thrice/bytes.h"
+
 namespace thrice {
 
 namespace {
@@ -14,13 +17,23 @@ constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 std::uint32_t sign_extend8(std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::int8_t>(v)); }
 std::uint32_t sign_extend16(std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::int16_t>(v)); }
 
-std::uint32_t big_endian(const std::uint8_t* bytes, unsigned length) {
-  std::uint32_t value = 0;
-  for (unsigned i = 0; i < length; ++i) value = value << 8 | bytes[i];
-  return value;
-}
+std::atomic<Engine> process_engine{jit::translator_built() ? Engine::Jit : Engine::Interpreter};
 
 }  // namespace
+
+bool jit_available() { return jit::translator_built(); }
+
+std::string_view engine_name(Engine engine) { return engine == Engine::Jit ? "jit" : "interp"; }
+
+std::optional<Engine> engine_from_name(std::string_view name) {
+  if (name == "interp") return Engine::Interpreter;
+  if (name == "jit") return Engine::Jit;
+  return std::nullopt;
+}
+
+Engine default_engine() { return process_engine.load(std::memory_order_relaxed); }
+
+void set_default_engine(Engine engine) { process_engine.store(engine, std::memory_order_relaxed); }
 
 std::string_view exc_name(ExcCode code) {
   switch (code) {
@@ -63,11 +76,82 @@ std::uint64_t Counters::exceptions_total() const {
   return total;
 }
 
-Machine::Machine(MachineConfig config) : config_(std::move(config)), decode_cache_(board::kRamEnd / 4) {
+Machine::Machine(MachineConfig config)
+    : config_(std::move(config)), code_words_(board::kRamEnd / 4), decode_cache_(board::kRamEnd / 4) {
   std::sort(config_.irq_at.begin(), config_.irq_at.end());
   std::stable_sort(config_.faults.begin(), config_.faults.end(),
                    [](const InjectedFault& a, const InjectedFault& b) { return a.at < b.at; });
+  if (config_.engine == Engine::Jit) jit_ = jit::make_translator(*this);
   reset();
+}
+
+Machine::~Machine() = default;
+
+Machine::Machine(const Machine& other)
+    : config_(other.config_),
+      state_(other.state_),
+      sink_(other.sink_),
+      ports_(other.ports_),
+      code_words_(other.code_words_),
+      sink_stop_(other.sink_stop_),
+      check_at_(other.check_at_),
+      decode_cache_(other.decode_cache_),
+      breakpoints_(other.breakpoints_),
+      watchpoints_(other.watchpoints_),
+      watch_hit_(other.watch_hit_),
+      watch_hit_length_(other.watch_hit_length_),
+      skip_breakpoint_(other.skip_breakpoint_) {
+  if (other.jit_ != nullptr) jit_ = jit::make_translator(*this);
+}
+
+Machine& Machine::operator=(const Machine& other) {
+  if (this == &other) return *this;
+  config_ = other.config_;
+  state_ = other.state_;
+  sink_ = other.sink_;
+  ports_ = other.ports_;
+  code_words_ = other.code_words_;
+  sink_stop_ = other.sink_stop_;
+  check_at_ = other.check_at_;
+  decode_cache_ = other.decode_cache_;
+  breakpoints_ = other.breakpoints_;
+  watchpoints_ = other.watchpoints_;
+  watch_hit_ = other.watch_hit_;
+  watch_hit_length_ = other.watch_hit_length_;
+  skip_breakpoint_ = other.skip_breakpoint_;
+  jit_ = other.jit_ != nullptr ? jit::make_translator(*this) : nullptr;
+  if (jit_ != nullptr) jit_->flush();
+  return *this;
+}
+
+Engine Machine::engine() const { return jit_ != nullptr ? Engine::Jit : Engine::Interpreter; }
+
+void Machine::set_sink(PortSink* sink) {
+  if (!drain_ports()) sink_stop_ = true;
+  sink_ = sink;
+  drain_ports();
+}
+
+bool Machine::port_out(Port port, std::uint8_t byte) {
+  if (sink_ == nullptr) return true;
+  if (ports_.length < ports_.quiet) {
+    ports_.bytes[ports_.length++] = PortByte{state_.counters.instructions + 1, port, byte};
+    return true;
+  }
+  const bool drained = drain_ports();
+  const bool more = sink_->port_byte(port, byte) && drained;
+  ports_.quiet = std::min<std::uint64_t>(PortBuffer::kCapacity, sink_->quiet_bytes());
+  return more;
+}
+
+bool Machine::drain_ports() {
+  bool more = true;
+  if (ports_.length != 0) {
+    if (sink_ != nullptr) more = sink_->port_bytes(std::span(ports_.bytes.data(), ports_.length));
+    ports_.length = 0;
+  }
+  ports_.quiet = sink_ != nullptr ? std::min<std::uint64_t>(PortBuffer::kCapacity, sink_->quiet_bytes()) : 0;
+  return more;
 }
 
 Machine::Snapshot Machine::snapshot() const { return Snapshot{state_}; }
@@ -176,17 +260,21 @@ bool Machine::store_hits_watchpoint(std::uint32_t address, std::uint32_t length)
 Machine::Decoded& Machine::decoded(std::uint32_t address) { return decode_cache_[address >> 2]; }
 
 void Machine::invalidate(std::uint32_t address, std::uint32_t length) {
-  if (length == 0) return;
-  if ((address & 3) + length <= 4 && address < board::kRamEnd) {
-    decode_cache_[address >> 2].valid = false;
-    return;
-  }
+  if (length == 0 || address >= board::kRamEnd) return;
   const std::uint32_t last = std::min<std::uint32_t>(address + length - 1, board::kRamEnd - 1);
-  for (std::uint32_t word = address >> 2; word <= last >> 2; ++word) decode_cache_[word].valid = false;
+  for (std::uint32_t word = address >> 2; word <= last >> 2; ++word) {
+    const std::uint8_t uses = code_words_[word];
+    if (uses == 0) continue;
+    decode_cache_[word].valid = false;
+    if ((uses & kWordTranslated) && jit_ != nullptr) jit_->invalidate_word(word);
+    code_words_[word] = 0;
+  }
 }
 
 void Machine::rebuild_decode_cache() {
   for (Decoded& d : decode_cache_) d = Decoded{};
+  std::fill(code_words_.begin(), code_words_.end(), 0);
+  if (jit_ != nullptr) jit_->flush();
   for (const RecurringFault& f : config_.recurring_faults) {
     if ((f.address & 3) == 0 && Bus::is_ram(f.address, 4)) {
       Decoded& d = decoded(f.address);
@@ -201,7 +289,7 @@ void Machine::rebuild_decode_cache() {
 // schedule has something to do, so that the boundaries between are free.
 void Machine::schedule() {
   State& s = state_;
-  check_at_ = 0;
+  lower_horizon();
   const std::uint64_t now = s.counters.instructions;
   if (s.scheduled_at != now) {
     s.scheduled_at = now;
@@ -236,6 +324,7 @@ void Machine::raise(ExcCode code, std::optional<std::uint32_t> badvaddr, unsigne
   s.pc = board::kExceptionVector;
   s.npc = s.pc + 4;
   s.delay_slot = false;
+  lower_horizon();
 }
 
 void Machine::take_exception(ExcCode code, std::optional<std::uint32_t> badvaddr, unsigned ce, Event* event) {
@@ -246,7 +335,6 @@ void Machine::take_exception(ExcCode code, std::optional<std::uint32_t> badvaddr
     event->exc = code;
   }
   raise(code, badvaddr, ce);
-  check_at_ = 0;
   if (event) {
     event->epc = state_.epc;
     event->cause = cop0(cop0::kCause);
@@ -319,6 +407,7 @@ template <bool kDebug>
     s.bus.fetch(pc, entry->word);
     entry->op = decode(entry->word);
     entry->valid = true;
+    code_words_[pc >> 2] |= kWordDecoded;
   }
   const Decoded& d = *entry;
   if constexpr (kDebug) {
@@ -400,7 +489,7 @@ template <bool kDebug>
     branch = true;
     if (taken) next_npc = target;
   };
-  auto branch_target = [&] { return pc + 4 + (static_cast<std::uint32_t>(insn.imm_signed()) << 2); };
+  auto branch_target = [&] { return insn.branch_target(pc); };
   auto effective_address = [&] { return rs() + static_cast<std::uint32_t>(insn.imm_signed()); };
 
   // Loads and stores check alignment and mode first (address errors), then
@@ -411,20 +500,20 @@ template <bool kDebug>
   auto load = [&](std::uint32_t a, unsigned length, std::uint32_t& value) {
     std::uint8_t bytes[4];
     if (s.bus.read(a, bytes, length) != BusResult::Ram) return false;
-    value = big_endian(bytes, length);
+    value = load_be(bytes, length);
     return true;
   };
   auto store = [&](std::uint32_t a, unsigned length, AccessKind kind, std::uint32_t value) {
     std::uint8_t bytes[4];
-    for (unsigned i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * (length - 1 - i)));
+    store_be(bytes, length, value);
     Port port{};
     switch (s.bus.write(a, bytes, length, kind, port)) {
       case BusResult::Fault: return false;
       case BusResult::Ram: invalidate(a, length); break;
       case BusResult::Port:
-        if (sink_ != nullptr && !sink_->port_byte(port, bytes[0])) {
+        if (!port_out(port, bytes[0])) {
           sink_stop_ = true;
-          check_at_ = 0;
+          lower_horizon();
         }
         break;
     }
@@ -540,9 +629,9 @@ template <bool kDebug>
       set(kLinkRegister, pc + 8);
       break;
 
-    case Op::J: jump(true, ((pc + 4) & 0xF0000000) | insn.target() << 2); break;
+    case Op::J: jump(true, insn.jump_target(pc)); break;
     case Op::Jal:
-      jump(true, ((pc + 4) & 0xF0000000) | insn.target() << 2);
+      jump(true, insn.jump_target(pc));
       set(kLinkRegister, pc + 8);
       break;
     case Op::Beq: jump(rs() == rt(), branch_target()); break;
@@ -639,7 +728,7 @@ template <bool kDebug>
     case Op::Mtc0:
       if (!cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
       write_cop0(insn.rd(), rt());
-      check_at_ = 0;  // interrupts may have become enabled
+      lower_horizon();  // interrupts may have become enabled
       if constexpr (kDebug) {
         event->dest = Dest::Cop0;
         event->dest_index = static_cast<std::uint8_t>(insn.rd());
@@ -650,7 +739,7 @@ template <bool kDebug>
       if (!cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
       // Pop the KU/IE stack; the old pair stays as it was.
       s.status = (s.status & ~0xFu) | ((s.status >> 2) & 0xFu);
-      check_at_ = 0;
+      lower_horizon();
       if constexpr (kDebug) {
         event->dest = Dest::Cop0;
         event->dest_index = cop0::kStatus;
@@ -701,6 +790,8 @@ StopReason Machine::run_observed(const RunLimits& limits, Observer* observer) {
     if (outcome == Outcome::Breakpoint) return StopReason::Breakpoint;
     if (outcome == Outcome::Watchpoint) return StopReason::Watchpoint;
     ++steps;
+    // The sink has every byte of this step before the observer sees it.
+    if (!drain_ports()) sink_stop_ = true;
     if (observer != nullptr) observer->on_event(event);
   }
 }
@@ -717,7 +808,10 @@ StopReason Machine::run_fast(const RunLimits& limits) {
   const std::uint64_t first_count = s.counters.instructions;
   const std::uint64_t first_exceptions = limits.events != 0 ? s.counters.exceptions_total() : 0;
   std::uint64_t budget_end = kNever;
-  check_at_ = 0;
+  lower_horizon();
+  // After a translated block hands back an instruction it does not take,
+  // the interpreter takes that one before translated code runs again.
+  bool interpret = false;
   for (;;) {
     if (s.counters.instructions >= check_at_) [[unlikely]] {
       if (s.counters.instructions >= s.next_event) schedule();
@@ -743,21 +837,32 @@ StopReason Machine::run_fast(const RunLimits& limits) {
       if (boundary(nullptr)) continue;
       check_at_ = std::min({limits.until, poll_at, s.next_event, budget_end});
     }
+    // Translated blocks run only up to check_at_, the horizon: each one
+    // runs whole only when it ends at or before it.
+    if (jit_ != nullptr && !interpret) {
+      if (jit_->run(check_at_) == jit::Exit::Ran) continue;
+      interpret = true;
+      continue;
+    }
+    interpret = false;
     instruction<false>(nullptr, false);
   }
 }
 
 StopReason Machine::run(const RunLimits& limits, Observer* observer) {
-  if (observer != nullptr || !breakpoints_.empty() || !watchpoints_.empty()) {
-    return run_observed(limits, observer);
-  }
-  return run_fast(limits);
+  if (!drain_ports()) sink_stop_ = true;
+  const StopReason reason = observer != nullptr || !breakpoints_.empty() || !watchpoints_.empty()
+                                ? run_observed(limits, observer)
+                                : run_fast(limits);
+  if (!drain_ports()) sink_stop_ = true;
+  return reason;
 }
 
 Event Machine::step() {
   Event event;
   skip_breakpoint_ = true;
   advance<true>(&event);
+  if (!drain_ports()) sink_stop_ = true;
   return event;
 }
 

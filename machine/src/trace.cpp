@@ -7,14 +7,17 @@ namespace thrice {
 
 namespace {
 
-std::string cop0_name(unsigned index) {
+// The registers the board implements by name, the others by number.
+std::string cop0_text(unsigned index) {
   switch (index) {
-    case cop0::kBadVAddr: return "c0_badvaddr";
-    case cop0::kStatus: return "c0_sr";
-    case cop0::kCause: return "c0_cause";
-    case cop0::kEpc: return "c0_epc";
-    case cop0::kPrid: return "c0_prid";
-    default: return "c0_" + std::to_string(index);
+    case cop0::kBadVAddr:
+    case cop0::kStatus:
+    case cop0::kCause:
+    case cop0::kEpc:
+    case cop0::kPrid:
+      return std::string(cop0_name(index));
+    default:
+      return "c0_" + std::to_string(index);
   }
 }
 
@@ -34,7 +37,7 @@ std::string effects(const Event& e) {
       out = text;
       break;
     case Dest::Cop0:
-      std::snprintf(text, sizeof text, "%s=%08x", cop0_name(e.dest_index).c_str(), e.dest_value);
+      std::snprintf(text, sizeof text, "%s=%08x", cop0_text(e.dest_index).c_str(), e.dest_value);
       out = text;
       break;
   }

@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -63,13 +65,26 @@ Process::Process(std::vector<std::string> argv, ProcessOptions options)
   if (to_file) {
     out_file = ::open(options_.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   }
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || (!to_file && ::pipe2(out, O_CLOEXEC) != 0) ||
+  const auto make_err = [&] {
+    if (!options_.stderr_terminal) return ::pipe2(err, O_CLOEXEC) == 0;
+    termios raw{};
+    ::cfmakeraw(&raw);
+    if (::openpty(&err[0], &err[1], nullptr, &raw, nullptr) != 0) return false;
+    ::fcntl(err[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(err[1], F_SETFD, FD_CLOEXEC);
+    return true;
+  };
+  if (::pipe2(in, O_CLOEXEC) != 0 || !make_err() || (!to_file && ::pipe2(out, O_CLOEXEC) != 0) ||
       (to_file && out_file < 0)) {
     ADD_FAILURE() << "Process: pipe or stdout file: " << std::strerror(errno) << ": " << command_line(argv_);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], out_file}) {
       if (fd >= 0) ::close(fd);
     }
     return;
+  }
+  if (options_.stdout_reader_gone && !to_file) {
+    ::close(out[0]);
+    out[0] = -1;
   }
   const int child_out = to_file ? out_file : out[1];
   std::vector<char*> args;

@@ -34,6 +34,10 @@ struct ProcessOptions {
   // For each wait: finish(), and each wait_for().
   std::chrono::milliseconds timeout{std::chrono::minutes(2)};
   std::string stdout_path;  // when set, the child's stdout is this file, read back by finish()
+  bool stdout_reader_gone = false;  // stdout is a pipe whose reader has already closed it
+  // stderr is a pseudo-terminal in raw mode (bytes arrive as written), so
+  // the child sees a terminal there; err() reads what it drew.
+  bool stderr_terminal = false;
 };
 
 class Process {

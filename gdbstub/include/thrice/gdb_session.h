@@ -29,7 +29,9 @@ struct GdbOutcome {
 // open (with the port the system chose for port 0), then serves one
 // connection. When the session ends the machine holds no breakpoint or
 // watchpoint of the debugger and stores to `options.sink` again; after
-// Detached the caller runs it on to its limits.
+// Detached the caller runs it on to its limits. A debugger the stub drops
+// (it stopped reading, or flooded the stub) gets one line on err saying
+// why, and the session ends as Disconnected.
 GdbOutcome run_gdb_session(Machine& machine, const GdbOptions& options, std::ostream& err);
 
 }  // namespace thrice

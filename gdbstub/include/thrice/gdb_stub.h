@@ -7,6 +7,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -31,6 +33,7 @@ enum class SessionEnd : std::uint8_t {
   Disconnected,  // the connection closed or failed
   TargetEnded,   // the target reached the end of its run
   Cancelled,     // the stop flag was raised while the debugger held the target
+  Dropped,       // the stub closed a connection that misbehaved; drop_reason() says how
 };
 
 struct GdbStubOptions {
@@ -39,9 +42,23 @@ struct GdbStubOptions {
   // When set and it becomes true, a session waiting for the debugger ends
   // with SessionEnd::Cancelled. Checked at least every kStopPollMillis.
   const std::atomic<bool>* stop = nullptr;
+  // A debugger that takes none of the stub's bytes for this long is dropped,
+  // so one that stops reading cannot hold the run.
+  std::chrono::milliseconds send_timeout{10'000};
 };
 
 inline constexpr int kStopPollMillis = 100;
+
+// Packets the debugger may send ahead of the replies (gdb sends none while
+// the target runs): beyond either bound the stub drops the connection. One
+// read of the socket never exceeds them, so a burst sent while the target
+// stands still is always answered.
+inline constexpr std::size_t kMaxQueuedPackets = 1024;
+inline constexpr std::size_t kMaxQueuedBytes = 64 * 1024;
+// Breakpoints and watchpoints the debugger may hold at once; past them an
+// insertion gets an error reply.
+inline constexpr std::size_t kMaxBreakpoints = 256;
+inline constexpr std::size_t kMaxWatchpoints = 64;
 
 class GdbStub {
  public:
@@ -53,6 +70,8 @@ class GdbStub {
 
   // Answers packets until the session ends.
   SessionEnd serve();
+  // For SessionEnd::Dropped: what the debugger did, as one sentence.
+  const std::string& drop_reason() const { return drop_reason_; }
 
  private:
   // A handler gets the packet without its name and returns the reply; it
@@ -61,6 +80,10 @@ class GdbStub {
   static const std::map<std::string, Handler, std::less<>>& handlers();
 
   std::string dispatch(std::string_view payload);
+  // Records how the session ends; the first reason stays.
+  void end_session(SessionEnd end);
+  void drop(std::string reason);
+  bool queue_packet(std::string payload);
   // Waits for input; false when the session has to end (end_ says why).
   bool read_more(int timeout_millis);
   bool send_raw(std::string_view bytes);
@@ -79,6 +102,7 @@ class GdbStub {
   std::string handle_write_memory_binary(std::string_view args);
   std::string handle_continue(std::string_view args);
   std::string handle_step(std::string_view args);
+  std::string handle_resume(std::string_view args, ResumeKind kind);
   std::string handle_insert_point(std::string_view args);
   std::string handle_remove_point(std::string_view args);
   std::string handle_point(std::string_view args, bool insert);
@@ -92,17 +116,21 @@ class GdbStub {
   std::string handle_first_thread_info(std::string_view args);
   std::string handle_next_thread_info(std::string_view args);
   std::string handle_offsets(std::string_view args);
+  std::string handle_monitor(std::string_view args);
 
   int fd_;
   GdbTarget& target_;
   GdbStubOptions options_;
   std::unique_ptr<gdb::PacketReader> reader_;
   std::deque<std::string> pending_;   // whole packets not yet answered
+  std::size_t pending_bytes_ = 0;     // their payloads' size
   bool running_ = false;              // the target runs a continue or step
   bool interrupt_pending_ = false;    // 0x03 arrived for the current run
   std::string last_reply_;            // framed, for a '-' from the debugger
   std::string last_stop_;             // the answer to '?'
   std::optional<SessionEnd> end_;
+  std::string drop_reason_;
+  std::vector<std::uint32_t> breakpoints_;                            // distinct addresses
   std::vector<std::pair<std::uint32_t, std::uint32_t>> watchpoints_;  // as gdb inserted them
 };
 
@@ -141,6 +169,10 @@ struct Listener {
 
 // Binds and listens. nullopt, with the fault in *error, when that fails.
 std::optional<Listener> listen_endpoint(const Endpoint& endpoint, std::string* error);
+
+// The address of a connected socket's peer as "host:port"; "?" when the
+// system cannot tell.
+std::string peer_address(int fd);
 
 // Waits for one connection. An invalid descriptor, with the fault in
 // *error, when accepting fails; an invalid one with an empty error when

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace thrice {
 
@@ -19,12 +22,17 @@ inline constexpr int kHi = 34;
 inline constexpr int kBadVAddr = 35;
 inline constexpr int kCause = 36;
 inline constexpr int kPc = 37;
-inline constexpr int kCpuCount = 38;  // the registers a target provides
 // The floating-point registers f0-f31, fcsr and fir follow. gdb insists on
-// them for MIPS; the board has no FPU, so the stub reports them unavailable.
+// them for MIPS; the board has no FPU, so the stub shows them as zeros that
+// cannot be written.
 inline constexpr int kFpuFirst = 38;
 inline constexpr int kFpuCount = 34;
-inline constexpr int kCount = kFpuFirst + kFpuCount;
+// The coprocessor 0 registers gdb has no fixed number for come last.
+inline constexpr int kEpc = kFpuFirst + kFpuCount;
+inline constexpr int kPrid = kEpc + 1;
+inline constexpr int kCount = kPrid + 1;
+
+constexpr bool is_fpu(int regno) { return regno >= kFpuFirst && regno < kFpuFirst + kFpuCount; }
 }  // namespace gdb_reg
 
 enum class ResumeKind : std::uint8_t { Continue, Step };
@@ -46,8 +54,8 @@ class GdbTarget {
  public:
   virtual ~GdbTarget() = default;
 
-  // Registers 0 to gdb_reg::kCpuCount - 1. nullopt or false for a number the
-  // target does not have.
+  // Registers by gdb's number, below gdb_reg::kCount. nullopt or false for a
+  // number the target does not have (the FPU's, on this board).
   virtual std::optional<std::uint32_t> read_register(int regno) = 0;
   virtual bool write_register(int regno, std::uint32_t value) = 0;
 
@@ -69,6 +77,16 @@ class GdbTarget {
   // instructions retiring, before returning SliceDone, so the stub can look
   // for an interrupt from the debugger in between.
   virtual StopEvent resume(ResumeKind kind, std::uint64_t max_instructions) = 0;
+
+  // The commands gdb's `monitor` reaches, beside the stub's own `help`.
+  struct MonitorCommand {
+    std::string_view name;
+    std::string_view summary;  // one line for `monitor help`
+  };
+  virtual std::vector<MonitorCommand> monitor_commands() const { return {}; }
+  // What a command prints, lines ending in '\n'; nullopt for a name that is
+  // not one of monitor_commands().
+  virtual std::optional<std::string> run_monitor(std::string_view /*name*/) { return std::nullopt; }
 };
 
 }  // namespace thrice

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,9 @@ class MachineTarget final : public GdbTarget {
   bool set_watchpoint(std::uint32_t address, std::uint32_t length) override;
   bool clear_watchpoint(std::uint32_t address, std::uint32_t length) override;
   StopEvent resume(ResumeKind kind, std::uint64_t max_instructions) override;
+  // cop0, counters and irq.
+  std::vector<MonitorCommand> monitor_commands() const override;
+  std::optional<std::string> run_monitor(std::string_view name) override;
 
   // Why the machine stopped, once a resume has returned Ended.
   StopReason end_reason() const { return end_reason_; }
@@ -63,6 +68,9 @@ class MachineTarget final : public GdbTarget {
   StopEvent end(StopReason reason);
   StopEvent step();
   StopEvent run(std::uint64_t max_instructions);
+  std::string cop0_text() const;
+  std::string counters_text() const;
+  std::string irq_text() const;
   // The first watched byte the last store wrote, if it wrote one.
   std::optional<std::uint32_t> first_watched_byte() const;
 

@@ -26,6 +26,9 @@ struct LoadSegment {
   std::uint32_t memsz = 0;
   std::uint32_t flags = 0;          // PF_R, PF_W, PF_X
   std::vector<std::uint8_t> bytes;  // the file bytes (p_filesz of them)
+  // Its program header's index: messages name a segment by it, the
+  // loader's and the checker's alike ("segment 3").
+  std::size_t header = 0;
 };
 
 struct Symbol {

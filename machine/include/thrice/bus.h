@@ -91,6 +91,10 @@ class Bus {
     for (std::size_t i = 0; i < bytes.size(); ++i) ram_[address + i] = bytes[i];
     return true;
   }
+  // The RAM bytes themselves, for code translated to the host, which makes
+  // the same checks as read and write before it touches them.
+  std::uint8_t* ram() { return ram_.data(); }
+
   bool peek(std::uint32_t address, std::span<std::uint8_t> out) const {
     if (out.size() > board::kRamEnd) return false;
     return read(address, out.data(), static_cast<std::uint32_t>(out.size())) == BusResult::Ram;

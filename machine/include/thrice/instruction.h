@@ -49,6 +49,13 @@ class Instruction {
   constexpr std::uint32_t imm() const { return word_ & 0xFFFF; }
   constexpr std::int32_t imm_signed() const { return static_cast<std::int16_t>(word_ & 0xFFFF); }
   constexpr std::uint32_t target() const { return word_ & 0x03FFFFFF; }
+  // Where a J or JAL at `pc` goes: the target field within the 256 MiB
+  // region of its delay slot.
+  constexpr std::uint32_t jump_target(std::uint32_t pc) const { return ((pc + 4) & 0xF0000000) | target() << 2; }
+  // Where a taken conditional branch at `pc` goes: relative to its delay slot.
+  constexpr std::uint32_t branch_target(std::uint32_t pc) const {
+    return pc + 4 + (static_cast<std::uint32_t>(imm_signed()) << 2);
+  }
   // The 20-bit code field of SYSCALL and BREAK.
   constexpr std::uint32_t code() const { return (word_ >> 6) & 0xFFFFF; }
   // The coprocessor number of a COPz, LWCz or SWCz instruction.
@@ -118,5 +125,9 @@ Disassembly disassemble(std::uint32_t word, std::uint32_t pc);
 
 // The conventional name of a general register (0 -> "zero", 29 -> "sp").
 std::string_view register_name(unsigned index);
+
+// The conventional name of a coprocessor 0 register of the R3000 family
+// (12 -> "c0_sr", 14 -> "c0_epc"), or "" for a number with none.
+std::string_view cop0_name(unsigned index);
 
 }  // namespace thrice

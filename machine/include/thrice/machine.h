@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -66,13 +67,47 @@ inline constexpr unsigned kCauseExcShift = 2;
 inline constexpr std::uint32_t kCauseExcCode = 0x1Fu << kCauseExcShift;
 }  // namespace cop0
 
-// Receives every byte stored to a port, in order, as it is stored. Returning
-// false asks the machine to stop once the storing instruction has retired.
+// One byte stored to a port, with the retired count of the instruction that
+// stored it (that instruction included).
+struct PortByte {
+  std::uint64_t count;
+  Port port;
+  std::uint8_t byte;
+};
+
+// Receives every byte stored to a port, in order. Returning false asks the
+// machine to stop once the storing instruction has retired.
+//
+// A sink that can say how many more bytes it will surely take without asking
+// to stop (quiet_bytes) lets the machine hold up to that many back and hand
+// them over in batches, in order, before any later byte and before a run or
+// step returns. A sink that does not say gets each byte as it is stored.
 class PortSink {
  public:
   virtual ~PortSink() = default;
   virtual bool port_byte(Port port, std::uint8_t byte) = 0;
+  virtual std::uint64_t quiet_bytes() const { return 0; }
+  virtual bool port_bytes(std::span<const PortByte> bytes) {
+    for (const PortByte& b : bytes) {
+      if (!port_byte(b.port, b.byte)) return false;
+    }
+    return true;
+  }
 };
+
+// How the machine runs unobserved code: the interpreter, the reference for
+// every rule, or blocks translated to host code (x86-64 hosts only). Observed
+// runs, step() and debug points always use the interpreter.
+enum class Engine : std::uint8_t { Interpreter, Jit };
+
+// True when this build has the translator.
+bool jit_available();
+std::string_view engine_name(Engine engine);
+std::optional<Engine> engine_from_name(std::string_view name);  // "interp" or "jit"
+// The engine a MachineConfig starts with: the fastest available unless a
+// program (the tool, the tests) has chosen another for the whole process.
+Engine default_engine();
+void set_default_engine(Engine engine);
 
 // An exception raised once, at the boundary where the retired count is `at`.
 struct InjectedFault {
@@ -96,6 +131,8 @@ struct MachineConfig {
   std::vector<std::uint64_t> irq_at;
   std::vector<InjectedFault> faults;
   std::vector<RecurringFault> recurring_faults;
+  // Jit falls back to the interpreter where the build has no translator.
+  Engine engine = default_engine();
 };
 
 enum class StopReason : std::uint8_t {
@@ -167,9 +204,19 @@ struct Counters {
   std::uint64_t exceptions_total() const;
 };
 
+namespace jit {
+class Translator;
+struct Access;
+}  // namespace jit
+
 class Machine {
  public:
   explicit Machine(MachineConfig config = {});
+  ~Machine();
+  // A copy continues exactly as the original would, with its own
+  // translated code.
+  Machine(const Machine& other);
+  Machine& operator=(const Machine& other);
 
   // The whole architectural state, and the progress of the configured
   // interrupt and fault schedule; restoring a snapshot into a machine makes
@@ -179,7 +226,10 @@ class Machine {
   void restore(const Snapshot& snapshot);
 
   const MachineConfig& config() const { return config_; }
-  void set_sink(PortSink* sink) { sink_ = sink; }
+  void set_sink(PortSink* sink);
+  // The engine unobserved runs use (Interpreter when the build has no
+  // translator).
+  Engine engine() const;
 
   // Writes RAM directly, as a loader or debugger does: false, and nothing
   // written, when any byte is not RAM (a port or no memory).
@@ -208,6 +258,13 @@ class Machine {
   // debugger does.
   void set_cop0(unsigned index, std::uint32_t value);
   bool interrupt_pending() const { return state_.irq_pending; }
+  // Raises the interrupt line now, as a device outside the configured
+  // schedule does: the request is pending at once and is taken at the next
+  // boundary where Status.IEc is 1; it merges with one already pending.
+  void request_interrupt() {
+    state_.irq_pending = true;
+    check_at_ = 0;
+  }
   const Counters& counters() const { return state_.counters; }
 
   // Runs until a limit, the sink or a debug point stops it.
@@ -232,6 +289,8 @@ class Machine {
   std::uint32_t watch_hit_length() const { return watch_hit_length_; }
 
  private:
+  friend struct jit::Access;
+
   struct State {
     std::array<std::uint32_t, 32> gpr{};
     std::uint32_t hi = 0, lo = 0;
@@ -271,6 +330,9 @@ class Machine {
   bool execute(Instruction insn, Op op, Event* event);
 
   void schedule();
+  // The one place that brings the fast path back to its boundary checks at
+  // once: after an exception, a write to Status, a sink's stop.
+  void lower_horizon() { check_at_ = 0; }
   void raise(ExcCode code, std::optional<std::uint32_t> badvaddr = std::nullopt, unsigned ce = 0);
   void take_exception(ExcCode code, std::optional<std::uint32_t> badvaddr, unsigned ce, Event* event);
   void take_injected(ExcCode kind, Event* event);
@@ -282,9 +344,28 @@ class Machine {
   bool store_hits_watchpoint(std::uint32_t address, std::uint32_t length) const;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> store_range(Instruction insn, Op op) const;
 
+  // Port bytes held back for the sink, in order.
+  struct PortBuffer {
+    static constexpr std::size_t kCapacity = 1024;
+    std::uint64_t length = 0;
+    std::uint64_t quiet = 0;  // hold back no more than this many
+    std::array<PortByte, kCapacity> bytes;
+  };
+  // A byte stored to a port by the instruction that retires as number
+  // count + 1; false when the sink asks to stop.
+  bool port_out(Port port, std::uint8_t byte);
+  bool drain_ports();
+  // The words a store must invalidate: decoded by the interpreter or
+  // covered by a translated block.
+  static constexpr std::uint8_t kWordDecoded = 1 << 0;
+  static constexpr std::uint8_t kWordTranslated = 1 << 1;
+
   MachineConfig config_;
   State state_;
   PortSink* sink_ = nullptr;
+  PortBuffer ports_;
+  std::vector<std::uint8_t> code_words_;
+  std::unique_ptr<jit::Translator> jit_;
   bool sink_stop_ = false;
   // The fast path makes its boundary checks once the count reaches this.
   std::uint64_t check_at_ = 0;

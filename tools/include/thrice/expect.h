@@ -5,11 +5,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
-
-#include "thrice/progress.h"
 
 namespace thrice {
 
@@ -57,18 +54,5 @@ class ExpectedStream {
   std::uint32_t value_ = 3;
   std::uint64_t lines_done_ = 0;
 };
-
-struct ExpectOptions {
-  std::optional<std::uint64_t> lines;  // none: write without end
-  StreamFormat format = StreamFormat::kText;
-  // Not when the stream itself goes to the terminal: the progress line
-  // would be drawn over it.
-  bool progress = stderr_is_terminal() && !stdout_is_terminal();
-};
-
-// `thrice expect`: writes the first options.lines lines of the stream to
-// `out`. Returns 0, or 1 when `out` stops taking bytes (reported on `err`).
-int expect_command(const ExpectOptions& options, std::ostream& out,
-                   std::ostream& err);
 
 }  // namespace thrice

@@ -43,11 +43,4 @@ struct ExportOptions {
 std::string export_problem(const ExportOptions& options,
                            std::span<const std::uint8_t> memory);
 
-// `thrice export` once the memory is loaded: checks the options, writes the
-// file to `out`. Returns 0, 2 for a width the format does not take or
-// nothing to export, 1 when `out` fails; errors go to `err`.
-int export_command(const ExportOptions& options,
-                   std::span<const std::uint8_t> memory, std::ostream& out,
-                   std::ostream& err);
-
 }  // namespace thrice

@@ -1,6 +1,6 @@
-// A one-line progress report on stderr for long runs: shown only when
-// stderr is a terminal and the work has already taken a second, redrawn at
-// most ten times a second, and erased at the end.
+// A one-line progress report for long runs: shown only when enabled (the
+// tool enables it on a terminal) and the work has already taken a second,
+// redrawn at most ten times a second, and erased at the end.
 #pragma once
 
 #include <chrono>
@@ -10,10 +10,6 @@
 #include <string>
 
 namespace thrice {
-
-// Whether file descriptor 2 (1) is a terminal.
-bool stderr_is_terminal();
-bool stdout_is_terminal();
 
 // "123,456 lines  1.2 M lines/s"
 std::string format_progress(std::uint64_t lines, double lines_per_second);
@@ -35,7 +31,7 @@ class Progress {
   // Reports that `lines` are done; cheap enough to call per chunk of work.
   void update(std::uint64_t lines);
 
-  // Erases the line if one is shown.
+  // Erases the line if one is shown; a later update draws it again.
   void finish();
 
   static std::chrono::nanoseconds steady_clock_now();

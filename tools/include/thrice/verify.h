@@ -6,14 +6,11 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "thrice/expect.h"
-#include "thrice/progress.h"
 
 namespace thrice {
 
@@ -49,38 +46,31 @@ class Verifier {
   bool feed(std::string_view chunk);
 
   std::uint64_t lines_checked() const { return lines_checked_; }
+  // Whether any 0x00 byte has arrived in the capture so far.
+  bool saw_nul() const { return saw_nul_; }
+  VerifyMode mode() const { return mode_; }
   VerifyResult result() const;
 
  private:
   bool compare(std::string_view bytes);
-  void load_next_line();
+  // Refills the expected bytes with whole lines, some tens of kilobytes.
+  void refill();
+  // Where the line holding expected_[at] starts.
+  std::size_t line_start(std::size_t at) const;
 
   VerifyMode mode_;
   ExpectedStream stream_;
   std::string raw_line_;
-  std::string line_;        // the current expected line, compared form
+  // The expected stream ahead, in the compared form: whole lines, the
+  // current line first. The capture is compared against it in large
+  // blocks, and lines are counted by their LF bytes.
+  std::string expected_;
+  std::size_t pos_ = 0;     // bytes of expected_ matched
   std::string text_chunk_;  // text mode: a capture chunk without its 0x00s
-  std::size_t pos_ = 0;
   std::uint64_t bytes_checked_ = 0;
   std::uint64_t lines_checked_ = 0;
+  bool saw_nul_ = false;
   std::optional<Difference> difference_;
 };
-
-// The report for a result: one line for a pass ("NAME: ok, ..."); for a
-// failure, "thrice: NAME: ..." and indented detail lines.
-std::string describe(const VerifyResult& result, std::string_view input_name);
-
-struct VerifyOptions {
-  VerifyMode mode = VerifyMode::kRaw;
-  std::string input_name = "-";  // names the capture in messages
-  bool progress = stderr_is_terminal();
-};
-
-// `thrice verify`: reads the capture from `in` until its end or the first
-// difference. A pass is reported on `out` and returns 0; a difference is
-// reported on `err` and returns 1; an empty capture (nothing to compare)
-// and a read error return 2.
-int verify_command(const VerifyOptions& options, std::istream& in,
-                   std::ostream& out, std::ostream& err);
 
 }  // namespace thrice

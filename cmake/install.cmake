@@ -1,0 +1,55 @@
+# What `cmake --install` puts under the prefix: the board, loader and
+# co-simulation libraries with their public headers, the tool, the demo image
+# (installed beside the image rules), the SystemVerilog DPI package and the
+# example core with its testbench, a CMake package (find_package(thrice):
+# thrice::machine, thrice::loader, thrice::cosim) and thrice.pc for
+# pkg-config.
+#
+# The libraries are installed as targets, whatever sources they are built
+# from.
+
+include(CMakePackageConfigHelpers)
+
+set(THRICE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/thrice)
+
+set_target_properties(thrice_machine PROPERTIES EXPORT_NAME machine)
+set_target_properties(thrice_loader PROPERTIES EXPORT_NAME loader)
+set_target_properties(thrice_cosim PROPERTIES EXPORT_NAME cosim)
+
+install(TARGETS thrice_machine thrice_loader thrice_cosim
+  EXPORT thriceTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+foreach(dir machine loader cosim)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/include/thrice
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    FILES_MATCHING PATTERN "*.h")
+endforeach()
+
+install(FILES ${PROJECT_SOURCE_DIR}/hdl/thrice_cosim_pkg.sv
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/hdl)
+# The example core and its testbench, as a starting point for one's own.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/hdl/core ${PROJECT_SOURCE_DIR}/hdl/tb
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/hdl/example)
+
+install(EXPORT thriceTargets
+  NAMESPACE thrice::
+  DESTINATION ${THRICE_CMAKE_DIR})
+
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/thriceConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/thriceConfig.cmake
+  INSTALL_DESTINATION ${THRICE_CMAKE_DIR}
+  PATH_VARS CMAKE_INSTALL_DATADIR)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/thriceConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/thriceConfig.cmake ${PROJECT_BINARY_DIR}/thriceConfigVersion.cmake
+  DESTINATION ${THRICE_CMAKE_DIR})
+
+# The prefix relative to the .pc file, so that the tree works wherever it is
+# installed (`cmake --install build --prefix DIR`).
+file(RELATIVE_PATH THRICE_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" THRICE_PC_TO_PREFIX "${THRICE_PC_TO_PREFIX}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/thrice.pc.in ${PROJECT_BINARY_DIR}/thrice.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/thrice.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,194 @@
+/* Co-simulation: the board as a golden model that a testbench steps along
+ * with a core under test, retirement by retirement, from C or any language
+ * with a C foreign-function interface.
+ *
+ * The handle is opaque. Every call returns a thrice_cosim_status; on any
+ * code other than THRICE_COSIM_OK, thrice_cosim_last_error() gives a
+ * one-line message. No call aborts and no C++ exception leaves the library.
+ * Structs passed in or out carry their size as an argument (pass sizeof),
+ * so a caller built against another version of this header is refused
+ * instead of misread.
+ *
+ * A testbench creates a model from the image its core runs, then for each
+ * retirement of its core calls thrice_cosim_check_retirement() and for each
+ * exception its core takes thrice_cosim_check_exception(). Each check steps
+ * the model by one event and compares; on THRICE_COSIM_MISMATCH the message
+ * names the count, the pc, the instruction, the first field that differs,
+ * and the expected and found values.
+ */
+#ifndef THRICE_COSIM_H
+#define THRICE_COSIM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The interface version this header describes. */
+#define THRICE_COSIM_VERSION 1
+
+typedef enum thrice_cosim_status {
+  THRICE_COSIM_OK = 0,
+  THRICE_COSIM_MISMATCH = 1,       /* the core and the model differ */
+  THRICE_COSIM_E_ARGUMENT = 2,     /* a null pointer, a register or port out of range */
+  THRICE_COSIM_E_STRUCT_SIZE = 3,  /* a struct size that is not this library's */
+  THRICE_COSIM_E_IMAGE = 4,        /* the image cannot be read or loaded */
+  THRICE_COSIM_E_ADDRESS = 5,      /* memory access outside RAM */
+  THRICE_COSIM_E_INTERNAL = 6      /* out of memory or another failure of the library */
+} thrice_cosim_status;
+
+typedef struct thrice_cosim thrice_cosim;
+typedef struct thrice_cosim_snapshot thrice_cosim_snapshot;
+
+/* How the board starts. A null config means all zero. */
+typedef struct thrice_cosim_config {
+  uint32_t reset_status; /* Status at reset */
+  uint32_t reserved;     /* 0 */
+  uint64_t tick;         /* an interrupt request every `tick` retirements; 0 for none */
+} thrice_cosim_config;
+
+typedef enum thrice_cosim_event_kind {
+  THRICE_COSIM_RETIRED = 0,
+  THRICE_COSIM_EXCEPTION = 1
+} thrice_cosim_event_kind;
+
+typedef enum thrice_cosim_dest {
+  THRICE_COSIM_DEST_NONE = 0,
+  THRICE_COSIM_DEST_GPR = 1,
+  THRICE_COSIM_DEST_HI = 2,
+  THRICE_COSIM_DEST_LO = 3,
+  THRICE_COSIM_DEST_HILO = 4,
+  THRICE_COSIM_DEST_COP0 = 5
+} thrice_cosim_dest;
+
+/* One event of the model: an instruction retired or an exception taken.
+ * Fields that do not apply to the kind are 0. */
+typedef struct thrice_cosim_event {
+  uint32_t kind;          /* thrice_cosim_event_kind */
+  uint32_t pc;            /* the instruction, or the exception's victim */
+  uint64_t count;         /* retired instructions, this one included */
+  uint32_t word;          /* instruction word; 0 when the fetch failed */
+  uint32_t dest;          /* thrice_cosim_dest */
+  uint32_t dest_index;    /* the GPR or coprocessor 0 register written */
+  uint32_t dest_value;    /* its new value (HI for DEST_HILO) */
+  uint32_t hi, lo;        /* HI and LO after the event */
+  uint32_t store_size;    /* bytes stored, 0 for none (SWL/SWR: 1 to 4) */
+  uint32_t store_address; /* the first byte stored */
+  uint32_t store_value;   /* the stored bytes, big-endian, right-aligned */
+  uint32_t exc_code;      /* Cause.ExcCode of the exception */
+  uint32_t epc, cause, badvaddr; /* coprocessor 0 after the exception entry */
+} thrice_cosim_event;
+
+/* What a core reports when it retires an instruction. */
+typedef struct thrice_cosim_retirement {
+  uint32_t pc;
+  uint32_t word;
+  uint32_t gpr_index;     /* the general register written, 0 for none */
+  uint32_t gpr_value;
+  uint32_t hi, lo;        /* HI and LO after the instruction */
+  uint32_t store_size;    /* bytes stored, 0 for none */
+  uint32_t store_address; /* the first byte stored */
+  uint32_t store_value;   /* the stored bytes, big-endian, right-aligned */
+} thrice_cosim_retirement;
+
+/* What a core reports when it takes an exception or interrupt. */
+typedef struct thrice_cosim_exception {
+  uint32_t pc;            /* the victim: the instruction that did not retire */
+  uint32_t exc_code;      /* Cause.ExcCode */
+  uint32_t epc, cause, badvaddr; /* coprocessor 0 after the entry */
+} thrice_cosim_exception;
+
+typedef enum thrice_cosim_port {
+  THRICE_COSIM_PORT_MESSAGE = 0,
+  THRICE_COSIM_PORT_CONSOLE = 1
+} thrice_cosim_port;
+
+/* Called with every byte the model stores to a port, in order. */
+typedef void (*thrice_cosim_port_callback)(void* user, uint32_t port, uint8_t byte);
+
+/* The library's THRICE_COSIM_VERSION. */
+uint32_t thrice_cosim_version(void);
+
+/* Creates a model from an ELF image file or the bytes of one, loaded and
+ * reset. On failure *out is null and, when message is not null, it holds
+ * the one-line reason ("FILE: what is wrong"), cut to message_size. */
+thrice_cosim_status thrice_cosim_create_from_file(const char* path, const thrice_cosim_config* config,
+                                                  size_t config_size, thrice_cosim** out, char* message,
+                                                  size_t message_size);
+thrice_cosim_status thrice_cosim_create_from_bytes(const uint8_t* bytes, size_t size, const char* name,
+                                                   const thrice_cosim_config* config, size_t config_size,
+                                                   thrice_cosim** out, char* message, size_t message_size);
+/* Null is allowed. */
+void thrice_cosim_destroy(thrice_cosim* cosim);
+
+/* The message of the last call on this handle that failed or found a
+ * mismatch; "" when none has. Valid until the next call on the handle. A
+ * null handle gives a fixed message. */
+const char* thrice_cosim_last_error(const thrice_cosim* cosim);
+
+/* Reloads the image, resets the board and forgets the port streams. */
+thrice_cosim_status thrice_cosim_reset(thrice_cosim* cosim);
+
+/* Advances the model by one event and describes it (event may be null). */
+thrice_cosim_status thrice_cosim_step(thrice_cosim* cosim, thrice_cosim_event* event, size_t event_size);
+
+/* Steps the model by one event and compares it with the core's record.
+ * THRICE_COSIM_MISMATCH when the model took an exception instead, or any
+ * field differs; the message names the first. `event`, when not null,
+ * receives the model's event. */
+thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thrice_cosim_retirement* record,
+                                                  size_t record_size, thrice_cosim_event* event,
+                                                  size_t event_size);
+thrice_cosim_status thrice_cosim_check_exception(thrice_cosim* cosim, const thrice_cosim_exception* record,
+                                                 size_t record_size, thrice_cosim_event* event,
+                                                 size_t event_size);
+
+/* Raises the board's interrupt line now, as the core's environment raises
+ * its own: the model takes the interrupt at the next boundary where
+ * Status.IEc is 1. */
+thrice_cosim_status thrice_cosim_raise_interrupt(thrice_cosim* cosim);
+
+/* Registers: index 0-31 are the general registers; THRICE_COSIM_REG_HI,
+ * _LO and _PC the others. Writing $0 is accepted and changes nothing.
+ * Writing the pc sends execution there, out of any delay slot. */
+#define THRICE_COSIM_REG_HI 32u
+#define THRICE_COSIM_REG_LO 33u
+#define THRICE_COSIM_REG_PC 34u
+thrice_cosim_status thrice_cosim_read_reg(thrice_cosim* cosim, uint32_t index, uint32_t* value);
+thrice_cosim_status thrice_cosim_write_reg(thrice_cosim* cosim, uint32_t index, uint32_t value);
+/* Coprocessor 0 registers 0-31, as MFC0 reads them; a write sets the
+ * register outright, as a debugger does. */
+thrice_cosim_status thrice_cosim_read_cop0(thrice_cosim* cosim, uint32_t index, uint32_t* value);
+thrice_cosim_status thrice_cosim_write_cop0(thrice_cosim* cosim, uint32_t index, uint32_t value);
+
+/* RAM only: THRICE_COSIM_E_ADDRESS, and nothing read or written, when any
+ * byte lies outside RAM or on a port. */
+thrice_cosim_status thrice_cosim_read_memory(thrice_cosim* cosim, uint32_t address, uint8_t* bytes, size_t size);
+thrice_cosim_status thrice_cosim_write_memory(thrice_cosim* cosim, uint32_t address, const uint8_t* bytes,
+                                              size_t size);
+
+/* The whole model, the port streams' lengths included: restoring makes it
+ * continue exactly as from the moment of the snapshot, and drops the port
+ * bytes stored since. A snapshot is freed with thrice_cosim_snapshot_free
+ * and may be restored only into the handle it came from, and not across a
+ * thrice_cosim_reset (which drops the port bytes it would need). */
+thrice_cosim_status thrice_cosim_snapshot_take(thrice_cosim* cosim, thrice_cosim_snapshot** out);
+thrice_cosim_status thrice_cosim_snapshot_restore(thrice_cosim* cosim, const thrice_cosim_snapshot* snapshot);
+void thrice_cosim_snapshot_free(thrice_cosim_snapshot* snapshot);
+
+/* The bytes the model has stored to a port since creation or reset: copies
+ * up to `size` of them, from `offset` on, and sets *length to the stream's
+ * whole length (bytes and size may be 0 to ask the length only). */
+thrice_cosim_status thrice_cosim_read_port(thrice_cosim* cosim, uint32_t port, size_t offset, uint8_t* bytes,
+                                           size_t size, size_t* length);
+/* Also calls `callback` with each byte as it is stored; null removes it. */
+thrice_cosim_status thrice_cosim_set_port_callback(thrice_cosim* cosim, thrice_cosim_port_callback callback,
+                                                   void* user);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* THRICE_COSIM_H */

@@ -1,0 +1,112 @@
+// The DPI-C functions of thrice_cosim_pkg over the C interface. A
+// simulation holds one model, so the handle lives here; the reset image is
+// kept aside so that a testbench can fill its core's memory from it.
+#include "thrice/cosim_dpi.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "thrice/board.h"
+#include "thrice/bytes.h"
+#include "thrice/cosim.h"
+
+namespace {
+
+struct DpiModel {
+  thrice_cosim* cosim = nullptr;
+  std::vector<std::uint8_t> reset_memory;
+  unsigned long long checked = 0;
+  std::string message;
+};
+
+DpiModel& model() {
+  static DpiModel instance;
+  return instance;
+}
+
+int no_model() {
+  model().message = "thrice_dpi_open has not loaded an image";
+  return THRICE_COSIM_E_ARGUMENT;
+}
+
+int result(thrice_cosim_status status) {
+  DpiModel& m = model();
+  m.message = status == THRICE_COSIM_OK ? "" : thrice_cosim_last_error(m.cosim);
+  return status;
+}
+
+}  // namespace
+
+extern "C" {
+
+int thrice_dpi_open(const char* image, unsigned int reset_status) {
+  DpiModel& m = model();
+  thrice_dpi_close();
+  thrice_cosim_config config{};
+  config.reset_status = reset_status;
+  char message[512];
+  const thrice_cosim_status status =
+      thrice_cosim_create_from_file(image, &config, sizeof config, &m.cosim, message, sizeof message);
+  if (status != THRICE_COSIM_OK) {
+    m.message = message;
+    return status;
+  }
+  // Word by word: the word that holds the message port reads as 0.
+  m.reset_memory.assign(thrice::board::kRamEnd, 0);
+  for (std::uint32_t a = 0; a < thrice::board::kRamEnd; a += 4) {
+    if (thrice_cosim_read_memory(m.cosim, a, &m.reset_memory[a], 4) != THRICE_COSIM_OK) {
+      std::fill_n(&m.reset_memory[a], 4, 0);
+    }
+  }
+  m.message.clear();
+  return THRICE_COSIM_OK;
+}
+
+void thrice_dpi_close(void) {
+  DpiModel& m = model();
+  thrice_cosim_destroy(m.cosim);
+  m.cosim = nullptr;
+  m.reset_memory.clear();
+  m.checked = 0;
+  m.message.clear();
+}
+
+int thrice_dpi_retire(unsigned int pc, unsigned int word, unsigned int gpr_index, unsigned int gpr_value,
+                      unsigned int hi, unsigned int lo, unsigned int store_size, unsigned int store_address,
+                      unsigned int store_value) {
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  const thrice_cosim_retirement record{pc, word, gpr_index, gpr_value, hi, lo, store_size, store_address, store_value};
+  ++m.checked;
+  return result(thrice_cosim_check_retirement(m.cosim, &record, sizeof record, nullptr, 0));
+}
+
+int thrice_dpi_exception(unsigned int pc, unsigned int exc_code, unsigned int epc, unsigned int cause,
+                         unsigned int badvaddr) {
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  const thrice_cosim_exception record{pc, exc_code, epc, cause, badvaddr};
+  ++m.checked;
+  return result(thrice_cosim_check_exception(m.cosim, &record, sizeof record, nullptr, 0));
+}
+
+int thrice_dpi_raise_interrupt(void) {
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  return result(thrice_cosim_raise_interrupt(m.cosim));
+}
+
+unsigned int thrice_dpi_image_word(unsigned int address) {
+  const std::vector<std::uint8_t>& memory = model().reset_memory;
+  const std::uint64_t a = address & ~3u;
+  if (a + 4 > memory.size()) return 0;
+  return thrice::load_be32(&memory[a]);
+}
+
+unsigned long long thrice_dpi_checked(void) { return model().checked; }
+
+const char* thrice_dpi_message(void) { return model().message.c_str(); }
+
+}  // extern "C"

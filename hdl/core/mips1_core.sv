@@ -1,0 +1,494 @@
+// A small MIPS-I core for the thrice board: big-endian, kernel mode, integer
+// unit and coprocessor 0 (MFC0, MTC0, RFE), one instruction per clock, no
+// pipeline, no load delay. Every branch and jump has one delay slot.
+//
+// Each clock either takes an interrupt, takes an exception, or retires one
+// instruction. The retirement and exception ports describe what the coming
+// clock edge commits (valid in the same cycle), so a testbench samples them
+// at that edge and compares them with the board.
+//
+// The memory is outside: one combinational fetch port and one data port
+// whose byte lanes are big-endian (lane 0 is the byte at the word's address,
+// bits 31:24). The memory says which accesses fail; the core turns that into
+// IBE or DBE.
+//
+// `plant` plants one fault, for showing that lock-stepping finds it (see
+// mips1_core_pkg); it is an input so that one simulation build serves every
+// variant.
+module mips1_core
+  import mips1_core_pkg::*;
+(
+    input  logic        clk,
+    input  logic        rst,
+    input  logic [31:0] reset_status,
+    input  logic        irq,           // a request on the interrupt line; latched until taken
+    input  fault_e      plant,
+
+    output logic [31:0] imem_addr,
+    input  logic [31:0] imem_data,
+    input  logic        imem_error,
+
+    output logic [31:0] dmem_addr,     // word address of the data access
+    output logic [3:0]  dmem_lanes,    // the bytes read or written
+    output logic        dmem_write,    // a store commits this cycle
+    output logic        dmem_byte,     // the access is SB (only SB may reach a port)
+    output logic [31:0] dmem_wdata,
+    input  logic [31:0] dmem_rdata,
+    input  logic        dmem_error,    // the access as presented would fail
+
+    // Retirement port.
+    output logic        retire_valid,
+    output logic [31:0] retire_pc,
+    output logic [31:0] retire_insn,
+    output logic [4:0]  retire_rd,     // general register written, 0 for none
+    output logic [31:0] retire_rd_value,
+    output logic [31:0] retire_hi,     // HI and LO after the instruction
+    output logic [31:0] retire_lo,
+    output logic [2:0]  retire_store_size,
+    output logic [31:0] retire_store_addr,
+    output logic [31:0] retire_store_data,  // right-aligned
+
+    // Exception port.
+    output logic        exc_valid,
+    output logic [31:0] exc_pc,        // the victim
+    output logic [4:0]  exc_code,
+    output logic [31:0] exc_epc,
+    output logic [31:0] exc_cause,
+    output logic [31:0] exc_badvaddr
+);
+
+  localparam logic [31:0] EXCEPTION_VECTOR = 32'h0000_003C;
+  localparam logic [31:0] PRID = 32'h0000_0200;
+  localparam int STATUS_IEC = 0;  // interrupts enabled, the current one of the KU/IE stack
+
+  // Architectural state.
+  logic [31:0] gpr[32];
+  logic [31:0] pc, npc, hi, lo;
+  logic        in_delay_slot;
+  logic [31:0] status, epc, badvaddr;
+  logic        cause_bd;
+  logic [1:0]  cause_ce, cause_sw;
+  logic [4:0]  cause_exc;
+  logic        irq_pending;
+
+  // Instruction fields.
+  logic [31:0] insn;
+  logic [5:0]  opcode, funct;
+  logic [4:0]  rs, rt, rd, shamt;
+  logic [31:0] rs_value, rt_value, imm_sext, imm_zext, branch_target;
+  assign insn = imem_data;
+  assign opcode = insn[31:26];
+  assign rs = insn[25:21];
+  assign rt = insn[20:16];
+  assign rd = insn[15:11];
+  assign shamt = insn[10:6];
+  assign funct = insn[5:0];
+  assign rs_value = gpr[rs];
+  assign rt_value = gpr[rt];
+  assign imm_sext = {{16{insn[15]}}, insn[15:0]};
+  assign imm_zext = {16'b0, insn[15:0]};
+  assign branch_target = pc + 32'd4 + {imm_sext[29:0], 2'b00};
+  assign imem_addr = pc;
+
+  // A request stays pending until it is taken; one raised in this cycle
+  // counts at once.
+  logic        pending_now;
+  assign pending_now = irq_pending | irq;
+
+  // Cause: BD (31), CE (29-28), IP2 the interrupt line (10), IP1-IP0 the
+  // software bits (9-8), ExcCode (6-2).
+  function automatic logic [31:0] cause_value(logic bd, logic [1:0] ce, logic [1:0] sw, logic [4:0] code,
+                                              logic ip2);
+    return {bd, 1'b0, ce, 12'b0, 5'b0, ip2, sw, 1'b0, code, 2'b0};
+  endfunction
+
+  function automatic logic [31:0] cop0_read(logic [4:0] index);
+    case (index)
+      COP0_BADVADDR: return badvaddr;
+      COP0_STATUS: return status;
+      COP0_CAUSE: return cause_value(cause_bd, cause_ce, cause_sw, cause_exc, pending_now);
+      COP0_EPC: return epc;
+      COP0_PRID: return PRID;
+      default: return 32'b0;
+    endcase
+  endfunction
+
+  // What this cycle does, decided combinationally.
+  logic        take_exception;
+  exc_code_e   code;
+  logic [31:0] fault_vaddr;
+  logic        set_badvaddr;
+  logic [1:0]  ce;
+  logic        writes_gpr;
+  logic [4:0]  dest;
+  logic [31:0] dest_value;
+  logic [31:0] next_hi, next_lo;
+  logic        is_branch, taken;
+  logic [31:0] target;
+  logic [31:0] address;
+  logic [1:0]  offset;
+  logic [2:0]  store_size;
+  logic [31:0] store_addr, store_data;
+  logic        write_cop0, rfe;
+  logic [63:0] product;
+  /* verilator lint_off UNUSEDSIGNAL */
+  logic [63:0] quotient64, remainder64;  // only the low words are results
+  /* verilator lint_on UNUSEDSIGNAL */
+
+  assign address = rs_value + imm_sext;
+  assign offset = address[1:0];
+  // 8 * offset and 8 * (3 - offset): the bits before and after the addressed
+  // byte within its word.
+  logic [31:0] bits_before, bits_after;
+  assign bits_before = {27'b0, offset, 3'b0};
+  assign bits_after = {27'b0, ~offset, 3'b0};
+
+  // The loaded byte, halfword and word, selected from big-endian lanes.
+  logic [7:0]  load_byte;
+  logic [15:0] load_half;
+  assign load_byte = dmem_rdata[31 - 8 * offset -: 8];
+  assign load_half = offset[1] ? dmem_rdata[15:0] : dmem_rdata[31:16];
+
+  always_comb begin
+    take_exception = 1'b0;
+    code = EXC_INT;
+    fault_vaddr = 32'b0;
+    set_badvaddr = 1'b0;
+    ce = 2'b0;
+    writes_gpr = 1'b0;
+    dest = 5'd0;
+    dest_value = 32'b0;
+    next_hi = hi;
+    next_lo = lo;
+    is_branch = 1'b0;
+    taken = 1'b0;
+    target = 32'b0;
+    dmem_addr = {address[31:2], 2'b00};
+    dmem_lanes = 4'b0;
+    dmem_write = 1'b0;
+    dmem_byte = 1'b0;
+    dmem_wdata = 32'b0;
+    store_size = 3'd0;
+    store_addr = 32'b0;
+    store_data = 32'b0;
+    write_cop0 = 1'b0;
+    rfe = 1'b0;
+    product = 64'b0;
+    quotient64 = 64'b0;
+    remainder64 = 64'b0;
+
+    if (pending_now && status[STATUS_IEC]) begin
+      // The interrupt line is taken at any boundary where IEc is 1.
+      take_exception = 1'b1;
+      code = EXC_INT;
+    end else if (pc[1:0] != 2'b00) begin
+      take_exception = 1'b1;
+      code = EXC_ADEL;
+      fault_vaddr = pc;
+      set_badvaddr = 1'b1;
+    end else if (imem_error) begin
+      take_exception = 1'b1;
+      code = EXC_IBE;
+    end else begin
+      case (opcode)
+        OP_SPECIAL: begin
+          case (funct)
+            F_SLL: begin writes_gpr = 1; dest = rd; dest_value = rt_value << shamt; end
+            F_SRL: begin writes_gpr = 1; dest = rd; dest_value = rt_value >> shamt; end
+            F_SRA: begin writes_gpr = 1; dest = rd; dest_value = $signed(rt_value) >>> shamt; end
+            F_SLLV: begin writes_gpr = 1; dest = rd; dest_value = rt_value << rs_value[4:0]; end
+            F_SRLV: begin writes_gpr = 1; dest = rd; dest_value = rt_value >> rs_value[4:0]; end
+            F_SRAV: begin writes_gpr = 1; dest = rd; dest_value = $signed(rt_value) >>> rs_value[4:0]; end
+            F_JR: begin is_branch = 1; taken = 1; target = rs_value; end
+            F_JALR: begin
+              is_branch = 1; taken = 1; target = rs_value;
+              writes_gpr = 1; dest = rd; dest_value = link_address(pc, plant);
+            end
+            F_SYSCALL: begin take_exception = 1; code = EXC_SYS; end
+            F_BREAK: begin take_exception = 1; code = EXC_BP; end
+            F_MFHI: begin writes_gpr = 1; dest = rd; dest_value = hi; end
+            F_MTHI: next_hi = rs_value;
+            F_MFLO: begin writes_gpr = 1; dest = rd; dest_value = lo; end
+            F_MTLO: next_lo = rs_value;
+            F_MULT: begin
+              product = $signed({{32{rs_value[31]}}, rs_value}) * $signed({{32{rt_value[31]}}, rt_value});
+              {next_hi, next_lo} = product;
+            end
+            F_MULTU: begin
+              product = {32'b0, rs_value} * {32'b0, rt_value};
+              {next_hi, next_lo} = product;
+            end
+            F_DIV: begin
+              if (rt_value == 0) begin
+                // No trap: what an R3000 leaves.
+                next_lo = rs_value[31] ? 32'd1 : 32'hFFFF_FFFF;
+                next_hi = rs_value;
+              end else begin
+                // In 64 bits, so that 0x80000000 / -1 gives 0x80000000.
+                quotient64 = $signed({{32{rs_value[31]}}, rs_value}) / $signed({{32{rt_value[31]}}, rt_value});
+                remainder64 = $signed({{32{rs_value[31]}}, rs_value}) % $signed({{32{rt_value[31]}}, rt_value});
+                next_lo = quotient64[31:0];
+                next_hi = remainder64[31:0];
+              end
+            end
+            F_DIVU: begin
+              if (rt_value == 0) begin
+                next_lo = 32'hFFFF_FFFF;
+                next_hi = rs_value;
+              end else begin
+                next_lo = rs_value / rt_value;
+                next_hi = rs_value % rt_value;
+              end
+            end
+            F_ADD: begin
+              dest_value = rs_value + rt_value;
+              if (rs_value[31] == rt_value[31] && dest_value[31] != rs_value[31]) begin
+                take_exception = 1; code = EXC_OV;
+              end else begin
+                writes_gpr = 1; dest = rd;
+              end
+            end
+            F_ADDU: begin writes_gpr = 1; dest = rd; dest_value = rs_value + rt_value; end
+            F_SUB: begin
+              dest_value = rs_value - rt_value;
+              if (rs_value[31] != rt_value[31] && dest_value[31] != rs_value[31]) begin
+                take_exception = 1; code = EXC_OV;
+              end else begin
+                writes_gpr = 1; dest = rd;
+              end
+            end
+            F_SUBU: begin writes_gpr = 1; dest = rd; dest_value = rs_value - rt_value; end
+            F_AND: begin writes_gpr = 1; dest = rd; dest_value = rs_value & rt_value; end
+            F_OR: begin writes_gpr = 1; dest = rd; dest_value = rs_value | rt_value; end
+            F_XOR: begin writes_gpr = 1; dest = rd; dest_value = rs_value ^ rt_value; end
+            F_NOR: begin writes_gpr = 1; dest = rd; dest_value = ~(rs_value | rt_value); end
+            F_SLT: begin writes_gpr = 1; dest = rd; dest_value = {31'b0, $signed(rs_value) < $signed(rt_value)}; end
+            F_SLTU: begin writes_gpr = 1; dest = rd; dest_value = {31'b0, rs_value < rt_value}; end
+            default: begin take_exception = 1; code = EXC_RI; end
+          endcase
+        end
+        OP_REGIMM: begin
+          case (rt)
+            RT_BLTZ, RT_BGEZ, RT_BLTZAL, RT_BGEZAL: begin
+              is_branch = 1;
+              target = branch_target;
+              // rt bit 0 picks >= 0, bit 4 links (always, taken or not).
+              taken = rt[0] ? !rs_value[31] : rs_value[31];
+              if (rt[4]) begin writes_gpr = 1; dest = 5'd31; dest_value = link_address(pc, plant); end
+            end
+            default: begin take_exception = 1; code = EXC_RI; end
+          endcase
+        end
+        OP_J: begin is_branch = 1; taken = 1; target = {pc[31:28], insn[25:0], 2'b00}; end
+        OP_JAL: begin
+          is_branch = 1; taken = 1; target = {pc[31:28], insn[25:0], 2'b00};
+          writes_gpr = 1; dest = 5'd31; dest_value = link_address(pc, plant);
+        end
+        OP_BEQ: begin is_branch = 1; target = branch_target; taken = rs_value == rt_value; end
+        OP_BNE: begin is_branch = 1; target = branch_target; taken = rs_value != rt_value; end
+        OP_BLEZ: begin is_branch = 1; target = branch_target; taken = $signed(rs_value) <= 0; end
+        OP_BGTZ: begin is_branch = 1; target = branch_target; taken = $signed(rs_value) > 0; end
+        OP_ADDI: begin
+          dest_value = rs_value + imm_sext;
+          if (rs_value[31] == imm_sext[31] && dest_value[31] != rs_value[31]) begin
+            take_exception = 1; code = EXC_OV;
+          end else begin
+            writes_gpr = 1; dest = rt;
+          end
+        end
+        OP_ADDIU: begin writes_gpr = 1; dest = rt; dest_value = rs_value + imm_sext; end
+        OP_SLTI: begin writes_gpr = 1; dest = rt; dest_value = {31'b0, $signed(rs_value) < $signed(imm_sext)}; end
+        OP_SLTIU: begin writes_gpr = 1; dest = rt; dest_value = {31'b0, rs_value < imm_sext}; end
+        OP_ANDI: begin writes_gpr = 1; dest = rt; dest_value = rs_value & imm_zext; end
+        OP_ORI: begin writes_gpr = 1; dest = rt; dest_value = rs_value | imm_zext; end
+        OP_XORI: begin writes_gpr = 1; dest = rt; dest_value = rs_value ^ imm_zext; end
+        OP_LUI: begin writes_gpr = 1; dest = rt; dest_value = {insn[15:0], 16'b0}; end
+        OP_COP0: begin
+          if (rs == COP0_MF) begin
+            writes_gpr = 1; dest = rt; dest_value = cop0_read(rd);
+          end else if (rs == COP0_MT) begin
+            write_cop0 = 1;
+          end else if (rs == COP0_CO && funct == F_RFE) begin
+            rfe = 1;
+          end else begin
+            take_exception = 1; code = EXC_RI;
+          end
+        end
+        OP_COP1, OP_COP2, OP_COP3, OP_LWC1, OP_LWC2, OP_LWC3, OP_SWC1, OP_SWC2, OP_SWC3: begin
+          take_exception = 1; code = EXC_CPU; ce = opcode[1:0];
+        end
+        OP_LB, OP_LBU: begin
+          dmem_lanes = 4'b1000 >> offset;
+          if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          else begin
+            writes_gpr = 1; dest = rt;
+            dest_value = (opcode == OP_LB && plant != FAULT_LB_ZERO_EXTENDS) ? {{24{load_byte[7]}}, load_byte}
+                                                                             : {24'b0, load_byte};
+          end
+        end
+        OP_LH, OP_LHU: begin
+          dmem_lanes = offset[1] ? 4'b0011 : 4'b1100;
+          if (offset[0]) begin take_exception = 1; code = EXC_ADEL; fault_vaddr = address; set_badvaddr = 1; end
+          else if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          else begin
+            writes_gpr = 1; dest = rt;
+            dest_value = opcode == OP_LH ? {{16{load_half[15]}}, load_half} : {16'b0, load_half};
+          end
+        end
+        OP_LW: begin
+          dmem_lanes = 4'b1111;
+          if (offset != 0) begin take_exception = 1; code = EXC_ADEL; fault_vaddr = address; set_badvaddr = 1; end
+          else if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          else begin writes_gpr = 1; dest = rt; dest_value = dmem_rdata; end
+        end
+        OP_LWL: begin
+          // The bytes from the address to the end of its word, into the high
+          // end of rt.
+          dmem_lanes = 4'b1111 >> offset;
+          if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          else begin
+            writes_gpr = 1; dest = rt;
+            dest_value = (dmem_rdata << bits_before) | (rt_value & ~(32'hFFFF_FFFF << bits_before));
+          end
+        end
+        OP_LWR: begin
+          // The bytes from the start of the word to the address, into the low
+          // end of rt.
+          dmem_lanes = 4'b1111 << (2'd3 - offset);
+          if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          else begin
+            writes_gpr = 1; dest = rt;
+            dest_value = (dmem_rdata >> bits_after) | (rt_value & ~(32'hFFFF_FFFF >> bits_after));
+          end
+        end
+        OP_SB: begin
+          dmem_lanes = 4'b1000 >> offset;
+          dmem_byte = 1;
+          dmem_wdata = {4{rt_value[7:0]}};
+          if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          else begin dmem_write = 1; store_size = 1; store_addr = address; store_data = {24'b0, rt_value[7:0]}; end
+        end
+        OP_SH: begin
+          dmem_lanes = offset[1] ? 4'b0011 : 4'b1100;
+          dmem_wdata = {2{rt_value[15:0]}};
+          if (offset[0]) begin take_exception = 1; code = EXC_ADES; fault_vaddr = address; set_badvaddr = 1; end
+          else if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          else begin dmem_write = 1; store_size = 2; store_addr = address; store_data = {16'b0, rt_value[15:0]}; end
+        end
+        OP_SW: begin
+          dmem_lanes = 4'b1111;
+          dmem_wdata = rt_value;
+          if (offset != 0) begin take_exception = 1; code = EXC_ADES; fault_vaddr = address; set_badvaddr = 1; end
+          else if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          else begin dmem_write = 1; store_size = 4; store_addr = address; store_data = rt_value; end
+        end
+        OP_SWL: begin
+          // The high bytes of rt, from the address to the end of its word.
+          dmem_lanes = 4'b1111 >> offset;
+          dmem_wdata = rt_value >> bits_before;
+          if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          else begin
+            dmem_write = 1; store_size = 3'd4 - {1'b0, offset}; store_addr = address;
+            store_data = rt_value >> bits_before;
+          end
+        end
+        OP_SWR: begin
+          // The low bytes of rt, from the start of the word to the address.
+          dmem_lanes = 4'b1111 << (2'd3 - offset);
+          dmem_wdata = rt_value << bits_after;
+          if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          else begin
+            dmem_write = 1; store_size = {1'b0, offset} + 3'd1; store_addr = {address[31:2], 2'b00};
+            store_data = rt_value & (32'hFFFF_FFFF >> bits_after);
+          end
+        end
+        default: begin take_exception = 1; code = EXC_RI; end
+      endcase
+    end
+    if (take_exception) begin
+      writes_gpr = 1'b0;
+      dmem_write = 1'b0;
+      store_size = 3'd0;
+      next_hi = hi;
+      next_lo = lo;
+    end
+  end
+
+  // The ports.
+  assign retire_valid = !rst && !take_exception;
+  assign retire_pc = pc;
+  assign retire_insn = insn;
+  assign retire_rd = writes_gpr ? dest : 5'd0;
+  assign retire_rd_value = writes_gpr && dest != 0 ? dest_value : 32'b0;
+  assign retire_hi = next_hi;
+  assign retire_lo = next_lo;
+  assign retire_store_size = store_size;
+  assign retire_store_addr = store_addr;
+  assign retire_store_data = store_data;
+
+  // Exception entry: EPC names the branch when the victim sits in its delay
+  // slot, and Cause.BD says so.
+  logic [31:0] entry_epc;
+  assign entry_epc = in_delay_slot && plant != FAULT_EPC_IGNORES_DELAY_SLOT ? pc - 32'd4 : pc;
+  assign exc_valid = !rst && take_exception;
+  assign exc_pc = pc;
+  assign exc_code = code;
+  assign exc_epc = entry_epc;
+  assign exc_cause = cause_value(in_delay_slot, ce, cause_sw, code, code == EXC_INT ? 1'b0 : pending_now);
+  assign exc_badvaddr = set_badvaddr ? fault_vaddr : badvaddr;
+
+  always_ff @(posedge clk) begin
+    if (rst) begin
+      for (int i = 0; i < 32; i++) gpr[i] <= 32'b0;
+      pc <= 32'b0;
+      npc <= 32'd4;
+      in_delay_slot <= 1'b0;
+      hi <= 32'b0;
+      lo <= 32'b0;
+      status <= reset_status;
+      epc <= 32'b0;
+      badvaddr <= 32'b0;
+      cause_bd <= 1'b0;
+      cause_ce <= 2'b0;
+      cause_sw <= 2'b0;
+      cause_exc <= 5'b0;
+      irq_pending <= 1'b0;
+    end else if (take_exception) begin
+      epc <= entry_epc;
+      cause_bd <= in_delay_slot;
+      cause_ce <= ce;
+      cause_exc <= code;
+      if (set_badvaddr) badvaddr <= fault_vaddr;
+      // Push the KU/IE stack: kernel mode, interrupts off.
+      status[5:0] <= {status[3:0], 2'b00};
+      // Taking the interrupt clears the request; a pending one otherwise waits.
+      irq_pending <= code == EXC_INT ? 1'b0 : pending_now;
+      pc <= EXCEPTION_VECTOR;
+      npc <= EXCEPTION_VECTOR + 32'd4;
+      in_delay_slot <= 1'b0;
+    end else begin
+      irq_pending <= pending_now;
+      if (writes_gpr && dest != 0) gpr[dest] <= dest_value;
+      hi <= next_hi;
+      lo <= next_lo;
+      if (write_cop0) begin
+        if (rd == COP0_STATUS) status <= rt_value;
+        // Only the software interrupt bits of Cause are writable.
+        if (rd == COP0_CAUSE) cause_sw <= rt_value[9:8];
+      end
+      // Pop the KU/IE stack; the old pair stays.
+      if (rfe) status[3:0] <= status[5:2];
+      if (taken && plant == FAULT_DELAY_SLOT_SKIPPED && is_conditional(opcode)) begin
+        pc <= target;
+        npc <= target + 32'd4;
+        in_delay_slot <= 1'b0;
+      end else begin
+        pc <= npc;
+        npc <= is_branch && taken ? target : npc + 32'd4;
+        // Every instruction after a branch sits in its delay slot, taken or not.
+        in_delay_slot <= is_branch;
+      end
+    end
+  end
+
+endmodule

@@ -1,0 +1,786 @@
+// Guest blocks translated to x86-64 code with xbyak.
+//
+// A block is a straight run of guest instructions from one address: it ends
+// after a branch and its delay slot, before an instruction it does not
+// translate (those the interpreter takes: coprocessor 0, traps, partial-word
+// loads and stores, reserved encodings), before a word with a recurring
+// fault, or at kMaxBlock instructions. Guest registers stay in the machine's
+// state in memory, so every exit leaves that state as the interpreter would
+// at the same boundary, and helpers can be called without saving anything.
+//
+// Every access that translated code cannot finish exactly (an address
+// error, a bus error, a port under a sink that may stop, overflow, division
+// by zero) leaves the block before that instruction, with the state at its
+// boundary, and the interpreter takes it. A block runs only when it ends at
+// or before the horizon, so interrupts, faults and limits fall exactly
+// where the interpreter puts them. At its end a block looks up the next one
+// and jumps to it when that one fits too.
+#include <xbyak/xbyak.h>
+
+#include <vector>
+
+#include "translator.h"
+
+namespace thrice::jit {
+
+namespace {
+
+using namespace Xbyak;
+using namespace Xbyak::util;
+
+constexpr std::size_t kMaxBlock = 64;                // guest instructions
+constexpr std::size_t kCodeBytes = 4 << 20;          // the whole code buffer
+constexpr std::size_t kMaxBlockBytes = 64 << 10;     // room one block may need
+constexpr std::size_t kMaxBlocks = 32768;
+constexpr std::uint32_t kWords = board::kRamEnd / 4;
+
+// What the entry returns.
+constexpr std::uint32_t kExitRan = 0;
+constexpr std::uint32_t kExitInterpret = 1;
+
+struct Block {
+  const std::uint8_t* code;
+  std::uint64_t length;  // guest instructions when it runs to its end
+  std::uint32_t first_word;
+  std::uint32_t end_word;  // one past the last word it covers
+};
+
+// What translated code reaches through r15. While blocks run, rbp holds
+// the budget: the horizon less the retired count less the length of the
+// block running, so the count at guest i of block b is
+// base - rbp - length(b) + i.
+struct Frame {
+  std::uint64_t base;  // the horizon of this entry
+  Machine* machine;
+};
+
+bool is_branch(Op op) {
+  switch (op) {
+    case Op::Jr: case Op::Jalr: case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal:
+    case Op::J: case Op::Jal: case Op::Beq: case Op::Bne: case Op::Blez: case Op::Bgtz:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool translated(Op op) {
+  switch (op) {
+    case Op::Reserved: case Op::CopUnusable: case Op::Syscall: case Op::Break:
+    case Op::Lwl: case Op::Lwr: case Op::Swl: case Op::Swr:
+    case Op::Mfc0: case Op::Mtc0: case Op::Rfe:
+      return false;
+    default:
+      return true;
+  }
+}
+
+unsigned access_length(Op op) {
+  switch (op) {
+    case Op::Lw: case Op::Sw: return 4;
+    case Op::Lh: case Op::Lhu: case Op::Sh: return 2;
+    default: return 1;
+  }
+}
+
+// Called from translated code.
+bool port_store(Frame* frame, std::uint32_t port, std::uint32_t byte) {
+  Machine& m = *frame->machine;
+  if (Access::port_out(m, static_cast<Port>(port), static_cast<std::uint8_t>(byte))) return true;
+  Access::stop_for_sink(m);
+  return false;
+}
+
+void store_into_code(Frame* frame, std::uint32_t address, std::uint32_t length) {
+  Access::invalidate(*frame->machine, address, length);
+}
+
+class X86Translator final : public Translator, private CodeGenerator {
+ public:
+  explicit X86Translator(Machine& machine)
+      : CodeGenerator(kCodeBytes),
+        machine_(machine),
+        state_(Access::state(machine)),
+        ports_(Access::ports(machine)),
+        table_(kWords, &missing_) {
+    frame_.machine = &machine;
+    blocks_.reserve(kMaxBlocks);
+    emit_entry();
+  }
+
+  Exit run(std::uint64_t horizon) override {
+    if (state_.delay_slot) return Exit::Interpret;
+    const std::uint32_t pc = state_.pc;
+    if (pc >= board::kRamEnd || (pc & 3) != 0) return Exit::Interpret;
+    const Block* block = table_[pc >> 2];
+    if (block == &missing_) block = translate(pc);
+    const std::uint64_t now = state_.counters.instructions;
+    if (block == &untranslated_ || horizon < now || horizon - now < block->length) return Exit::Interpret;
+    frame_.base = horizon;
+    return entry_(&frame_, block->code, horizon - now - block->length) == kExitRan ? Exit::Ran : Exit::Interpret;
+  }
+
+  void invalidate_word(std::uint32_t word) override {
+    const std::uint32_t first = word >= kMaxBlock ? word - static_cast<std::uint32_t>(kMaxBlock) + 1 : 0;
+    for (std::uint32_t w = first; w <= word; ++w) {
+      const Block* b = table_[w];
+      if (b == &missing_) continue;
+      if (b == &untranslated_ ? w == word : b->end_word > word) table_[w] = &missing_;
+    }
+  }
+
+  void flush() override {
+    std::fill(table_.begin(), table_.end(), &missing_);
+    blocks_.clear();
+    setSize(entry_size_);
+  }
+
+ private:
+  using Entry = std::uint32_t (*)(Frame*, const std::uint8_t*, std::uint64_t budget);
+
+  struct Guest {
+    std::uint32_t pc;
+    Instruction insn;
+    Op op;
+  };
+
+  // Host registers: rbx the guest state, rbp the budget, r12 RAM, r13 the
+  // block table, r14 the code-word flags, r15 the frame.
+  void emit_entry() {
+    entry_ = getCurr<Entry>();
+    push(rbx); push(rbp); push(r12); push(r13); push(r14); push(r15);
+    sub(rsp, 8);  // calls from blocks find the stack 16-byte aligned
+    mov(r15, rdi);
+    mov(rbp, rdx);
+    mov(rbx, reinterpret_cast<std::uintptr_t>(&state_));
+    mov(r12, reinterpret_cast<std::uintptr_t>(state_.bus.ram()));
+    mov(r13, reinterpret_cast<std::uintptr_t>(table_.data()));
+    mov(r14, reinterpret_cast<std::uintptr_t>(Access::code_words(machine_)));
+    jmp(rsi);
+
+    epilogue_ = getCurr();
+    add(rsp, 8);
+    pop(r15); pop(r14); pop(r13); pop(r12); pop(rbp); pop(rbx);
+    ret();
+
+    // The chaining code reaches these with the next pc in eax when no block
+    // is there yet (the machine translates one), or none can be (the
+    // interpreter takes the instruction).
+    missing_.code = getCurr();
+    emit_leave(kExitRan);
+    untranslated_.code = getCurr();
+    emit_leave(kExitInterpret);
+    entry_size_ = getSize();
+  }
+
+  // Leaves at a block boundary with the next pc in eax.
+  void emit_leave(std::uint32_t code) {
+    mov(rcx, qword[r15 + offsetof(Frame, base)]);
+    sub(rcx, rbp);
+    mov(count(), rcx);
+    write_pc(eax);
+    mov(eax, code);
+    jmp(epilogue_);
+  }
+
+  Address gpr(unsigned index) { return dword[rbx + Access::kGpr + 4 * index]; }
+  Address count() { return qword[rbx + Access::kCount]; }
+
+  void read(const Reg32& to, unsigned index) {
+    if (index == 0) {
+      xor_(to, to);
+    } else {
+      mov(to, gpr(index));
+    }
+  }
+  void write(unsigned index, const Reg32& from) {
+    if (index != 0) mov(gpr(index), from);
+  }
+
+  // pc = `pc`, npc = pc + 4, not in a delay slot.
+  void write_pc(const Reg32& pc) {
+    mov(dword[rbx + Access::kPc], pc);
+    add(pc, 4);
+    mov(dword[rbx + Access::kNpc], pc);
+    mov(byte[rbx + Access::kDelaySlot], 0);
+  }
+
+  // The retired count with `retired` guests of the block done, into `to`.
+  void count_at(const Reg64& to, std::size_t retired) {
+    mov(to, qword[r15 + offsetof(Frame, base)]);
+    sub(to, rbp);
+    const auto offset = static_cast<std::int64_t>(retired) - static_cast<std::int64_t>(length_);
+    if (offset != 0) add(to, static_cast<std::int32_t>(offset));
+  }
+  void write_count(std::size_t retired) {
+    count_at(rcx, retired);
+    mov(count(), rcx);
+  }
+
+  const Block* translate(std::uint32_t pc) {
+    std::vector<Guest> guests;
+    bool ends_in_branch = false;
+    const auto fetch = [&](std::uint32_t at) -> std::optional<Guest> {
+      if (!Bus::is_ram(at, 4) || Access::recurring(machine_, at)) return std::nullopt;
+      std::uint32_t word = 0;
+      state_.bus.fetch(at, word);
+      const Op op = decode(word);
+      if (!translated(op)) return std::nullopt;
+      return Guest{at, Instruction(word), op};
+    };
+    for (std::uint32_t a = pc; guests.size() < kMaxBlock; a += 4) {
+      const auto guest = fetch(a);
+      if (!guest) break;
+      if (is_branch(guest->op)) {
+        const auto slot = fetch(a + 4);
+        if (!slot || is_branch(slot->op) || guests.size() + 2 > kMaxBlock) break;
+        guests.push_back(*guest);
+        guests.push_back(*slot);
+        ends_in_branch = true;
+        break;
+      }
+      guests.push_back(*guest);
+    }
+    if (guests.empty()) {
+      table_[pc >> 2] = &untranslated_;
+      Access::code_words(machine_)[pc >> 2] |= Access::kWordTranslated;
+      return &untranslated_;
+    }
+    if (blocks_.size() == kMaxBlocks || kCodeBytes - getSize() < kMaxBlockBytes) flush();
+
+    Block& block = blocks_.emplace_back();
+    block.code = getCurr();
+    block.length = guests.size();
+    block.first_word = pc >> 2;
+    block.end_word = block.first_word + static_cast<std::uint32_t>(guests.size());
+    emit_block(guests, ends_in_branch);
+    table_[pc >> 2] = &block;
+    for (std::uint32_t w = block.first_word; w < block.end_word; ++w) {
+      Access::code_words(machine_)[w] |= Access::kWordTranslated;
+    }
+    return &block;
+  }
+
+  // Out-of-line exits of one block, emitted after its straight-line code.
+  struct Stub {
+    enum class Kind : std::uint8_t { Before, Invalidate, PortSlow } kind;
+    std::size_t index;
+    Label label;
+    unsigned length = 0;  // Invalidate: bytes stored
+    Port port{};          // PortSlow: which port
+    unsigned rt = 0;      // PortSlow: the register stored
+    Label resume;         // PortSlow: back into the block
+  };
+
+  void emit_block(const std::vector<Guest>& guests, bool ends_in_branch) {
+    stubs_.clear();
+    start_ = guests.front().pc;
+    code_ = getCurr();
+    length_ = guests.size();
+    slot_ = ends_in_branch ? guests.size() - 1 : guests.size();
+    for (std::size_t i = 0; i < guests.size(); ++i) emit_guest(guests[i], i);
+
+    // The end: on to the next block, through its table entry.
+    if (!ends_in_branch) {
+      emit_chain(guests.back().pc + 4);
+    } else {
+      const Guest& branch = guests[guests.size() - 2];
+      switch (branch.op) {
+        case Op::J:
+        case Op::Jal:
+          emit_chain(branch.insn.jump_target(branch.pc));
+          break;
+        case Op::Jr:
+        case Op::Jalr:
+          mov(eax, dword[rbx + Access::kNpc]);
+          emit_chain_any();
+          break;
+        default: {
+          Label not_taken;
+          const std::uint32_t target = branch.insn.branch_target(branch.pc);
+          cmp(dword[rbx + Access::kNpc], target);
+          jne(not_taken, T_NEAR);
+          emit_chain(target);
+          L(not_taken);
+          emit_chain(branch.pc + 8);
+          break;
+        }
+      }
+    }
+
+    for (const auto& s : stubs_) {
+      L(s->label);
+      const Guest& g = guests[s->index];
+      switch (s->kind) {
+        case Stub::Kind::Before:
+          write_count(s->index);
+          if (s->index == slot_) {
+            // The branch has retired and written npc; the slot is next.
+            mov(dword[rbx + Access::kPc], g.pc);
+            mov(byte[rbx + Access::kDelaySlot], 1);
+          } else {
+            mov(eax, g.pc);
+            write_pc(eax);
+          }
+          mov(eax, kExitInterpret);
+          jmp(epilogue_);
+          break;
+        case Stub::Kind::Invalidate:
+          mov(esi, eax);
+          write_count(s->index + 1);
+          mov(rdi, r15);
+          mov(edx, s->length);
+          call_helper(reinterpret_cast<const void*>(&store_into_code));
+          emit_exit_after(guests, s->index);
+          break;
+        case Stub::Kind::PortSlow:
+          // The sink sees the count as it stands before the storing
+          // instruction retires, as under the interpreter.
+          write_count(s->index);
+          mov(rdi, r15);
+          mov(esi, static_cast<std::uint32_t>(s->port));
+          read(edx, s->rt);
+          movzx(edx, dl);
+          call_helper(reinterpret_cast<const void*>(&port_store));
+          test(al, al);
+          jnz(s->resume, T_NEAR);
+          write_count(s->index + 1);
+          emit_exit_after(guests, s->index);
+          break;
+      }
+    }
+  }
+
+  Label& stub(std::size_t index, Stub::Kind kind) {
+    stubs_.push_back(std::make_unique<Stub>());
+    stubs_.back()->index = index;
+    stubs_.back()->kind = kind;
+    return stubs_.back()->label;
+  }
+  Label& before(std::size_t index) { return stub(index, Stub::Kind::Before); }
+
+  void call_helper(const void* fn) {
+    mov(rax, reinterpret_cast<std::uintptr_t>(fn));
+    call(rax);
+  }
+
+  // Leaves the block once guest `index` has retired (the count written).
+  void emit_exit_after(const std::vector<Guest>& guests, std::size_t index) {
+    if (index == slot_) {
+      mov(eax, dword[rbx + Access::kNpc]);
+    } else {
+      mov(eax, guests[index].pc + 4);
+    }
+    write_pc(eax);
+    mov(eax, kExitRan);
+    jmp(epilogue_);
+  }
+
+  // On to the block at a pc known now. It runs when its length fits the
+  // budget; the sentinels have length 0 and leave.
+  void emit_chain(std::uint32_t next) {
+    if (next == start_) {
+      // A loop onto itself: a block that stored into its own words has
+      // left before it gets here.
+      Label leave;
+      sub(rbp, static_cast<std::uint32_t>(length_));
+      jb(leave);
+      jmp(code_, T_NEAR);
+      L(leave);
+      add(rbp, static_cast<std::uint32_t>(length_));
+      mov(eax, next);
+      emit_leave(kExitRan);
+      return;
+    }
+    mov(eax, next);
+    if (next >= board::kRamEnd || (next & 3) != 0) {
+      jmp(untranslated_.code);
+      return;
+    }
+    Label leave;
+    mov(rcx, qword[r13 + (next >> 2) * sizeof(Block*)]);
+    sub(rbp, qword[rcx + offsetof(Block, length)]);
+    jb(leave);
+    jmp(qword[rcx + offsetof(Block, code)]);
+    L(leave);
+    add(rbp, qword[rcx + offsetof(Block, length)]);
+    emit_leave(kExitRan);
+  }
+
+  // The same for a pc in eax, known only when the block runs.
+  void emit_chain_any() {
+    Label leave, fits;
+    cmp(eax, board::kRamEnd);
+    jae(leave);
+    test(al, 3);
+    jnz(leave);
+    mov(rcx, qword[r13 + rax * 2]);  // one pointer per word
+    sub(rbp, qword[rcx + offsetof(Block, length)]);
+    jb(fits);
+    jmp(qword[rcx + offsetof(Block, code)]);
+    L(fits);
+    add(rbp, qword[rcx + offsetof(Block, length)]);
+    emit_leave(kExitRan);
+    L(leave);
+    jmp(untranslated_.code);
+  }
+
+  // A byte for a port: into the port buffer while the sink is quiet,
+  // otherwise to the machine, which hands it over at once.
+  void emit_port_store(std::size_t i, Port port, unsigned rt) {
+    stubs_.push_back(std::make_unique<Stub>());
+    Stub& slow = *stubs_.back();
+    slow.kind = Stub::Kind::PortSlow;
+    slow.index = i;
+    slow.port = port;
+    slow.rt = rt;
+    mov(rsi, reinterpret_cast<std::uintptr_t>(&ports_));
+    mov(rcx, qword[rsi + Access::kPortLength]);
+    cmp(rcx, qword[rsi + Access::kPortQuiet]);
+    jae(slow.label, T_NEAR);
+    static_assert(sizeof(PortByte) == 16);
+    shl(rcx, 4);
+    count_at(rdx, i + 1);
+    mov(qword[rsi + rcx + Access::kPortBytes + offsetof(PortByte, count)], rdx);
+    mov(byte[rsi + rcx + Access::kPortBytes + offsetof(PortByte, port)], static_cast<std::uint8_t>(port));
+    read(edx, rt);
+    mov(byte[rsi + rcx + Access::kPortBytes + offsetof(PortByte, byte)], dl);
+    add(qword[rsi + Access::kPortLength], 1);
+    L(slow.resume);
+  }
+
+  // The address of a load or store in eax.
+  void effective_address(Instruction insn) {
+    mov(eax, gpr(insn.rs()));
+    if (insn.imm() != 0) add(eax, insn.imm_signed());
+  }
+
+  // Leaves for the interpreter unless [eax, eax + length) is aligned plain
+  // RAM; a port byte counts as not RAM.
+  void require_ram(unsigned length, Label& fail) {
+    cmp(eax, board::kRamEnd - length);
+    ja(fail, T_NEAR);
+    if (length > 1) {
+      test(al, length - 1);
+      jnz(fail, T_NEAR);
+    }
+    for (const Device& d : Bus::kDevices) {
+      if (d.address >= board::kRamEnd) continue;
+      if (length == 1) {
+        cmp(eax, d.address);
+      } else {
+        mov(ecx, eax);
+        and_(ecx, ~(length - 1));
+        cmp(ecx, d.address & ~(length - 1));
+      }
+      je(fail, T_NEAR);
+    }
+  }
+
+  // After a store into RAM at eax (or at `known`): a word that was decoded
+  // or translated drops what was made of it, and the block leaves, since
+  // it may be gone itself.
+  void check_code(std::size_t i, unsigned length, std::optional<std::uint32_t> known) {
+    Label& code = stub(i, Stub::Kind::Invalidate);
+    stubs_.back()->length = length;
+    if (known) {
+      cmp(byte[r14 + (*known >> 2)], 0);
+      jne(code, T_NEAR);
+      return;
+    }
+    mov(ecx, eax);
+    shr(ecx, 2);
+    cmp(byte[r14 + rcx], 0);
+    jne(code, T_NEAR);
+  }
+
+  // A load of `length` bytes at r12 + `at` into edx.
+  void load_value(Op op, const RegExp& at) {
+    switch (op) {
+      case Op::Lb: movsx(edx, byte[at]); break;
+      case Op::Lbu: movzx(edx, byte[at]); break;
+      case Op::Lh: movzx(edx, word[at]); rol(dx, 8); movsx(edx, dx); break;
+      case Op::Lhu: movzx(edx, word[at]); rol(dx, 8); movzx(edx, dx); break;
+      default: mov(edx, dword[at]); bswap(edx); break;
+    }
+  }
+  void store_value(Op op, unsigned rt, const RegExp& at) {
+    read(edx, rt);
+    switch (op) {
+      case Op::Sb: mov(byte[at], dl); break;
+      case Op::Sh: rol(dx, 8); mov(word[at], dx); break;
+      default: bswap(edx); mov(dword[at], edx); break;
+    }
+  }
+
+  void emit_load(const Guest& g, std::size_t i) {
+    const Instruction insn = g.insn;
+    const unsigned length = access_length(g.op);
+    if (insn.rs() == 0) {
+      // An absolute address: settled now.
+      const auto a = static_cast<std::uint32_t>(insn.imm_signed());
+      if ((a & (length - 1)) != 0 || !Bus::is_ram(a, length)) {
+        jmp(before(i), T_NEAR);
+        return;
+      }
+      load_value(g.op, r12 + a);
+    } else {
+      Label& fail = before(i);
+      effective_address(insn);
+      require_ram(length, fail);
+      load_value(g.op, r12 + rax);
+    }
+    write(insn.rt(), edx);
+  }
+
+  void emit_store(const Guest& g, std::size_t i) {
+    const Instruction insn = g.insn;
+    const unsigned length = access_length(g.op);
+    const AccessKind kind = g.op == Op::Sb ? kStoreByte : kStoreWide;
+    if (insn.rs() == 0) {
+      const auto a = static_cast<std::uint32_t>(insn.imm_signed());
+      for (const Device& d : Bus::kDevices) {
+        if (length == 1 && d.address == a && (d.accepts & kind)) {
+          emit_port_store(i, d.port, insn.rt());
+          return;
+        }
+      }
+      if ((a & (length - 1)) != 0 || !Bus::is_ram(a, length)) {
+        jmp(before(i), T_NEAR);
+        return;
+      }
+      store_value(g.op, insn.rt(), r12 + a);
+      check_code(i, length, a);
+      return;
+    }
+    Label& fail = before(i);
+    effective_address(insn);
+    Label done;
+    if (length == 1) {
+      for (const Device& d : Bus::kDevices) {
+        if ((d.accepts & kind) == 0) continue;
+        Label other;
+        cmp(eax, d.address);
+        jne(other, T_NEAR);
+        emit_port_store(i, d.port, insn.rt());
+        jmp(done, T_NEAR);
+        L(other);
+      }
+    }
+    require_ram(length, fail);
+    store_value(g.op, insn.rt(), r12 + rax);
+    check_code(i, length, std::nullopt);
+    L(done);
+  }
+
+  void emit_guest(const Guest& g, std::size_t i) {
+    const Instruction insn = g.insn;
+    const unsigned rs = insn.rs(), rt = insn.rt(), rd = insn.rd();
+    auto binary = [&](auto op) {
+      if (rd == 0) return;
+      read(eax, rs);
+      read(ecx, rt);
+      op();
+      write(rd, eax);
+    };
+    auto immediate = [&](auto op) {
+      if (rt == 0) return;
+      read(eax, rs);
+      op();
+      write(rt, eax);
+    };
+    auto shift = [&](auto op) {
+      if (rd == 0) return;
+      read(eax, rt);
+      op();
+      write(rd, eax);
+    };
+    auto shift_variable = [&](auto op) {
+      if (rd == 0) return;
+      read(ecx, rs);
+      read(eax, rt);
+      op();
+      write(rd, eax);
+    };
+    // Branches: the pc after the delay slot goes to npc before the slot
+    // runs, so that an exit in the slot leaves it where the interpreter
+    // keeps it. The link is written whether or not the branch is taken,
+    // after the condition has read rs.
+    auto conditional = [&](auto cmov, bool against_rt) {
+      read(ecx, rs);
+      if (against_rt) {
+        read(edx, rt);
+        cmp(ecx, edx);
+      } else {
+        cmp(ecx, 0);
+      }
+      mov(eax, g.pc + 8);
+      mov(edx, insn.branch_target(g.pc));
+      cmov(eax, edx);
+      mov(dword[rbx + Access::kNpc], eax);
+    };
+    auto link = [&](unsigned index) {
+      if (index != 0) mov(gpr(index), g.pc + 8);
+    };
+    auto set_hilo = [&] {
+      mov(dword[rbx + Access::kHi], edx);
+      mov(dword[rbx + Access::kLo], eax);
+    };
+
+    switch (g.op) {
+      case Op::Sll: shift([&] { if (insn.shamt()) shl(eax, insn.shamt()); }); break;
+      case Op::Srl: shift([&] { if (insn.shamt()) shr(eax, insn.shamt()); }); break;
+      case Op::Sra: shift([&] { if (insn.shamt()) sar(eax, insn.shamt()); }); break;
+      case Op::Sllv: shift_variable([&] { shl(eax, cl); }); break;
+      case Op::Srlv: shift_variable([&] { shr(eax, cl); }); break;
+      case Op::Srav: shift_variable([&] { sar(eax, cl); }); break;
+
+      case Op::Mfhi: if (rd != 0) { mov(eax, dword[rbx + Access::kHi]); write(rd, eax); } break;
+      case Op::Mflo: if (rd != 0) { mov(eax, dword[rbx + Access::kLo]); write(rd, eax); } break;
+      case Op::Mthi: read(eax, rs); mov(dword[rbx + Access::kHi], eax); break;
+      case Op::Mtlo: read(eax, rs); mov(dword[rbx + Access::kLo], eax); break;
+      case Op::Mult: read(eax, rs); read(ecx, rt); imul(ecx); set_hilo(); break;
+      case Op::Multu: read(eax, rs); read(ecx, rt); mul(ecx); set_hilo(); break;
+      // Division by zero and INT_MIN / -1 go to the interpreter, which
+      // holds what the R3000 leaves in HI and LO for them.
+      case Op::Div: {
+        Label& odd = before(i);
+        Label ok;
+        read(ecx, rt);
+        test(ecx, ecx);
+        jz(odd, T_NEAR);
+        read(eax, rs);
+        cmp(ecx, -1);
+        jne(ok);
+        cmp(eax, 0x80000000u);
+        je(odd, T_NEAR);
+        L(ok);
+        cdq();
+        idiv(ecx);
+        set_hilo();
+        break;
+      }
+      case Op::Divu: {
+        Label& odd = before(i);
+        read(ecx, rt);
+        test(ecx, ecx);
+        jz(odd, T_NEAR);
+        read(eax, rs);
+        xor_(edx, edx);
+        div(ecx);
+        set_hilo();
+        break;
+      }
+
+      // Overflow leaves the destination as it was: the interpreter raises.
+      case Op::Add:
+      case Op::Sub: {
+        Label& overflow = before(i);
+        read(eax, rs);
+        read(ecx, rt);
+        if (g.op == Op::Add) {
+          add(eax, ecx);
+        } else {
+          sub(eax, ecx);
+        }
+        jo(overflow, T_NEAR);
+        write(rd, eax);
+        break;
+      }
+      case Op::Addi: {
+        Label& overflow = before(i);
+        read(eax, rs);
+        add(eax, insn.imm_signed());
+        jo(overflow, T_NEAR);
+        write(rt, eax);
+        break;
+      }
+      case Op::Addu: binary([&] { add(eax, ecx); }); break;
+      case Op::Subu: binary([&] { sub(eax, ecx); }); break;
+      case Op::And: binary([&] { and_(eax, ecx); }); break;
+      case Op::Or: binary([&] { or_(eax, ecx); }); break;
+      case Op::Xor: binary([&] { xor_(eax, ecx); }); break;
+      case Op::Nor: binary([&] { or_(eax, ecx); not_(eax); }); break;
+      case Op::Slt: binary([&] { cmp(eax, ecx); setl(al); movzx(eax, al); }); break;
+      case Op::Sltu: binary([&] { cmp(eax, ecx); setb(al); movzx(eax, al); }); break;
+      case Op::Addiu: immediate([&] { add(eax, insn.imm_signed()); }); break;
+      case Op::Slti: immediate([&] { cmp(eax, insn.imm_signed()); setl(al); movzx(eax, al); }); break;
+      case Op::Sltiu: immediate([&] { cmp(eax, insn.imm_signed()); setb(al); movzx(eax, al); }); break;
+      case Op::Andi: immediate([&] { and_(eax, insn.imm()); }); break;
+      case Op::Ori: immediate([&] { or_(eax, insn.imm()); }); break;
+      case Op::Xori: immediate([&] { xor_(eax, insn.imm()); }); break;
+      case Op::Lui: if (rt != 0) mov(gpr(rt), insn.imm() << 16); break;
+
+      case Op::Beq: conditional([&](const Reg32& a, const Reg32& b) { cmove(a, b); }, true); break;
+      case Op::Bne: conditional([&](const Reg32& a, const Reg32& b) { cmovne(a, b); }, true); break;
+      case Op::Blez: conditional([&](const Reg32& a, const Reg32& b) { cmovle(a, b); }, false); break;
+      case Op::Bgtz: conditional([&](const Reg32& a, const Reg32& b) { cmovg(a, b); }, false); break;
+      case Op::Bltz: conditional([&](const Reg32& a, const Reg32& b) { cmovl(a, b); }, false); break;
+      case Op::Bgez: conditional([&](const Reg32& a, const Reg32& b) { cmovge(a, b); }, false); break;
+      case Op::Bltzal:
+        conditional([&](const Reg32& a, const Reg32& b) { cmovl(a, b); }, false);
+        link(kLinkRegister);
+        break;
+      case Op::Bgezal:
+        conditional([&](const Reg32& a, const Reg32& b) { cmovge(a, b); }, false);
+        link(kLinkRegister);
+        break;
+      case Op::J:
+      case Op::Jal:
+        mov(dword[rbx + Access::kNpc], insn.jump_target(g.pc));
+        if (g.op == Op::Jal) link(kLinkRegister);
+        break;
+      case Op::Jr:
+      case Op::Jalr:
+        read(eax, rs);
+        mov(dword[rbx + Access::kNpc], eax);
+        if (g.op == Op::Jalr) link(rd);
+        break;
+
+      case Op::Lb:
+      case Op::Lbu:
+      case Op::Lh:
+      case Op::Lhu:
+      case Op::Lw:
+        emit_load(g, i);
+        break;
+      case Op::Sb:
+      case Op::Sh:
+      case Op::Sw:
+        emit_store(g, i);
+        break;
+      default:
+        break;
+    }
+  }
+
+  static constexpr unsigned kLinkRegister = 31;
+
+  Machine& machine_;
+  Access::State& state_;
+  Access::PortBuffer& ports_;
+  Frame frame_{};
+  // The sentinels every table entry starts as, and the one for a word
+  // nothing can be translated for; both have length 0.
+  Block missing_{};
+  Block untranslated_{};
+  std::vector<const Block*> table_;
+  std::vector<Block> blocks_;
+  Entry entry_ = nullptr;
+  const std::uint8_t* epilogue_ = nullptr;
+  std::size_t entry_size_ = 0;
+  // The block being emitted.
+  std::vector<std::unique_ptr<Stub>> stubs_;
+  std::uint32_t start_ = 0;
+  const std::uint8_t* code_ = nullptr;
+  std::size_t length_ = 0;
+  std::size_t slot_ = 0;  // the index of its delay slot, or its length
+};
+
+}  // namespace
+
+bool translator_built() { return true; }
+
+std::unique_ptr<Translator> make_translator(Machine& machine) { return std::make_unique<X86Translator>(machine); }
+
+}  // namespace thrice::jit

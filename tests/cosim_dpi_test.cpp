@@ -1,0 +1,67 @@
+// The C side of the DPI-C package, called as a simulator calls it: one
+// model per process, results 0 (match), 1 (mismatch) or an error code, and
+// the message of the last one.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/paths.h"
+#include "thrice/cosim.h"
+#include "thrice/cosim_dpi.h"
+
+namespace {
+
+class Dpi : public ::testing::Test {
+ protected:
+  void TearDown() override { thrice_dpi_close(); }
+};
+
+TEST_F(Dpi, CallsBeforeOpenAndABadImageAreErrorsWithMessages) {
+  struct Case {
+    const char* name;
+    int (*call)();
+  };
+  const Case cases[] = {
+      {"retire", [] { return thrice_dpi_retire(0, 0, 0, 0, 0, 0, 0, 0, 0); }},
+      {"exception", [] { return thrice_dpi_exception(0, 0, 0, 0, 0); }},
+      {"interrupt", [] { return thrice_dpi_raise_interrupt(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.call(), THRICE_COSIM_E_ARGUMENT);
+    EXPECT_STREQ(thrice_dpi_message(), "thrice_dpi_open has not loaded an image");
+  }
+  EXPECT_EQ(thrice_dpi_open("missing.elf", 0), THRICE_COSIM_E_IMAGE);
+  EXPECT_STREQ(thrice_dpi_message(), "missing.elf: cannot open: No such file or directory");
+  EXPECT_EQ(thrice_dpi_image_word(0), 0u);
+}
+
+TEST_F(Dpi, ChecksRecordsAgainstTheOpenedImage) {
+  ASSERT_EQ(thrice_dpi_open(thrice::test::image_path().c_str(), 0), 0) << thrice_dpi_message();
+  // The demo image starts `or gp,zero,zero; ori sp,zero,0xfff0`.
+  EXPECT_EQ(thrice_dpi_image_word(0), 0x0000e025u);
+  EXPECT_EQ(thrice_dpi_image_word(5), 0x341dfff0u);  // the word that holds the address
+  EXPECT_EQ(thrice_dpi_image_word(0xFF0), 0u);       // the message port's word is not memory
+  EXPECT_EQ(thrice_dpi_image_word(0xFFFF0), 0u);
+
+  EXPECT_EQ(thrice_dpi_retire(0, 0x0000e025, 28, 0, 0, 0, 0, 0, 0), 0) << thrice_dpi_message();
+  EXPECT_STREQ(thrice_dpi_message(), "");
+  EXPECT_EQ(thrice_dpi_retire(4, 0x341dfff0, 29, 0xfff4, 0, 0, 0, 0, 0), 1);
+  EXPECT_STREQ(thrice_dpi_message(),
+               "count 2 pc 00000004 insn 341dfff0 (ori sp,zero,0xfff0): sp: expected 0000fff0, found 0000fff4");
+  EXPECT_EQ(thrice_dpi_checked(), 2u);
+  // Interrupts are off from reset: the request waits, and the next check is
+  // of a retirement.
+  EXPECT_EQ(thrice_dpi_raise_interrupt(), 0);
+  EXPECT_EQ(thrice_dpi_exception(8, 0, 8, 0, 0), 1);
+  EXPECT_NE(std::string(thrice_dpi_message()).find(": event: expected retirement, found exception Int at 00000008"),
+            std::string::npos)
+      << thrice_dpi_message();
+
+  // Opening again starts over.
+  ASSERT_EQ(thrice_dpi_open(thrice::test::image_path().c_str(), 0), 0);
+  EXPECT_EQ(thrice_dpi_checked(), 0u);
+  EXPECT_EQ(thrice_dpi_retire(0, 0x0000e025, 28, 0, 0, 0, 0, 0, 0), 0) << thrice_dpi_message();
+}
+
+}  // namespace

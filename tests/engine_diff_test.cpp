@@ -1,0 +1,366 @@
+// The engines against each other: the same program and configuration on
+// the interpreter and on translated code must give the same state at every
+// checkpoint and the same port bytes, with the same retired counts. On a
+// difference the test names the first count at which the two disagree and
+// the instruction the interpreter runs there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <random>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/paths.h"
+#include "thrice/bytes.h"
+#include "thrice/board.h"
+#include "thrice/instruction.h"
+#include "thrice/loader.h"
+#include "thrice/machine.h"
+
+namespace thrice {
+namespace {
+
+// Every byte with the count of the instruction that stored it. A sink that
+// batches takes them through port_bytes; `stop_after` asks to stop at that
+// many bytes.
+class RecordingSink final : public PortSink {
+ public:
+  RecordingSink(const Machine& machine, bool batches, std::uint64_t stop_after)
+      : machine_(machine), batches_(batches), stop_after_(stop_after) {}
+
+  bool port_byte(Port port, std::uint8_t byte) override {
+    bytes.push_back(PortByte{machine_.counters().instructions + 1, port, byte});
+    return bytes.size() < stop_after_;
+  }
+  std::uint64_t quiet_bytes() const override {
+    if (!batches_ || bytes.size() >= stop_after_) return 0;
+    return stop_after_ - bytes.size() - 1;
+  }
+  bool port_bytes(std::span<const PortByte> batch) override {
+    bytes.insert(bytes.end(), batch.begin(), batch.end());
+    return bytes.size() < stop_after_;
+  }
+
+  std::vector<PortByte> bytes;
+
+ private:
+  const Machine& machine_;
+  bool batches_;
+  std::uint64_t stop_after_;
+};
+
+// A program: words at addresses, or a loaded image, and where it starts.
+struct Program {
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> code;
+  const LoadedImage* image = nullptr;
+  std::uint32_t entry = 0;
+};
+
+struct Run {
+  Machine machine;
+  RecordingSink sink;
+  Run(const Program& program, MachineConfig config, Engine engine, bool batches, std::uint64_t stop_after)
+      : machine((config.engine = engine, config)), sink(machine, batches, stop_after) {
+    if (program.image != nullptr) load_into(machine, *program.image);
+    for (const auto& [address, words] : program.code) {
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        std::uint8_t bytes[4];
+        store_be32(bytes, words[i]);
+        EXPECT_TRUE(machine.write_memory(address + static_cast<std::uint32_t>(4 * i), bytes));
+      }
+    }
+    machine.set_pc(program.entry);
+    machine.set_sink(&sink);
+  }
+};
+
+// The whole state the rest of the world can see, as text, so that a
+// difference prints itself.
+std::string describe(const Machine& m) {
+  std::ostringstream out;
+  out << std::hex << "pc=" << m.pc() << " slot=" << m.in_delay_slot() << " hi=" << m.hi() << " lo=" << m.lo()
+      << " irq=" << m.interrupt_pending();
+  for (unsigned r = 1; r < 32; ++r) out << " r" << std::dec << r << '=' << std::hex << m.reg(r);
+  for (unsigned c : {cop0::kBadVAddr, cop0::kStatus, cop0::kCause, cop0::kEpc}) {
+    out << " c" << std::dec << c << '=' << std::hex << m.cop0(c);
+  }
+  out << std::dec << " count=" << m.counters().instructions;
+  for (ExcCode code : kExcCodes) out << ' ' << exc_name(code) << '=' << m.counters().exceptions[static_cast<std::size_t>(code)];
+  return out.str();
+}
+
+// RAM as one value: every byte but the message port's.
+std::vector<std::uint8_t> memory(const Machine& m) {
+  std::vector<std::uint8_t> below(board::kMsgPort), above(board::kRamEnd - board::kMsgPort - 1);
+  EXPECT_TRUE(m.read_memory(0, below));
+  EXPECT_TRUE(m.read_memory(board::kMsgPort + 1, above));
+  below.insert(below.end(), above.begin(), above.end());
+  return below;
+}
+
+std::string describe_bytes(const std::vector<PortByte>& bytes) {
+  std::ostringstream out;
+  for (const PortByte& b : bytes) out << b.count << ':' << static_cast<int>(b.port) << ':' << int{b.byte} << ' ';
+  return out.str();
+}
+
+bool same(const Run& a, const Run& b) {
+  return describe(a.machine) == describe(b.machine) && memory(a.machine) == memory(b.machine) &&
+         describe_bytes(a.sink.bytes) == describe_bytes(b.sink.bytes);
+}
+
+struct Limits {
+  std::uint64_t step = 1000;       // instructions between checkpoints
+  std::uint64_t checkpoints = 20;
+  std::uint64_t events = 0;        // a step budget for each leg, for code that may retire nothing
+  std::uint64_t stop_after = std::numeric_limits<std::uint64_t>::max();  // port bytes
+};
+
+// Runs both engines leg by leg; the first leg after which they differ is
+// then searched count by count from fresh machines for the first
+// instruction after which they disagree.
+void expect_same(const Program& program, const MachineConfig& config, const Limits& limits, bool batches) {
+  Run interp(program, config, Engine::Interpreter, batches, limits.stop_after);
+  Run jit(program, config, Engine::Jit, batches, limits.stop_after);
+  for (std::uint64_t leg = 1; leg <= limits.checkpoints; ++leg) {
+    const RunLimits until{leg * limits.step, nullptr, limits.events};
+    const StopReason a = interp.machine.run(until);
+    const StopReason b = jit.machine.run(until);
+    if (a == b && same(interp, jit)) continue;
+
+    const std::uint64_t from = (leg - 1) * limits.step;
+    std::uint64_t lo = from, hi = leg * limits.step;
+    while (lo + 1 < hi) {
+      const std::uint64_t mid = lo + (hi - lo) / 2;
+      Run x(program, config, Engine::Interpreter, batches, limits.stop_after);
+      Run y(program, config, Engine::Jit, batches, limits.stop_after);
+      x.machine.run(RunLimits{mid, nullptr, 0});
+      y.machine.run(RunLimits{mid, nullptr, 0});
+      (same(x, y) ? lo : hi) = mid;
+    }
+    Run x(program, config, Engine::Interpreter, batches, limits.stop_after);
+    Run y(program, config, Engine::Jit, batches, limits.stop_after);
+    x.machine.run(RunLimits{lo, nullptr, 0});
+    y.machine.run(RunLimits{hi, nullptr, 0});
+    std::uint32_t word = 0;
+    std::uint8_t bytes[4] = {};
+    if (x.machine.read_memory(x.machine.pc(), bytes)) word = load_be32(bytes);
+    Run z(program, config, Engine::Interpreter, batches, limits.stop_after);
+    z.machine.run(RunLimits{hi, nullptr, 0});
+    FAIL() << "engines differ in the leg to " << leg * limits.step << " (stops: " << stop_reason_name(a) << " / "
+           << stop_reason_name(b) << "); first at the instruction retiring as number " << hi << ", at pc 0x"
+           << std::hex << x.machine.pc() << std::dec << ": " << disassemble(word, x.machine.pc()).text()
+           << "\n interp: " << describe(z.machine) << "\n jit:    " << describe(y.machine)
+           << "\n interp bytes: " << z.sink.bytes.size() << ", jit bytes: " << y.sink.bytes.size();
+  }
+}
+
+// Encodings, built from the fields, so that the test shares no encoder
+// with the code under test.
+constexpr std::uint32_t r_type(unsigned funct, unsigned rs, unsigned rt, unsigned rd, unsigned shamt = 0) {
+  return rs << 21 | rt << 16 | rd << 11 | shamt << 6 | funct;
+}
+constexpr std::uint32_t i_type(unsigned opcode, unsigned rs, unsigned rt, std::uint32_t imm) {
+  return opcode << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF);
+}
+
+// The registers random code reads and writes; s0-s2 hold bases, k0/k1
+// belong to the handler.
+constexpr unsigned kS0 = 16, kS1 = 17, kS2 = 18, kK0 = 26, kK1 = 27;
+constexpr std::uint32_t kCode = 0x1000, kData = 0x2000, kCodeWords = 192;
+
+// The handler resumes after the victim for an exception, at it for an
+// interrupt: mfc0 k0,cause; andi k0,k0,0x7c; mfc0 k1,epc; bne k0,zero,+2;
+// nop; jr k1; rfe; addiu k1,k1,4; jr k1; rfe.
+std::vector<std::uint32_t> handler() {
+  return {
+      0x401A6800, i_type(0x0C, kK0, kK0, 0x7C), 0x401B7000, i_type(0x05, kK0, 0, 3), 0,
+      r_type(0x08, kK1, 0, 0), 0x42000010, i_type(0x09, kK1, kK1, 4), r_type(0x08, kK1, 0, 0), 0x42000010,
+  };
+}
+
+std::uint32_t random_instruction(std::mt19937& rng, std::uint32_t index) {
+  auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+  auto reg = [&] { return 1 + pick(15); };  // at .. t7
+  auto any_reg = [&] { const std::uint32_t r = pick(18); return r < 16 ? r : 24 + (r - 16); };  // also zero, t8, t9
+  static constexpr unsigned kAlu[] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x2A, 0x2B,
+                                      0x04, 0x06, 0x07, 0x10, 0x12, 0x11, 0x13, 0x18, 0x19, 0x1A, 0x1B};
+  static constexpr unsigned kImm[] = {0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
+  static constexpr unsigned kLoads[] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26};
+  static constexpr unsigned kStores[] = {0x28, 0x29, 0x2A, 0x2B, 0x2E};
+  const std::uint32_t roll = pick(100);
+  if (roll < 30) return r_type(kAlu[pick(std::size(kAlu))], any_reg(), any_reg(), reg());
+  if (roll < 38) return r_type(pick(3) == 0 ? 0x00 : 0x02 + pick(2), 0, any_reg(), reg(), pick(32));
+  if (roll < 52) return i_type(kImm[pick(std::size(kImm))], any_reg(), reg(), rng());
+  if (roll < 62) {
+    // Mostly the data area, now and then a misaligned or wild address.
+    const unsigned base = pick(8) == 0 ? any_reg() : kS0;
+    return i_type(kLoads[pick(std::size(kLoads))], base, reg(), pick(8) == 0 ? rng() : pick(64) * (1 + pick(2)));
+  }
+  if (roll < 70) {
+    const unsigned base = pick(6) == 0 ? any_reg() : kS0;
+    return i_type(kStores[pick(std::size(kStores))], base, any_reg(), pick(8) == 0 ? rng() : pick(64));
+  }
+  if (roll < 76) {
+    // Port bytes: the message port (absolute and through a base), the
+    // console, and a halfword at the port now and then (a bus error).
+    switch (pick(4)) {
+      case 0: return i_type(0x28, 0, any_reg(), board::kMsgPort);
+      case 1: return i_type(0x28, kS1, any_reg(), board::kConsolePort - board::kMsgPort);
+      case 2: return i_type(0x28, kS1, any_reg(), 0);
+      default: return i_type(0x29, kS1, any_reg(), 0);
+    }
+  }
+  if (roll < 79) {
+    // Into the code itself.
+    return i_type(pick(3) == 0 ? 0x28 : 0x2B, kS2, any_reg(), 4 * pick(kCodeWords));
+  }
+  if (roll < 92) {
+    // Branches within the program, forwards and backwards.
+    const std::int32_t offset = static_cast<std::int32_t>(pick(24)) - 12;
+    const std::uint32_t target = static_cast<std::uint32_t>(std::clamp<std::int32_t>(
+        static_cast<std::int32_t>(index) + 1 + offset, 0, static_cast<std::int32_t>(kCodeWords) - 1));
+    const auto imm = static_cast<std::uint32_t>(static_cast<std::int32_t>(target) - static_cast<std::int32_t>(index) - 1);
+    switch (pick(9)) {
+      case 0: return i_type(0x04, any_reg(), any_reg(), imm);
+      case 1: return i_type(0x05, any_reg(), any_reg(), imm);
+      case 2: return i_type(0x06, any_reg(), 0, imm);
+      case 3: return i_type(0x07, any_reg(), 0, imm);
+      case 4: return i_type(0x01, any_reg(), pick(2), imm);
+      case 5: return i_type(0x01, any_reg(), 0x10 + pick(2), imm);
+      case 6: return (0x02u + pick(2)) << 26 | ((kCode >> 2) + target);
+      case 7: return r_type(0x09, kS2, 0, pick(2) ? 31 : reg());  // jalr to the code's first word
+      default: return r_type(0x08, kS2, 0, 0);
+    }
+  }
+  // Traps, reserved encodings, coprocessor 1, partial words, cop0 reads.
+  switch (pick(7)) {
+    case 0: return 0x0000000C;                           // syscall
+    case 1: return 0x0000000D;                           // break
+    case 2: return 0xFC000000;                           // reserved
+    case 3: return 0x44000000 | reg() << 16;             // mfc1
+    case 4: return i_type(0x22 + 4 * pick(2), kS0, reg(), pick(16));  // lwl, lwr
+    case 5: return i_type(0x2A + 4 * pick(2), kS0, reg(), pick(16));  // swl, swr
+    default: return 0x40000000 | reg() << 16 | cop0::kCause << 11;    // mfc0 cause
+  }
+}
+
+Program random_program(std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  Program p;
+  p.code.push_back({board::kExceptionVector, handler()});
+  std::vector<std::uint32_t> code;
+  // The bases first: s0 the data area, s1 the message port, s2 the code.
+  code.push_back(i_type(0x0F, 0, kS0, kData >> 16));
+  code.push_back(i_type(0x0D, kS0, kS0, kData & 0xFFFF));
+  code.push_back(i_type(0x09, 0, kS1, board::kMsgPort));
+  code.push_back(i_type(0x09, 0, kS2, kCode));
+  while (code.size() < kCodeWords) code.push_back(random_instruction(rng, static_cast<std::uint32_t>(code.size())));
+  // The last word loops back, so the program never runs off its end.
+  code.back() = (0x02u << 26) | (kCode >> 2);
+  p.code.push_back({kCode, code});
+  std::vector<std::uint32_t> data(64);
+  for (std::uint32_t& w : data) w = rng();
+  p.code.push_back({kData, data});
+  p.entry = kCode;
+  return p;
+}
+
+TEST(EngineDiff, JitIsBuiltWhereTheBuildSaysSo) {
+  MachineConfig config;
+  config.engine = Engine::Jit;
+  EXPECT_EQ(Machine(config).engine(), jit_available() ? Engine::Jit : Engine::Interpreter);
+  config.engine = Engine::Interpreter;
+  EXPECT_EQ(Machine(config).engine(), Engine::Interpreter);
+}
+
+// Random programs with every kind of instruction, under interrupts and
+// injected faults, port sinks that batch and ones that do not, and a sink
+// that stops the run part way.
+TEST(EngineDiff, RandomProgramsAgree) {
+  struct Case {
+    const char* name;
+    std::uint64_t tick;
+    std::uint32_t status;
+    bool batches;
+    std::uint64_t stop_after;
+    bool faults;
+  };
+  const Case cases[] = {
+      {"plain", 0, 0, false, std::numeric_limits<std::uint64_t>::max(), false},
+      {"batched ports", 0, 0, true, std::numeric_limits<std::uint64_t>::max(), false},
+      {"tick 37", 37, 1, true, std::numeric_limits<std::uint64_t>::max(), false},
+      {"tick 5", 5, 1, false, std::numeric_limits<std::uint64_t>::max(), false},
+      {"sink stops", 0, 1, true, 40, false},
+      {"faults", 101, 1, true, std::numeric_limits<std::uint64_t>::max(), true},
+  };
+  for (const Case& c : cases) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+      SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+      const Program program = random_program(seed);
+      MachineConfig config;
+      config.tick = c.tick;
+      config.reset_status = c.status;
+      if (c.faults) {
+        config.irq_at = {3, 500, 501};
+        config.faults = {{ExcCode::DBE, 10}, {ExcCode::AdEL, 777}, {ExcCode::Ov, 1500}};
+        config.recurring_faults = {{ExcCode::RI, kCode + 4 * (20 + seed % 100)}};
+      }
+      Limits limits;
+      limits.step = 997;
+      limits.checkpoints = 10;
+      limits.events = 3000;
+      limits.stop_after = c.stop_after;
+      expect_same(program, config, limits, c.batches);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// The demo image under the schedules a user can ask for.
+TEST(EngineDiff, DemoImageAgrees) {
+  const LoadedImage image = load_image_file(test::image_path());
+  const std::uint32_t loop = image.symbol("main").value_or(0x100) + 16;
+  struct Case {
+    const char* name;
+    MachineConfig config;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"from reset", {}});
+  MachineConfig tick;
+  tick.tick = 1000;
+  tick.reset_status = 1;
+  cases.push_back({"tick 1000, status 1", tick});
+  MachineConfig fast_tick;
+  fast_tick.tick = 9;
+  fast_tick.reset_status = 1;
+  cases.push_back({"tick 9", fast_tick});
+  MachineConfig irq;
+  irq.reset_status = 1;
+  irq.irq_at = {0, 1, 2, 1000, 5003, 20000};
+  cases.push_back({"irq-at", irq});
+  MachineConfig faults;
+  faults.faults = {{ExcCode::Int, 7}, {ExcCode::DBE, 1234}, {ExcCode::AdEL, 5000}, {ExcCode::RI, 100000}};
+  cases.push_back({"faults", faults});
+  MachineConfig recurring;
+  recurring.recurring_faults = {{ExcCode::Bp, loop}};
+  cases.push_back({"recurring fault", recurring});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program;
+    program.image = &image;
+    Limits limits;
+    limits.step = 100'003;
+    limits.checkpoints = 10;
+    limits.events = 200'000;
+    expect_same(program, c.config, limits, true);
+  }
+}
+
+}  // namespace
+}  // namespace thrice

@@ -1,0 +1,430 @@
+// The example core under Verilator, lock-stepped with the board: the demo
+// image runs with no difference and its captured stream verifies, and each
+// fault planted in the core stops the run at the retirement where it first
+// shows. Where that is, the board alone tells: each case finds the first
+// instance of its faulting situation in a run of the board by itself.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "support/asm.h"
+#include "support/elf_builder.h"
+#include "support/paths.h"
+#include "support/process.h"
+#include "thrice/instruction.h"
+#include "thrice/loader.h"
+#include "thrice/machine.h"
+
+namespace thrice {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string core_sim() {
+  const std::string path = THRICE_CORE_SIM;
+  if (path.empty()) {
+    ADD_FAILURE() << "the example core was not built: verilator was not found when the build was configured "
+                     "(scripts/deps.sh installs it)";
+  }
+  return path;
+}
+
+fs::path scratch_dir() { return fs::temp_directory_path() / ("thrice_hdl_core_test_" + std::to_string(::getpid())); }
+
+fs::path scratch(const std::string& name) {
+  fs::create_directories(scratch_dir());
+  return scratch_dir() / name;
+}
+
+class HdlCore : public ::testing::Test {
+ protected:
+  void TearDown() override { fs::remove_all(scratch_dir()); }
+};
+
+std::string hex8(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+std::string where(const Event& e) {
+  if (e.kind == Event::Kind::Exception) {
+    return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " exception " + std::string(exc_name(e.exc));
+  }
+  return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " insn " + hex8(e.word) + " (" +
+         disassemble(e.word, e.pc).text() + ")";
+}
+
+TEST_F(HdlCore, DemoImageLockStepsAndItsCaptureVerifies) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+  };
+  const std::vector<Case> cases = {
+      {"from reset", {}},
+      {"interrupt line every 97 retirements", {"--status", "1", "--irq-every", "97"}},
+  };
+  const std::string sim = core_sim();
+  if (sim.empty()) return;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path capture = scratch("capture.bin");
+    std::vector<std::string> argv = {sim, test::image_path(), "2000", "--message", capture.string()};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    const test::ProcessResult run = test::run_process(argv);
+    ASSERT_TRUE(run.exited(0)) << test::describe(argv, run);
+    EXPECT_NE(run.out.find("2000 lines, "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("no difference"), std::string::npos) << run.out;
+
+    const std::vector<std::string> verify = {test::tool_path(), "verify", capture.string(), "--format", "raw"};
+    const test::ProcessResult checked = test::run_process(verify);
+    EXPECT_TRUE(checked.exited(0)) << test::describe(verify, checked);
+    EXPECT_NE(checked.out.find("2000 lines match"), std::string::npos) << checked.out;
+  }
+}
+
+// Every integer instruction, every exception the core raises in kernel
+// mode, and the coprocessor 0 moves, in one image: its handler resumes after
+// the victim, and its last act prints one LF, the line the run waits for.
+constexpr const char* kInstructionMix = R"(
+        j     start
+        nop
+        .org  0x3c
+        mfc0  $k0, $14             # resume after the victim
+        addiu $k0, $k0, 4
+        jr    $k0
+        rfe
+start:  li    $t0, 0x12345678
+        li    $t1, -7
+        li    $t2, 3
+        mult  $t0, $t1
+        mfhi  $a0
+        mflo  $a1
+        multu $t0, $t1
+        mfhi  $a0
+        div   $zero, $t0, $t1
+        mfhi  $a0
+        mflo  $a1
+        divu  $zero, $t0, $t1
+        div   $zero, $t1, $zero    # by zero, a negative dividend
+        div   $zero, $t0, $zero
+        divu  $zero, $t0, $zero
+        lui   $t3, 0x8000
+        li    $t4, -1
+        div   $zero, $t3, $t4      # 0x80000000 / -1
+        mthi  $t2
+        mtlo  $t1
+        mfhi  $a2
+        mflo  $a3
+        add   $s1, $t0, $t1
+        addu  $s1, $t0, $t1
+        sub   $s1, $t0, $t1
+        subu  $s1, $t1, $t0
+        and   $s1, $t0, $t1
+        or    $s1, $t0, $t1
+        xor   $s1, $t0, $t1
+        nor   $s1, $t0, $t1
+        slt   $s1, $t1, $t0
+        sltu  $s1, $t1, $t0
+        addi  $s1, $t0, -100
+        addiu $s1, $t1, 100
+        slti  $s1, $t1, -6
+        sltiu $s1, $t1, 5
+        andi  $s1, $t1, 0xff0f
+        ori   $s1, $t1, 0x1234
+        xori  $s1, $t1, 0xffff
+        lui   $s1, 0xabcd
+        sll   $s1, $t0, 7
+        srl   $s1, $t1, 9
+        sra   $s1, $t1, 9
+        sllv  $s1, $t0, $t2
+        srlv  $s1, $t1, $t2
+        srav  $s1, $t1, $t2
+        li    $s0, 0x2000
+        sw    $t0, 0($s0)
+        sh    $t1, 4($s0)
+        sh    $t1, 6($s0)
+        sb    $t1, 9($s0)
+        sb    $t2, 10($s0)
+        lw    $s2, 0($s0)
+        lh    $s2, 4($s0)
+        lhu   $s2, 6($s0)
+        lb    $s2, 9($s0)
+        lbu   $s2, 9($s0)
+        lwl   $s3, 0($s0)
+        lwl   $s3, 1($s0)
+        lwl   $s3, 2($s0)
+        lwl   $s3, 3($s0)
+        lwr   $s3, 4($s0)
+        lwr   $s3, 5($s0)
+        lwr   $s3, 6($s0)
+        lwr   $s3, 7($s0)
+        swl   $t0, 16($s0)
+        swl   $t0, 21($s0)
+        swl   $t0, 26($s0)
+        swl   $t0, 31($s0)
+        swr   $t1, 32($s0)
+        swr   $t1, 37($s0)
+        swr   $t1, 42($s0)
+        swr   $t1, 47($s0)
+        lw    $s2, 20($s0)
+        lw    $s2, 36($s0)
+        beq   $t0, $t0, 1f
+        addiu $s4, $zero, 1        # delay slot, taken
+        addiu $s4, $zero, 2
+    1:  beq   $t0, $t1, 1f
+        addiu $s4, $s4, 3          # delay slot, not taken
+    1:  bne   $t0, $t1, 1f
+        nop
+    1:  blez  $t1, 1f
+        nop
+    1:  bgtz  $t1, 1f
+        nop
+    1:  bltz  $t1, 1f
+        nop
+    1:  bgez  $t1, 1f
+        nop
+    1:  bltzal $t0, 1f             # links, not taken
+        nop
+    1:  bgezal $t0, 1f             # links, taken
+        nop
+    1:  jal   1f
+        nop
+    1:  la    $t5, 1f
+        jalr  $s5, $t5
+        nop
+    1:  la    $t5, 1f
+        jr    $t5
+        nop
+    1:  syscall
+        break
+        lui   $t6, 0x7fff
+        ori   $t6, $t6, 0xffff
+        add   $s6, $t6, $t6        # overflow: s6 unchanged
+        addi  $s6, $t6, 1
+        sub   $s6, $t3, $t2
+        .word 0xfc000000           # reserved opcode
+        .word 0x44000000           # mfc1: coprocessor 1 unusable
+        .word 0x4a000000           # a coprocessor 2 operation
+        lw    $s2, 2($s0)          # misaligned load
+        lh    $s2, 1($s0)
+        sw    $t0, 1($s0)          # misaligned store
+        sh    $t0, 3($s0)
+        li    $s7, 0xff0
+        lb    $s2, 0($s7)          # a load from the message port
+        lwr   $s2, 0($s7)
+        lwl   $s2, 1($s7)          # only the RAM bytes after the port
+        sw    $t0, 0($s7)          # a wide store onto the port
+        li    $v1, 0xffff
+        swl   $t0, 0($v1)          # one byte onto the console port
+        lui   $t7, 2
+        lw    $s2, 0($t7)          # no memory
+        sb    $t0, -1($s7)
+        mfc0  $s2, $8
+        mfc0  $s2, $12
+        mfc0  $s2, $13
+        mfc0  $s2, $14
+        mfc0  $s2, $15
+        mfc0  $s2, $3
+        li    $t8, 0xffffffff
+        mtc0  $t8, $13             # only the software bits stick
+        mfc0  $s2, $13
+        mtc0  $zero, $13
+        li    $t8, 0x10000000
+        mtc0  $t8, $12
+        mfc0  $s2, $12
+        mtc0  $zero, $12
+        li    $t9, 10
+        sb    $t9, 0($s7)          # the line
+    1:  j     1b
+        nop
+)";
+
+TEST_F(HdlCore, EveryIntegerInstructionAndExceptionMatchesTheBoard) {
+  const std::string sim = core_sim();
+  if (sim.empty()) return;
+  if (!test::have_mips_tools()) GTEST_FAIL() << "mips-linux-gnu binutils are needed for the instruction mix";
+  test::ElfBuilder b;
+  b.segments.push_back(test::segment(0, elf::kPfR | elf::kPfX, test::assemble(kInstructionMix, 0)));
+  const test::BuiltElf elf = b.build();
+  const fs::path image = scratch("mix.elf");
+  std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(elf.bytes.data()),
+                                               static_cast<std::streamsize>(elf.bytes.size()));
+
+  // The board meets every exception kind the core can raise here.
+  Machine m;
+  load_into(m, load_image_file(image.string()));
+  m.run(RunLimits{.events = 1000});
+  for (const ExcCode code : {ExcCode::AdEL, ExcCode::AdES, ExcCode::DBE, ExcCode::Sys, ExcCode::Bp, ExcCode::RI,
+                             ExcCode::CpU, ExcCode::Ov}) {
+    EXPECT_GT(m.counters().exceptions[static_cast<std::size_t>(code)], 0u) << exc_name(code);
+  }
+
+  const std::vector<std::string> argv = {sim, image.string(), "1"};
+  const test::ProcessResult run = test::run_process(argv);
+  EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
+  EXPECT_NE(run.out.find("1 lines, "), std::string::npos) << run.out;
+}
+
+bool conditional_branch(Op op) {
+  return op == Op::Beq || op == Op::Bne || op == Op::Blez || op == Op::Bgtz || op == Op::Bltz || op == Op::Bgez ||
+         op == Op::Bltzal || op == Op::Bgezal;
+}
+
+// The events of a run of the board alone.
+std::vector<Event> board_run(const LoadedImage& image, const MachineConfig& config, std::size_t events) {
+  Machine m(config);
+  load_into(m, image);
+  std::vector<Event> out;
+  for (std::size_t i = 0; i < events; ++i) out.push_back(m.step());
+  return out;
+}
+
+// A small image whose second LB loads a byte with its top bit set: the demo
+// image loads only ASCII text with LB, where zero- and sign-extension agree.
+fs::path negative_byte_image() {
+  const std::vector<std::uint8_t> code = test::assemble(R"(
+        ori   $t0, $zero, 0x100
+        lb    $v0, 0($t0)        # 0x7f: the same either way
+        lb    $v1, 1($t0)        # 0x80: sign-extends to 0xffffff80
+        lbu   $a0, 1($t0)
+    1:  j     1b
+        nop
+        .org  0x100
+        .byte 0x7f, 0x80, 0, 0
+  )", 0);
+  test::ElfBuilder b;
+  b.segments.push_back(test::segment(0, elf::kPfR | elf::kPfX, code));
+  const test::BuiltElf elf = b.build();
+  const fs::path path = scratch("negative_byte.elf");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(elf.bytes.data()),
+                                              static_cast<std::streamsize>(elf.bytes.size()));
+  return path;
+}
+
+TEST_F(HdlCore, EachPlantedFaultIsNamedAtItsFirstRetirement) {
+  const std::string sim = core_sim();
+  if (sim.empty()) return;
+  if (!test::have_mips_tools()) GTEST_FAIL() << "mips-linux-gnu binutils are needed for the negative-byte image";
+
+  struct Case {
+    const char* fault;
+    std::string image;
+    std::uint32_t status;
+    std::uint64_t irq_every;
+    // Finds the first faulting situation among the board's events.
+    std::function<std::optional<std::string>(const std::vector<Event>&)> first;
+  };
+  const std::vector<Case> cases = {
+      {"delay-slot-skipped", test::image_path(), 0, 0,
+       [](const std::vector<Event>& ev) -> std::optional<std::string> {
+         // A taken branch: the instruction after its delay slot is not the
+         // next in memory. The core retires the target where the board
+         // retires the delay slot.
+         for (std::size_t i = 0; i + 2 < ev.size(); ++i) {
+           if (conditional_branch(ev[i].op) && ev[i + 2].pc != ev[i].pc + 8) {
+             return where(ev[i + 1]) + ": pc: expected " + hex8(ev[i + 1].pc) + ", found " + hex8(ev[i + 2].pc);
+           }
+         }
+         return std::nullopt;
+       }},
+      {"lb-zero-extends", negative_byte_image().string(), 0, 0,
+       [](const std::vector<Event>& ev) -> std::optional<std::string> {
+         for (const Event& e : ev) {
+           if (e.op == Op::Lb && (e.dest_value & 0x80) != 0) {
+             return where(e) + ": " + std::string(register_name(e.dest_index)) + ": expected " + hex8(e.dest_value) +
+                    ", found " + hex8(e.dest_value & 0xFF);
+           }
+         }
+         return std::nullopt;
+       }},
+      {"link-off-by-four", test::image_path(), 0, 0,
+       [](const std::vector<Event>& ev) -> std::optional<std::string> {
+         for (const Event& e : ev) {
+           if (e.op == Op::Jal || e.op == Op::Jalr || e.op == Op::Bltzal || e.op == Op::Bgezal) {
+             return where(e) + ": " + std::string(register_name(e.dest_index)) + ": expected " + hex8(e.pc + 8) +
+                    ", found " + hex8(e.pc + 4);
+           }
+         }
+         return std::nullopt;
+       }},
+      {"epc-ignores-delay-slot", test::image_path(), cop0::kStatusIEc, 97,
+       [](const std::vector<Event>& ev) -> std::optional<std::string> {
+         for (const Event& e : ev) {
+           if (e.kind == Event::Kind::Exception && (e.cause & cop0::kCauseBD) != 0) {
+             return where(e) + ": epc: expected " + hex8(e.epc) + ", found " + hex8(e.pc);
+           }
+         }
+         return std::nullopt;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    MachineConfig config;
+    config.reset_status = c.status;
+    config.tick = c.irq_every;
+    const std::optional<std::string> report = c.first(board_run(load_image_file(c.image), config, 200000));
+    ASSERT_TRUE(report) << "the board never meets the situation this fault needs";
+
+    std::vector<std::string> argv = {sim, c.image, "2000", "--fault", c.fault};
+    if (c.irq_every != 0) {
+      argv.insert(argv.end(), {"--status", std::to_string(c.status), "--irq-every", std::to_string(c.irq_every)});
+    }
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(1)) << test::describe(argv, run);
+    EXPECT_NE(run.err.find("thrice-core-sim: " + *report + "\n"), std::string::npos)
+        << "expected: " << *report << "\n" << test::describe(argv, run);
+  }
+}
+
+// A core and board that agree but never print are reported, not waited on.
+TEST_F(HdlCore, ARunThatPrintsNoLineEnds) {
+  const std::string sim = core_sim();
+  if (sim.empty()) return;
+  if (!test::have_mips_tools()) GTEST_FAIL() << "mips-linux-gnu binutils are needed for the negative-byte image";
+  const std::vector<std::string> argv = {sim, negative_byte_image().string(), "1"};
+  const test::ProcessResult run = test::run_process(argv);
+  EXPECT_TRUE(run.exited(1)) << test::describe(argv, run);
+  EXPECT_EQ(run.err, "thrice-core-sim: no message line in 1000000 cycles after line 0\n");
+}
+
+TEST_F(HdlCore, BadArgumentsAreRefused) {
+  const std::string sim = core_sim();
+  if (sim.empty()) return;
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{}, "thrice-core-sim: needs IMAGE and LINES (usage: "},
+      {{test::image_path(), "0"}, "thrice-core-sim: LINES: not a positive number: 0 (usage: "},
+      {{test::image_path(), "5", "--fault", "cosmic-ray"}, "thrice-core-sim: --fault: no such fault: cosmic-ray ("},
+      {{test::image_path(), "5", "--irq-every"}, "thrice-core-sim: --irq-every: needs a value ("},
+      {{test::image_path(), "5", "--status", "0x1ffffffff"},
+       "thrice-core-sim: --status: not a 32-bit number: 0x1ffffffff ("},
+      {{test::image_path(), "5", "--trace"}, "thrice-core-sim: unknown option: --trace ("},
+      {{"missing.elf", "5"}, "thrice-core-sim: missing.elf: cannot open: No such file or directory\n"},
+      {{test::image_path(), "5", "--message", "/nonexistent/capture.bin"},
+       "thrice-core-sim: /nonexistent/capture.bin: cannot open: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {sim};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(2)) << test::describe(argv, run);
+    EXPECT_EQ(run.err.substr(0, c.message.size()), c.message) << test::describe(argv, run);
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace thrice

@@ -1,0 +1,103 @@
+// The progress line on a terminal: `thrice run` with its stream in a file
+// and stderr on a pseudo-terminal draws the line, erases it at the
+// end, and never cuts into the console bytes that share the terminal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/paths.h"
+#include "support/process.h"
+
+namespace thrice {
+namespace {
+
+struct TerminalRun {
+  std::string screen;  // every byte written to the terminal
+  int status = -1;
+};
+
+// Runs the tool with stdout to a file (not a terminal) and stderr on a
+// pseudo-terminal.
+TerminalRun run_on_terminal(const std::vector<std::string>& args, const std::string& stdout_path) {
+  std::vector<std::string> argv = args;
+  argv.insert(argv.begin(), test::tool_path());
+  test::ProcessOptions options;
+  options.timeout = std::chrono::seconds(60);
+  options.stdout_path = stdout_path;
+  options.stderr_terminal = true;
+  const test::ProcessResult result = test::Process(argv, options).finish();
+  return {result.err, result.exited(0) ? 0 : -1};
+}
+
+// The screen without the progress line's draws and erasures.
+std::string without_progress(const std::string& screen) {
+  static const std::regex erase("\r +\r");
+  static const std::regex draw("\r[0-9,]+ lines  [0-9.]+ [kM]? ?lines/s *");
+  return std::regex_replace(std::regex_replace(screen, erase, ""), draw, "");
+}
+
+class Terminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(test::image_path())) GTEST_SKIP() << "no image at " << test::image_path();
+  }
+};
+
+TEST_F(Terminal, ARunDrawsItsProgressAndErasesIt) {
+  const TerminalRun run =
+      run_on_terminal({"run", test::image_path(), "--seconds", "2.5", "--format", "raw"}, "/dev/null");
+  ASSERT_EQ(run.status, 0) << run.screen;
+  EXPECT_TRUE(std::regex_search(run.screen, std::regex("\r[0-9,]+ lines  "))) << "no progress line: " << run.screen;
+  EXPECT_TRUE(std::regex_match(without_progress(run.screen),
+                               std::regex("thrice: stopped: time limit after [0-9]+ instructions\n")))
+      << run.screen;
+}
+
+// Instructions the board runs in a second here, from a one-second run on
+// the fast path with its stream thrown away, as in the run on the terminal.
+std::uint64_t instructions_per_second() {
+  test::ProcessOptions options;
+  options.stdout_path = "/dev/null";
+  const test::ProcessResult result =
+      test::run_process({test::tool_path(), "run", test::image_path(), "--seconds", "1", "--format", "raw"}, options);
+  std::smatch m;
+  static const std::regex count("time limit after ([0-9]+) instructions");
+  if (!std::regex_search(result.err, m, count)) return 0;
+  return std::stoull(m[1]);
+}
+
+// Interrupts after the progress line has been drawn put dots on the same
+// terminal: the line is erased first, and without the progress line's
+// bytes what is left is exactly the dots and the stop report; no draw lands
+// after a dot on its line.
+TEST_F(Terminal, ConsoleBytesSurviveTheProgressLine) {
+  const std::uint64_t rate = instructions_per_second();
+  ASSERT_GT(rate, 0u);
+  // The first request after about 2 s, well after the line is first drawn;
+  // more at 2.5 s and 3 s.
+  std::string counts;
+  for (std::uint64_t tenths : {20, 25, 30}) counts += (counts.empty() ? "" : ",") + std::to_string(rate * tenths / 10);
+  const TerminalRun run = run_on_terminal(
+      {"run", test::image_path(), "--seconds", "3.5", "--format", "raw", "--status", "1", "--irq-at", counts},
+      "/dev/null");
+  ASSERT_EQ(run.status, 0) << run.screen;
+  EXPECT_TRUE(std::regex_match(without_progress(run.screen),
+                               std::regex("\\.+\nthrice: stopped: time limit after [0-9]+ instructions\n")))
+      << run.screen;
+  // A console dot, not the decimal point of a rate.
+  const std::size_t first_dot = std::find_if(run.screen.begin() + 1, run.screen.end(), [&](const char& c) {
+                                  return c == '.' && !std::isdigit(static_cast<unsigned char>((&c)[-1]));
+                                }) - run.screen.begin();
+  ASSERT_LT(first_dot, run.screen.size());
+  EXPECT_NE(run.screen.rfind(" lines/s", first_dot), std::string::npos) << "no draw before the dots: " << run.screen;
+  EXPECT_EQ(run.screen.find(" lines/s", first_dot), std::string::npos) << "a draw after a dot: " << run.screen;
+}
+
+}  // namespace
+}  // namespace thrice
