@@ -51,10 +51,12 @@ inline constexpr DigitPairs digit_pairs = [] {
 }();
 
 // The two digit characters of pair, below 100, into out[0] and out[1]; out
-// is halfword-aligned, so the copy is one halfword load and store (which the
-// compiler may merge with a neighbour's into one word store).
+// is halfword-aligned, so the copy is one halfword load and store. The empty
+// asm reads the pair just stored: without it the compiler merges neighbouring
+// pairs into word stores and pays a shift and an or for each.
 inline void write_pair(char* out, uint32_t pair) {
   __builtin_memcpy(__builtin_assume_aligned(out, 2), __builtin_assume_aligned(&digit_pairs.text[2 * pair], 2), 2);
+  asm("" : : "m"(*reinterpret_cast<const char(*)[2]>(out)));
 }
 
 // The four decimal digits of part, below 10,000, as characters into out[0]
