@@ -21,8 +21,8 @@
 //          the byte loop falls through; its delay slot loads 'M' (0x4d),
 //          the word loop loads 'u' (0x75) and tests 'M'.
 // The exception trace below was checked the same way: the request made at
-// count 48 interrupts instruction 49, the delay slot at 0x9c of the `beq` at
-// 0x98 that tests the fourth byte of msg_puts's first word, so EPC names the
+// count 47 interrupts instruction 48, the delay slot at 0x98 of the `beq` at
+// 0x94 that tests the fourth byte of msg_puts's first word, so EPC names the
 // branch and Cause has BD set and ExcCode 0; the handler's first four
 // instructions follow.
 // Both depend on the image's exact code and layout: after a change to the
@@ -682,22 +682,22 @@ TEST_F(ToolTrace, AWindowReadsTheSameOnEitherPath) {
 
 TEST_F(ToolTrace, AnExceptionHasItsOwnLine) {
   const fs::path trace = file("trace.txt");
-  const Invocation run = thrice_tool({"run", image(), "--irq-at", "48", "--status", "1", "--trace-from", "43",
+  const Invocation run = thrice_tool({"run", image(), "--irq-at", "47", "--status", "1", "--trace-from", "42",
                                       "--trace-count", "10", "--trace", trace.string(), "--lines", "2", "-q",
                                       "--console", "/dev/null"});
   ASSERT_TRUE(run.result.exited(0)) << run.describe();
   EXPECT_EQ(read_file(trace),
-            "        43 00000084 1060002b  beq v1,zero,134\n"
-            "        44 00000088 a0030ff0  sb v1,4080(zero)              [00000ff0]=75\n"
-            "        45 0000008c 80830003  lb v1,3(a0)                   v1=00000074\n"
-            "        46 00000090 10400028  beq v0,zero,134\n"
-            "        47 00000094 a0020ff0  sb v0,4080(zero)              [00000ff0]=6c\n"
-            "        48 00000098 10600026  beq v1,zero,134\n"
-            "        48 0000009c --------  exception Int epc=00000098 cause=80000000 badvaddr=00000000\n"
-            "        49 0000003c 341affff  ori k0,zero,0xffff            k0=0000ffff\n"
-            "        50 00000040 341b002e  ori k1,zero,0x2e              k1=0000002e\n"
-            "        51 00000044 a35b0000  sb k1,0(k0)                   [0000ffff]=2e\n"
-            "        52 00000048 341a0001  ori k0,zero,0x1               k0=00000001\n");
+            "        42 00000080 1060002d  beq v1,zero,138\n"
+            "        43 00000084 a0020ff0  sb v0,4080(zero)              [00000ff0]=4d\n"
+            "        44 00000088 80890003  lb t1,3(a0)                   t1=00000074\n"
+            "        45 0000008c 1100002a  beq t0,zero,138\n"
+            "        46 00000090 a0030ff0  sb v1,4080(zero)              [00000ff0]=75\n"
+            "        47 00000094 11200028  beq t1,zero,138\n"
+            "        47 00000098 --------  exception Int epc=00000094 cause=80000000 badvaddr=00000000\n"
+            "        48 0000003c 341affff  ori k0,zero,0xffff            k0=0000ffff\n"
+            "        49 00000040 341b002e  ori k1,zero,0x2e              k1=0000002e\n"
+            "        50 00000044 a35b0000  sb k1,0(k0)                   [0000ffff]=2e\n"
+            "        51 00000048 341a0001  ori k0,zero,0x1               k0=00000001\n");
 }
 
 // --- The disassembler against objdump -----------------------------------------
