@@ -201,8 +201,8 @@ TEST_F(ImageRoutines, StringsCostOneStorePerByteAndMsgPutsOneMore) {
   }
 }
 
-// msg_puts goes a word at a time when the string starts on a word boundary
-// and a byte at a time otherwise; the NUL can fall on any byte of a word.
+// msg_puts goes sixteen bytes a turn when the string starts on a word
+// boundary and a byte at a time otherwise; the NUL can fall on any byte of a word.
 // Strings that end on the last byte below MSG_PORT or below the top of RAM,
 // or start right after MSG_PORT, must not make it touch what lies beyond.
 TEST_F(ImageRoutines, MsgPutsStoresEveryStringAtEveryAlignment) {
