@@ -19,6 +19,32 @@ bool BoardStreamCheck::port_byte(Port port, std::uint8_t byte) {
   return true;
 }
 
+std::uint64_t BoardStreamCheck::quiet_bytes() const {
+  if (differs_ || lines_ >= line_limit_) return 0;
+  return line_limit_ - lines_ - 1;
+}
+
+bool BoardStreamCheck::port_bytes(std::span<const PortByte> bytes) {
+  // Written through a pointer into room made once: a push_back per byte
+  // would cost more than the comparison.
+  const std::size_t start = block_.size();
+  block_.resize(start + bytes.size());
+  char* next = block_.data() + start;
+  std::uint64_t lines = 0;
+  for (const PortByte& b : bytes) {
+    if (b.port() == Port::Console) [[unlikely]] {
+      ++console_bytes_;
+      continue;
+    }
+    *next++ = static_cast<char>(b.byte());
+    lines += b.byte() == kLineFeed;
+  }
+  block_.resize(static_cast<std::size_t>(next - block_.data()));
+  lines_ += lines;
+  if (block_.size() >= kBlock) flush();
+  return !differs_ && lines_ < line_limit_;
+}
+
 bool BoardStreamCheck::flush() {
   if (!block_.empty() && !differs_) differs_ = !verifier_.feed(block_);
   block_.clear();

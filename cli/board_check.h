@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "thrice/machine.h"
@@ -21,6 +22,10 @@ class BoardStreamCheck final : public PortSink {
   BoardStreamCheck(Verifier& verifier, std::uint64_t line_limit) : verifier_(verifier), line_limit_(line_limit) {}
 
   bool port_byte(Port port, std::uint8_t byte) override;
+  // Any byte may be the LF that reaches the line limit, so the machine may
+  // hold back one byte fewer than the lines left.
+  std::uint64_t quiet_bytes() const override;
+  bool port_bytes(std::span<const PortByte> bytes) override;
 
   // Hands the bytes still held to the verifier; false once it has found a
   // difference.

@@ -38,18 +38,18 @@ std::string kind_of(const std::string& finding) {
 }  // namespace
 
 std::vector<std::string> cap_repeated_findings(const std::vector<std::string>& findings) {
+  std::map<std::string, std::size_t> total;
+  for (const std::string& finding : findings) ++total[kind_of(finding)];
   std::map<std::string, std::size_t> seen;
   std::vector<std::string> shown;
-  std::vector<std::string> order;  // kinds with findings left out, in order
   for (const std::string& finding : findings) {
     const std::string kind = kind_of(finding);
     const std::size_t n = ++seen[kind];
-    if (n <= kShownPerKind) shown.push_back(finding);
-    if (n == kShownPerKind + 1) order.push_back(kind);
-  }
-  for (const std::string& kind : order) {
-    const std::size_t more = seen[kind] - kShownPerKind;
-    shown.push_back("... and " + std::to_string(more) + " more like the last (" + kind + ")");
+    if (n > kShownPerKind) continue;
+    shown.push_back(finding);
+    if (n == kShownPerKind && total[kind] > kShownPerKind) {
+      shown.push_back("... and " + std::to_string(total[kind] - kShownPerKind) + " more like it");
+    }
   }
   return shown;
 }

@@ -30,8 +30,9 @@ std::string default_image_path();
 // places looked in and how to point the tool at an image.
 std::string image_error_text(const ImageError& error, bool default_image);
 
-// Findings as `thrice check` prints them: at most a few of each kind (the
-// same words with other numbers), then one "... and N more" line per kind.
+// Findings as `thrice check` prints them, in order: at most a few of each
+// kind (the same words with other numbers), the last of them followed by
+// one "... and N more like it" line.
 std::vector<std::string> cap_repeated_findings(const std::vector<std::string>& findings);
 
 // One error line on stderr: "thrice: what".

@@ -19,7 +19,6 @@ FdWriter::~FdWriter() {
 }
 
 std::unique_ptr<FdWriter> FdWriter::open(const std::string& path, std::string& error) {
-  if (path == "-") return std::make_unique<FdWriter>(STDOUT_FILENO, "stdout");
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = std::string("cannot open: ") + std::strerror(errno);
@@ -64,7 +63,7 @@ std::uint64_t PortOutputs::quiet_bytes() const {
 bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
   if (format_ != StreamFormat::kRaw) {
     bool more = true;
-    for (const PortByte& b : bytes) more = take(b.port, b.byte, b.count) && more;
+    for (const PortByte& b : bytes) more = take(b.port(), b.byte(), b.count()) && more;
     return more;
   }
   // Raw message bytes, the bulk of a long run, go straight into the buffer.
@@ -73,13 +72,13 @@ bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
   out.resize(start + bytes.size());
   char* next = out.data() + start;
   for (const PortByte& b : bytes) {
-    if (b.port == Port::Console) [[unlikely]] {
-      take(b.port, b.byte, b.count);
+    if (b.port() == Port::Console) [[unlikely]] {
+      take(b.port(), b.byte(), b.count());
       continue;
     }
-    *next++ = static_cast<char>(b.byte);
-    if (b.byte == kLineFeed) [[unlikely]] {
-      last_line_at_ = b.count;
+    *next++ = static_cast<char>(b.byte());
+    if (b.byte() == kLineFeed) [[unlikely]] {
+      last_line_at_ = b.count();
       if (message_lines_++ == 0) first_line_at_ = last_line_at_;
     }
   }

@@ -20,8 +20,8 @@ namespace thrice {
 class FdWriter {
  public:
   explicit FdWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-  // Opens `path` for writing, truncated; "-" is stdout. Null, with the
-  // reason in `error`, when it cannot be opened.
+  // Opens the file `path` for writing, truncated. Null, with the reason in
+  // `error`, when it cannot be opened.
   static std::unique_ptr<FdWriter> open(const std::string& path, std::string& error);
 
   FdWriter(const FdWriter&) = delete;

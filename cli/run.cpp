@@ -134,7 +134,8 @@ StopReason run_to_limits(Machine& machine, const RunOptions& options, const Port
     RunLimits limits;
     limits.stop = &stop_flag();
     limits.until = std::min(options.instructions, now + kSlice);
-    limits.events = std::min<std::uint64_t>(options.events - events, kSlice);
+    // 0 is no budget: the fast path counts no events then.
+    if (options.events != kNoLimit) limits.events = std::min<std::uint64_t>(options.events - events, kSlice);
     Observer* observer = observers.for_slice(now, limits.until);
     const StopReason reason = machine.run(limits, observer);
     console.flush();

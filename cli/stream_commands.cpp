@@ -12,6 +12,7 @@
 #include "board_check.h"
 #include "commands.h"
 #include "parse.h"
+#include "run.h"
 #include "signals.h"
 #include "stream_tools.h"
 #include "terminal.h"
@@ -26,20 +27,16 @@ namespace {
 // lines, the whole period of 3^n modulo 2^32 and the first line again.
 constexpr std::uint64_t kWholePeriodLines = (std::uint64_t{1} << 30) + 2;
 
-// `thrice verify --board`: runs the image from reset and checks its stream
-// as the board produces it.
-int verify_on_board(const std::string& image_option, const VerifyOptions& options, std::uint64_t tick,
-                    const std::string& status) {
+// `thrice verify --board`: runs the image from reset, configured as `run`
+// would be by the same options, and checks its stream as the board
+// produces it.
+int verify_on_board(const std::string& image_option, const VerifyOptions& options, const RunOptions& run) {
   const std::string path = image_option.empty() ? default_image_path() : image_option;
   LoadedImage image;
   MachineConfig config;
   try {
     image = load_image_file(path);
-    if (!status.empty()) {
-      const std::uint64_t value = parse_number_or_throw(status, "--status");
-      if (value > 0xFFFFFFFFu) throw UsageError("--status: '" + status + "' does not fit in 32 bits");
-      config.reset_status = static_cast<std::uint32_t>(value);
-    }
+    config = machine_config(run, image);
   } catch (const ImageError& e) {
     report_error(image_error_text(e, image_option.empty()));
     return 2;
@@ -47,7 +44,6 @@ int verify_on_board(const std::string& image_option, const VerifyOptions& option
     report_error(e.what());
     return 2;
   }
-  config.tick = tick;
   Machine machine(config);
   load_into(machine, image);
 
@@ -105,8 +101,7 @@ void add_verify_command(CLI::App& app, int& status) {
   auto lines = std::make_shared<std::uint64_t>(0);
   auto board = std::make_shared<bool>(false);
   auto image = std::make_shared<std::string>();
-  auto tick = std::make_shared<std::uint64_t>(0);
-  auto reset_status = std::make_shared<std::string>();
+  auto run = std::make_shared<RunOptions>();
   const CLI::Validator count(to_decimal_count, "");
   cmd->add_option("CAPTURE", *capture, "the captured stream, a file or - for stdin")->type_name("");
   cmd->add_option("--format", *format,
@@ -121,15 +116,16 @@ void add_verify_command(CLI::App& app, int& status) {
       ->transform(count);
   cmd->add_flag("--board", *board, "run the image on the board from reset and check its stream as it is produced");
   cmd->add_option("--image", *image, "with --board: the ELF image (default: the demo image)")->type_name("IMAGE");
-  cmd->add_option("--tick", *tick, "with --board: an interrupt request every N retired instructions")
+  cmd->add_option("--tick", run->tick, "with --board: an interrupt request every N retired instructions")
       ->type_name("N")
       ->transform(count);
-  cmd->add_option("--status", *reset_status, "with --board: Status at reset (default 0)")->type_name("VALUE");
+  cmd->add_option("--status", run->status, "with --board: Status at reset (default 0)")->type_name("VALUE");
+  cmd->add_option("--engine", run->engine, "with --board: interp or jit, as for run")->type_name("ENGINE");
   cmd->footer(
       "A capture passes when it is a prefix of the expected stream that holds at least one whole number "
       "line (or the --lines asked for). Exit status: 0 pass, 1 a difference or too short, 2 bad usage or "
       "nothing to check, 130 after Ctrl-C.");
-  cmd->callback([cmd, capture, format, lines, board, image, tick, reset_status, &status] {
+  cmd->callback([cmd, capture, format, lines, board, image, run, &status] {
     VerifyOptions options;
     if (cmd->count("--lines") != 0) options.lines = *lines;
     if (*board) {
@@ -141,10 +137,10 @@ void add_verify_command(CLI::App& app, int& status) {
       options.mode = format->empty() ? VerifyMode::kRaw : *parse_verify_mode(*format);
       options.input_name = "board";
       options.progress = stderr_is_terminal();
-      status = verify_on_board(*image, options, *tick, *reset_status);
+      status = verify_on_board(*image, options, *run);
       return;
     }
-    for (const char* board_only : {"--image", "--tick", "--status"}) {
+    for (const char* board_only : {"--image", "--tick", "--status", "--engine"}) {
       if (cmd->count(board_only) != 0) {
         report_error(std::string(board_only) + ": only with --board");
         status = 2;

@@ -102,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     thrice::GdbStub stub(fds[1], target, options);
     stub.serve();
   }
+  // The sink ends with this input; the machine lives on.
+  machine.set_sink(nullptr);
   ::shutdown(fds[1], SHUT_RDWR);
   debugger.join();
   ::close(fds[0]);

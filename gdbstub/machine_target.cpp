@@ -1,10 +1,12 @@
 #include "thrice/machine_target.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "packet.h"
 #include "thrice/hex.h"
+#include "thrice/instruction.h"
 
 namespace thrice {
 
@@ -234,24 +236,29 @@ std::optional<std::string> MachineTarget::run_monitor(std::string_view name) {
 }
 
 std::string MachineTarget::cop0_text() const {
-  const std::uint32_t status = machine_.cop0(cop0::kStatus);
-  const std::uint32_t cause = machine_.cop0(cop0::kCause);
-  const auto code = static_cast<ExcCode>((cause & cop0::kCauseExcCode) >> cop0::kCauseExcShift);
-  constexpr unsigned kPrevious = 2, kOld = 4;  // bit offsets of the stack's lower levels
+  // The registers the board gives meaning to, under the trace's names.
+  constexpr std::array kRegisters = {cop0::kBadVAddr, cop0::kStatus, cop0::kCause, cop0::kEpc, cop0::kPrid};
+  constexpr std::size_t kNameWidth = 12;
+  constexpr unsigned kPrevious = 2, kOld = 4;  // bit offsets of the Status stack's lower levels
   std::string out;
-  out += "badvaddr " + hex(machine_.cop0(cop0::kBadVAddr)) + "\n";
-  out += "status   " + hex(status) + "  " + stack_level(status, "c", 0) + "  " +
-         stack_level(status, "p", kPrevious) + "  " + stack_level(status, "o", kOld) +
-         "  CU0=" + bit(status, cop0::kStatusCU0) + "\n";
-  out += "cause    " + hex(cause) + "  BD=" + bit(cause, cop0::kCauseBD) +
-         " CE=" + std::to_string((cause & cop0::kCauseCE) >> cop0::kCauseCEShift) +
-         " IP=" + gdb::hex_number((cause & kCauseIP) >> kCauseIPShift) +
-         " ExcCode=" + std::to_string(static_cast<unsigned>(code));
-  const std::string_view kind = exc_name(code);
-  if (!kind.empty() && kind != "?") out.append(" (").append(kind).append(")");
-  out += "\n";
-  out += "epc      " + hex(machine_.cop0(cop0::kEpc)) + "\n";
-  out += "prid     " + hex(machine_.cop0(cop0::kPrid)) + "\n";
+  for (unsigned index : kRegisters) {
+    const std::string_view name = cop0_name(index);
+    const std::uint32_t value = machine_.cop0(index);
+    out.append(name).append(kNameWidth - name.size(), ' ').append(hex(value));
+    if (index == cop0::kStatus) {
+      out += "  " + stack_level(value, "c", 0) + "  " + stack_level(value, "p", kPrevious) + "  " +
+             stack_level(value, "o", kOld) + "  CU0=" + bit(value, cop0::kStatusCU0);
+    } else if (index == cop0::kCause) {
+      const auto code = static_cast<ExcCode>((value & cop0::kCauseExcCode) >> cop0::kCauseExcShift);
+      out += "  BD=" + bit(value, cop0::kCauseBD) + " CE=" +
+             std::to_string((value & cop0::kCauseCE) >> cop0::kCauseCEShift) +
+             " IP=" + gdb::hex_number((value & kCauseIP) >> kCauseIPShift) +
+             " ExcCode=" + std::to_string(static_cast<unsigned>(code));
+      const std::string_view kind = exc_name(code);
+      if (kind != "?") out.append(" (").append(kind).append(")");
+    }
+    out += '\n';
+  }
   return out;
 }
 

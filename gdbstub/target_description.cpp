@@ -3,6 +3,8 @@
 #include <string>
 
 #include "thrice/gdb_target.h"
+#include "thrice/instruction.h"
+#include "thrice/machine.h"
 
 namespace thrice::gdb {
 
@@ -12,6 +14,15 @@ std::string numbered(char prefix, int number) {
   std::string name(1, prefix);
   name += std::to_string(number);
   return name;
+}
+
+// A coprocessor 0 register as gdb names it: the disassembler's name
+// without its "c0_".
+std::string cop0_register(unsigned index) {
+  constexpr std::string_view kPrefix = "c0_";
+  std::string_view name = cop0_name(index);
+  if (name.starts_with(kPrefix)) name.remove_prefix(kPrefix.size());
+  return std::string(name);
 }
 
 std::string reg(std::string_view name, int regnum, std::string_view extra = {}) {
@@ -40,14 +51,14 @@ std::string build() {
   xml += reg("pc", gdb_reg::kPc, "type=\"code_ptr\"");
   xml += "  </feature>\n";
 
-  // gdb requires status, badvaddr and cause; epc and prid are the board's
-  // other coprocessor 0 registers, so `p $epc` works.
+  // gdb requires status, badvaddr and cause by those names; EPC and PRId,
+  // the board's other coprocessor 0 registers, follow, so `p $epc` works.
   xml += "  <feature name=\"org.gnu.gdb.mips.cp0\">\n";
   xml += reg("status", gdb_reg::kStatus);
   xml += reg("badvaddr", gdb_reg::kBadVAddr, "type=\"data_ptr\"");
   xml += reg("cause", gdb_reg::kCause);
-  xml += reg("epc", gdb_reg::kEpc, "type=\"code_ptr\"");
-  xml += reg("prid", gdb_reg::kPrid);
+  xml += reg(cop0_register(cop0::kEpc), gdb_reg::kEpc, "type=\"code_ptr\"");
+  xml += reg(cop0_register(cop0::kPrid), gdb_reg::kPrid);
   xml += "  </feature>\n";
 
   // The board has no FPU; gdb will not take a MIPS description without

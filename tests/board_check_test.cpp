@@ -3,6 +3,7 @@
 // (The pass over a million lines is the tool's own test, in tool_test.)
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <iostream>
 #include <regex>
@@ -86,6 +87,17 @@ TEST_F(BoardCheck, AByteChangedInRamAfterAMillionLinesNamesItsLine) {
   EXPECT_EQ(result.difference->found, 'N');
   EXPECT_EQ(result.difference->expected_line, line);
   EXPECT_EQ(result.lines_checked, number - 1);
+}
+
+// A stop request ends the check at once, with nothing reported as a
+// difference and every byte stored handed to the verifier.
+TEST_F(BoardCheck, AStopRequestEndsTheCheck) {
+  Verifier verifier(VerifyMode::kRaw);
+  BoardStreamCheck check(verifier, 1000);
+  const std::atomic<bool> stop{true};
+  EXPECT_EQ(run_board_check(machine_, check, &stop, quiet_), StopReason::StopRequested);
+  EXPECT_FALSE(verifier.result().difference);
+  EXPECT_EQ(machine_.counters().instructions, 0u);
 }
 
 }  // namespace

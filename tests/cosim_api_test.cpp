@@ -4,12 +4,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/paths.h"
 #include "thrice/cosim.h"
 #include "thrice/instruction.h"
@@ -32,10 +31,7 @@ struct Handle {
   thrice_cosim* cosim = nullptr;
 };
 
-std::vector<std::uint8_t> image_bytes() {
-  std::ifstream in(test::image_path(), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+std::vector<std::uint8_t> image_bytes() { return test::read_file_bytes(test::image_path()); }
 
 // The record a correct core would report for a machine's retired event.
 thrice_cosim_retirement record_of(const Event& e, const Machine& m) {

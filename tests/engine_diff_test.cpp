@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/paths.h"
+#include "support/process.h"
 #include "thrice/bytes.h"
 #include "thrice/board.h"
 #include "thrice/instruction.h"
@@ -105,7 +106,7 @@ std::vector<std::uint8_t> memory(const Machine& m) {
 
 std::string describe_bytes(const std::vector<PortByte>& bytes) {
   std::ostringstream out;
-  for (const PortByte& b : bytes) out << b.count << ':' << static_cast<int>(b.port) << ':' << int{b.byte} << ' ';
+  for (const PortByte& b : bytes) out << b.count() << ':' << static_cast<int>(b.port()) << ':' << int{b.byte()} << ' ';
   return out.str();
 }
 
@@ -322,6 +323,29 @@ TEST(EngineDiff, RandomProgramsAgree) {
   }
 }
 
+// A loop that stores into its own code every time round: each store drops
+// the block, each turn translates it again, and the code buffer fills and
+// starts over many times on the way.
+TEST(EngineDiff, CodeThatRewritesItselfForEverAgrees) {
+  constexpr unsigned kT0 = 8, kT1 = 9;
+  Program program;
+  program.code.push_back({kCode,
+                          {
+                              i_type(0x09, 0, kS2, kCode),          // addiu s2, zero, code
+                              i_type(0x23, kS2, kT0, 16),           // loop: lw t0, 16(s2)
+                              i_type(0x2B, kS2, kT0, 16),           // sw t0, 16(s2): into this loop
+                              i_type(0x09, kT1, kT1, 1),            // addiu t1, t1, 1
+                              i_type(0x09, kT1, kT1, 2),            // addiu t1, t1, 2 (the stored word)
+                              (0x02u << 26) | ((kCode + 4) >> 2),   // j loop
+                              i_type(0x28, 0, kT1, board::kMsgPort),  // sb t1, MSG_PORT (delay slot)
+                          }});
+  program.entry = kCode;
+  Limits limits;
+  limits.step = 250'000;
+  limits.checkpoints = 4;
+  expect_same(program, MachineConfig{}, limits, true);
+}
+
 // The demo image under the schedules a user can ask for.
 TEST(EngineDiff, DemoImageAgrees) {
   const LoadedImage image = load_image_file(test::image_path());
@@ -360,6 +384,32 @@ TEST(EngineDiff, DemoImageAgrees) {
     limits.events = 200'000;
     expect_same(program, c.config, limits, true);
   }
+}
+
+}  // namespace
+}  // namespace thrice
+
+namespace thrice {
+namespace {
+
+// The tool on either engine: the same streams, the same stop report; an
+// engine it does not know is bad usage, named in one line.
+TEST(EngineTool, BothEnginesPrintTheSameRun) {
+  std::vector<test::ProcessResult> results;
+  for (const char* engine : {"interp", "jit"}) {
+    results.push_back(test::run_process({test::tool_path(), "run", "--engine", engine, "--lines", "300", "--tick", "997",
+                                         "--status", "1", "--format", "raw"}));
+    EXPECT_TRUE(results.back().exited(0)) << results.back().err;
+  }
+  EXPECT_EQ(results[0].out, results[1].out);
+  EXPECT_EQ(results[0].err, results[1].err);
+}
+
+TEST(EngineTool, AnUnknownEngineIsBadUsage) {
+  const test::ProcessResult bad = test::run_process({test::tool_path(), "run", "--engine", "fast", "--lines", "2"});
+  EXPECT_TRUE(bad.exited(2));
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "thrice: --engine: 'fast' is not an engine (interp or jit)\n");
 }
 
 }  // namespace

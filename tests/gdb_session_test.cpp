@@ -342,7 +342,7 @@ TEST_F(GdbSessionTest, CoprocessorZeroAllRegistersAndMonitorCommands) {
     EXPECT_NE(gdb.find(line), std::string::npos) << line << " in\n" << gdb;
   }
   char epc[64];
-  std::snprintf(epc, sizeof epc, "epc      0x%08x\n", observer.first.epc);
+  std::snprintf(epc, sizeof epc, "c0_epc      0x%08x\n", observer.first.epc);
   EXPECT_NE(gdb.find(epc), std::string::npos) << gdb;
   EXPECT_NE(gdb.find("ExcCode=0 (Int)"), std::string::npos) << gdb;
   EXPECT_NE(gdb.find("instructions retired 500\nexceptions taken     1 Int=1\n"), std::string::npos) << gdb;
@@ -405,8 +405,8 @@ TEST_F(GdbSessionTest, InterruptByteStopsARunWithoutLimits) {
   EXPECT_TRUE(plain.out.starts_with(tool.out));
 }
 
-// A client that asks for long replies without end and reads none, with a
-// small receive buffer: the stub soon waits in a send, and Ctrl-C or the
+// A client that asks for long replies without end and reads none, with
+// small socket buffers: the stub soon waits in a send, and Ctrl-C or the
 // time limit must still end the run.
 TEST_F(GdbSessionTest, AClientThatStopsReadingDoesNotHoldTheRun) {
   struct Case {
@@ -418,8 +418,10 @@ TEST_F(GdbSessionTest, AClientThatStopsReadingDoesNotHoldTheRun) {
   };
   const std::vector<Case> cases = {
       {"Ctrl-C", {}, SIGINT, "interrupted", 130},
-      {"--seconds", {"--seconds", "1"}, 0, "time limit", 0},
+      {"--seconds", {"--seconds", "2"}, 0, "time limit", 0},
   };
+  std::string requests;
+  for (int i = 0; i < 400; ++i) requests += "$m0,800#61";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Tool tool = start(c.options);
@@ -429,22 +431,20 @@ TEST_F(GdbSessionTest, AClientThatStopsReadingDoesNotHoldTheRun) {
     ASSERT_GE(fd, 0);
     const int small = 4096;
     ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
     // Send until the connection takes no more: the stub has stopped reading,
-    // because it cannot send.
-    const std::string_view request = "$m0,800#61";
-    for (;;) {
-      const ssize_t n = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0) {
-        ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
-        break;
-      }
+    // because it cannot send. (Under a time limit the run may end first.)
+    while (::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) {
     }
-    if (c.signal != 0) tool.signal(c.signal);
+    if (c.signal != 0) {
+      ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
+      tool.signal(c.signal);
+    }
     tool.finish();
     ::close(fd);
     EXPECT_EQ(tool.term_signal, 0);

@@ -328,12 +328,12 @@ TEST_F(MachineTargetTest, MonitorCommandsShowTheMachine) {
   ASSERT_EQ(events.events[0].kind, Event::Kind::Exception);
   const std::string cop0 = target.run_monitor("cop0").value();
   char epc[64];
-  std::snprintf(epc, sizeof epc, "epc      0x%08x\n", events.events[0].epc);
+  std::snprintf(epc, sizeof epc, "c0_epc      0x%08x\n", events.events[0].epc);
   EXPECT_NE(cop0.find(epc), std::string::npos) << cop0;
   EXPECT_NE(cop0.find("ExcCode=8 (Sys)"), std::string::npos) << cop0;
   // The KU/IE stack pushed: interrupts were on, now they are off.
-  EXPECT_NE(cop0.find("status   0x00000004  KUc=0 IEc=0  KUp=0 IEp=1  KUo=0 IEo=0"), std::string::npos) << cop0;
-  EXPECT_NE(cop0.find("prid     0x00000200\n"), std::string::npos) << cop0;
+  EXPECT_NE(cop0.find("c0_sr       0x00000004  KUc=0 IEc=0  KUp=0 IEp=1  KUo=0 IEo=0"), std::string::npos) << cop0;
+  EXPECT_NE(cop0.find("c0_prid     0x00000200\n"), std::string::npos) << cop0;
 
   faulting.set_cop0(cop0::kStatus, cop0::kStatusIEc);
   faulting.set_pc(kCode);

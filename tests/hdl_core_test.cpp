@@ -29,14 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string core_sim() {
-  const std::string path = THRICE_CORE_SIM;
-  if (path.empty()) {
-    ADD_FAILURE() << "the example core was not built: verilator was not found when the build was configured "
-                     "(scripts/deps.sh installs it)";
-  }
-  return path;
-}
+std::string core_sim() { return THRICE_CORE_SIM; }
 
 fs::path scratch_dir() { return fs::temp_directory_path() / ("thrice_hdl_core_test_" + std::to_string(::getpid())); }
 

@@ -349,7 +349,7 @@ Successors successors(const Elf& elf, std::uint32_t addr) {
   const std::uint32_t delay_pc = addr;
   switch (decode(before.word())) {
     case Op::J: case Op::Jal:
-      return {{(delay_pc & 0xF0000000u) | before.target() << 2}};
+      return {{before.jump_target(addr - 4)}};
     case Op::Beq: case Op::Bne: case Op::Blez: case Op::Bgtz:
     case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal:
       return {{delay_pc + static_cast<std::uint32_t>(before.imm_signed() * 4), addr + 4}};

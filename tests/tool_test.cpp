@@ -1051,7 +1051,11 @@ TEST_F(ToolUse, CheckCapsRepeatedFindings) {
   EXPECT_TRUE(run.result.exited(1)) << run.describe();
   const auto lines = std::count(run.result.err.begin(), run.result.err.end(), '\n');
   EXPECT_LT(lines, 60) << run.result.err;
-  EXPECT_TRUE(std::regex_search(run.result.err, std::regex("\\.\\.\\. and [0-9]+ more like the last"))) << run.result.err;
+  // Each kind of finding is shown five times, then counted.
+  const std::string outside = ": segment 5 at 0x0000fff8..0x0000fff9 lies outside RAM (0x00000000..0x0000fff0)\n";
+  EXPECT_NE(run.result.err.find(outside + "thrice: " + crafted.string() + ": ... and 2995 more like it\n"),
+            std::string::npos)
+      << run.result.err;
 }
 
 // Lines the board check runs in the test below: a million, or a tenth of
@@ -1070,10 +1074,12 @@ TEST_F(ToolUse, VerifyOnTheBoardPassesAMillionLines) {
   EXPECT_TRUE(plain.result.exited(0)) << plain.describe();
   EXPECT_EQ(plain.result.out, "board: ok, " + std::to_string(kBoardLines) + " lines match\n");
   EXPECT_EQ(plain.result.err, "");
-  const Invocation ticked =
-      thrice_tool({"verify", "--board", "--lines", "20001", "--tick", "97", "--status", "1"});
-  EXPECT_TRUE(ticked.result.exited(0)) << ticked.describe();
-  EXPECT_EQ(ticked.result.out, "board: ok, 20001 lines match\n");
+  for (const char* engine : {"interp", "jit"}) {
+    const Invocation ticked = thrice_tool(
+        {"verify", "--board", "--lines", "20001", "--tick", "97", "--status", "1", "--engine", engine});
+    EXPECT_TRUE(ticked.result.exited(0)) << ticked.describe();
+    EXPECT_EQ(ticked.result.out, "board: ok, 20001 lines match\n");
+  }
 }
 
 }  // namespace

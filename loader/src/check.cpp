@@ -47,11 +47,9 @@ bool loads_constant(std::uint32_t word, unsigned rt, std::uint32_t value) {
   }
 }
 
-// A J at `pc` whose target is `target`: the jump keeps the top four bits of
-// the delay slot's address and replaces the rest.
+// A J at `pc` whose target is `target`.
 bool jumps_to(std::uint32_t word, std::uint32_t pc, std::uint32_t target) {
-  std::uint32_t region = (pc + 4) & 0xF0000000;
-  return decode(word) == Op::J && (region | (Instruction(word).target() << 2)) == target;
+  return decode(word) == Op::J && Instruction(word).jump_target(pc) == target;
 }
 
 struct Step {

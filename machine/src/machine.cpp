@@ -12,6 +12,7 @@ namespace {
 constexpr std::uint32_t kKernelSegment = 0x80000000;  // user mode may not touch addresses with bit 31 set
 constexpr unsigned kLinkRegister = 31;
 constexpr std::uint32_t kPollMask = 0xFFF;  // poll the stop flag every 4096 steps
+constexpr std::uint64_t kPollSlack = 256;   // how far translated code may run past a poll
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 
 std::uint32_t sign_extend8(std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::int8_t>(v)); }
@@ -261,6 +262,8 @@ Machine::Decoded& Machine::decoded(std::uint32_t address) { return decode_cache_
 
 void Machine::invalidate(std::uint32_t address, std::uint32_t length) {
   if (length == 0 || address >= board::kRamEnd) return;
+  // The common case: data, in one word nothing was made of.
+  if ((address & 3) + length <= 4 && code_words_[address >> 2] == 0) return;
   const std::uint32_t last = std::min<std::uint32_t>(address + length - 1, board::kRamEnd - 1);
   for (std::uint32_t word = address >> 2; word <= last >> 2; ++word) {
     const std::uint8_t uses = code_words_[word];
@@ -422,9 +425,10 @@ template <bool kDebug>
     // A watchpoint stops the run before the store that would write into
     // its range, as MIPS watch hardware does; resuming performs the store.
     if (!skip_breakpoint && !watchpoints_.empty()) {
-      if (const auto range = store_range(Instruction(d.word), d.op); range && store_hits_watchpoint(range->first, range->second)) {
-        watch_hit_ = range->first;
-        watch_hit_length_ = range->second;
+      if (const auto a = store_access(Instruction(d.word), d.op);
+          a && !a->address_error && store_hits_watchpoint(a->address, a->length)) {
+        watch_hit_ = a->address;
+        watch_hit_length_ = a->length;
         return Outcome::Watchpoint;
       }
     }
@@ -432,18 +436,31 @@ template <bool kDebug>
   return execute<kDebug>(Instruction(d.word), d.op, event) ? Outcome::Retired : Outcome::Exception;
 }
 
-// The bytes a store instruction is about to write, or nothing for another
-// instruction or a store that will fault on its alignment.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> Machine::store_range(Instruction insn, Op op) const {
-  const std::uint32_t address = state_.gpr[insn.rs()] + static_cast<std::uint32_t>(insn.imm_signed());
+// Stores check alignment and mode first (address errors), then the bus
+// (bus errors). Unaligned word stores write only their part of the word:
+// SWL the high bytes of rt from the address to the end of its word, SWR the
+// low bytes from the start of the word to the address. Only SB is a byte
+// store to the bus: an SWL or SWR that writes one byte is still wide.
+std::optional<Machine::StoreAccess> Machine::store_access(Instruction insn, Op op) const {
+  const std::uint32_t effective = state_.gpr[insn.rs()] + static_cast<std::uint32_t>(insn.imm_signed());
+  const std::uint32_t rt = state_.gpr[insn.rt()];
+  const auto low_bytes = [&](std::uint32_t length) { return length == 4 ? rt : rt & ((1u << (8 * length)) - 1); };
+  std::uint32_t alignment = 1;
+  StoreAccess a{effective, effective, 0, kStoreWide, 0, false};
   switch (op) {
-    case Op::Sb: return std::pair{address, 1u};
-    case Op::Sh: return (address & 1) ? std::nullopt : std::optional(std::pair{address, 2u});
-    case Op::Sw: return (address & 3) ? std::nullopt : std::optional(std::pair{address, 4u});
-    case Op::Swl: return std::pair{address, 4 - (address & 3)};
-    case Op::Swr: return std::pair{address & ~3u, (address & 3) + 1};
+    case Op::Sb: a.length = 1, a.kind = kStoreByte, a.value = low_bytes(1); break;
+    case Op::Sh: a.length = 2, a.value = low_bytes(2), alignment = 2; break;
+    case Op::Sw: a.length = 4, a.value = rt, alignment = 4; break;
+    case Op::Swl: a.length = 4 - (effective & 3), a.value = rt >> (8 * (effective & 3)); break;
+    case Op::Swr:
+      a.address = effective & ~3u;
+      a.length = (effective & 3) + 1;
+      a.value = low_bytes(a.length);
+      break;
     default: return std::nullopt;
   }
+  a.address_error = (effective & (alignment - 1)) != 0 || (!kernel_mode() && (effective & kKernelSegment));
+  return a;
 }
 
 template <bool kDebug>
@@ -694,30 +711,12 @@ template <bool kDebug>
     }
     case Op::Sb:
     case Op::Sh:
-    case Op::Sw: {
-      const unsigned length = op == Op::Sw ? 4 : op == Op::Sh ? 2 : 1;
-      const std::uint32_t address = effective_address();
-      if (!address_ok(address, length)) return fail(ExcCode::AdES, address);
-      const std::uint32_t value = length == 4 ? rt() : rt() & ((1u << (8 * length)) - 1);
-      if (!store(address, length, op == Op::Sb ? kStoreByte : kStoreWide, value)) return fail(ExcCode::DBE);
-      break;
-    }
-    // Unaligned word stores write only their part of the word: SWL the high
-    // bytes of rt from the address to the end of its word, SWR the low bytes
-    // from the start of the word to the address.
-    case Op::Swl: {
-      const std::uint32_t address = effective_address();
-      if (!address_ok(address, 1)) return fail(ExcCode::AdES, address);
-      const unsigned length = 4 - (address & 3);
-      if (!store(address, length, kStoreWide, rt() >> (8 * (4 - length)))) return fail(ExcCode::DBE);
-      break;
-    }
+    case Op::Sw:
+    case Op::Swl:
     case Op::Swr: {
-      const std::uint32_t address = effective_address();
-      if (!address_ok(address, 1)) return fail(ExcCode::AdES, address);
-      const unsigned length = (address & 3) + 1;
-      const std::uint32_t value = length == 4 ? rt() : rt() & ((1u << (8 * length)) - 1);
-      if (!store(address & ~3u, length, kStoreWide, value)) return fail(ExcCode::DBE);
+      const StoreAccess a = *store_access(insn, op);
+      if (a.address_error) return fail(ExcCode::AdES, a.effective);
+      if (!store(a.address, a.length, a.kind, a.value)) return fail(ExcCode::DBE);
       break;
     }
 
@@ -791,7 +790,7 @@ StopReason Machine::run_observed(const RunLimits& limits, Observer* observer) {
     if (outcome == Outcome::Watchpoint) return StopReason::Watchpoint;
     ++steps;
     // The sink has every byte of this step before the observer sees it.
-    if (!drain_ports()) sink_stop_ = true;
+    if (ports_.length != 0 && !drain_ports()) sink_stop_ = true;
     if (observer != nullptr) observer->on_event(event);
   }
 }
@@ -809,6 +808,7 @@ StopReason Machine::run_fast(const RunLimits& limits) {
   const std::uint64_t first_exceptions = limits.events != 0 ? s.counters.exceptions_total() : 0;
   std::uint64_t budget_end = kNever;
   lower_horizon();
+  std::uint64_t events_at = 0;
   // After a translated block hands back an instruction it does not take,
   // the interpreter takes that one before translated code runs again.
   bool interpret = false;
@@ -835,12 +835,17 @@ StopReason Machine::run_fast(const RunLimits& limits) {
         if (limits.stop->load(std::memory_order_relaxed)) return StopReason::StopRequested;
       }
       if (boundary(nullptr)) continue;
-      check_at_ = std::min({limits.until, poll_at, s.next_event, budget_end});
+      events_at = std::min({limits.until, s.next_event, budget_end});
+      check_at_ = std::min(events_at, poll_at);
     }
-    // Translated blocks run only up to check_at_, the horizon: each one
-    // runs whole only when it ends at or before it.
+    // Translated blocks run only up to the horizon: each one runs whole
+    // only when it ends at or before it. The stop flag is no event of the
+    // guest, so blocks may pass its poll by a little rather than leave the
+    // steps before it to the interpreter.
     if (jit_ != nullptr && !interpret) {
-      if (jit_->run(check_at_) == jit::Exit::Ran) continue;
+      const std::uint64_t horizon =
+          check_at_ == poll_at ? std::min(events_at, poll_at + kPollSlack) : check_at_;
+      if (jit_->run(horizon) == jit::Exit::Ran) continue;
       interpret = true;
       continue;
     }

@@ -68,12 +68,24 @@ inline constexpr std::uint32_t kCauseExcCode = 0x1Fu << kCauseExcShift;
 }  // namespace cop0
 
 // One byte stored to a port, with the retired count of the instruction that
-// stored it (that instruction included).
-struct PortByte {
-  std::uint64_t count;
-  Port port;
-  std::uint8_t byte;
+// stored it (that instruction included), in one word: the byte in bits 0-7,
+// the port in bit 8, the count above (55 bits, a year of guest time at a
+// billion instructions a second).
+class PortByte {
+ public:
+  static constexpr unsigned kPortShift = 8;
+  static constexpr unsigned kCountShift = 9;
+  constexpr PortByte() = default;
+  constexpr PortByte(std::uint64_t count, Port port, std::uint8_t byte)
+      : bits_(count << kCountShift | static_cast<std::uint64_t>(port) << kPortShift | byte) {}
+  constexpr std::uint64_t count() const { return bits_ >> kCountShift; }
+  constexpr Port port() const { return static_cast<Port>((bits_ >> kPortShift) & 1); }
+  constexpr std::uint8_t byte() const { return static_cast<std::uint8_t>(bits_); }
+
+ private:
+  std::uint64_t bits_ = 0;
 };
+static_assert(static_cast<unsigned>(Port::Message) == 0 && static_cast<unsigned>(Port::Console) == 1);
 
 // Receives every byte stored to a port, in order. Returning false asks the
 // machine to stop once the storing instruction has retired.
@@ -89,7 +101,7 @@ class PortSink {
   virtual std::uint64_t quiet_bytes() const { return 0; }
   virtual bool port_bytes(std::span<const PortByte> bytes) {
     for (const PortByte& b : bytes) {
-      if (!port_byte(b.port, b.byte)) return false;
+      if (!port_byte(b.port(), b.byte())) return false;
     }
     return true;
   }
@@ -342,14 +354,24 @@ class Machine {
   void invalidate(std::uint32_t address, std::uint32_t length);
   void rebuild_decode_cache();
   bool store_hits_watchpoint(std::uint32_t address, std::uint32_t length) const;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> store_range(Instruction insn, Op op) const;
+  // What a store instruction is about to do, under the one rule that
+  // execution and the watchpoint check share.
+  struct StoreAccess {
+    std::uint32_t effective;  // the address the instruction names
+    std::uint32_t address;    // the first byte written
+    std::uint32_t length;     // bytes written
+    AccessKind kind;
+    std::uint32_t value;      // the bytes written, big-endian, right-aligned
+    bool address_error;       // misaligned, or above user space in user mode
+  };
+  std::optional<StoreAccess> store_access(Instruction insn, Op op) const;
 
   // Port bytes held back for the sink, in order.
   struct PortBuffer {
     static constexpr std::size_t kCapacity = 1024;
     std::uint64_t length = 0;
     std::uint64_t quiet = 0;  // hold back no more than this many
-    std::array<PortByte, kCapacity> bytes;
+    std::array<PortByte, kCapacity> bytes{};
   };
   // A byte stored to a port by the instruction that retires as number
   // count + 1; false when the sink asks to stop.

@@ -1,10 +1,12 @@
 // Guest blocks translated to x86-64 code with xbyak.
 //
-// A block is a straight run of guest instructions from one address: it ends
-// after a branch and its delay slot, before an instruction it does not
-// translate (those the interpreter takes: coprocessor 0, traps, partial-word
-// loads and stores, reserved encodings), before a word with a recurring
-// fault, or at kMaxBlock instructions. Guest registers stay in the machine's
+// A block is a straight run of guest instructions from one address: a
+// conditional branch leaves it when taken and lets it go on after the delay
+// slot when not; it ends after a jump and its delay slot, before an
+// instruction it does not translate (those the interpreter takes:
+// coprocessor 0, traps, partial-word loads and stores, reserved
+// encodings), before a word with a recurring fault, or at kMaxBlock
+// instructions. Guest registers stay in the machine's
 // state in memory, so every exit leaves that state as the interpreter would
 // at the same boundary, and helpers can be called without saving anything.
 //
@@ -17,6 +19,9 @@
 // and jumps to it when that one fits too.
 #include <xbyak/xbyak.h>
 
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "translator.h"
@@ -64,6 +69,17 @@ bool is_branch(Op op) {
   }
 }
 
+// Branches the block goes on past when they are not taken.
+bool conditional_branch(Op op) {
+  switch (op) {
+    case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal:
+    case Op::Beq: case Op::Bne: case Op::Blez: case Op::Bgtz:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool translated(Op op) {
   switch (op) {
     case Op::Reserved: case Op::CopUnusable: case Op::Syscall: case Op::Break:
@@ -72,6 +88,19 @@ bool translated(Op op) {
       return false;
     default:
       return true;
+  }
+}
+
+// Instructions that never leave a block early nor call out of it.
+bool never_leaves(Op op) {
+  switch (op) {
+    case Op::Sll: case Op::Srl: case Op::Sra: case Op::Sllv: case Op::Srlv: case Op::Srav:
+    case Op::Mfhi: case Op::Mflo: case Op::Mthi: case Op::Mtlo: case Op::Mult: case Op::Multu:
+    case Op::Addu: case Op::Subu: case Op::And: case Op::Or: case Op::Xor: case Op::Nor: case Op::Slt: case Op::Sltu:
+    case Op::Addiu: case Op::Slti: case Op::Sltiu: case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lui:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -219,7 +248,7 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   const Block* translate(std::uint32_t pc) {
     std::vector<Guest> guests;
-    bool ends_in_branch = false;
+    std::vector<bool> slots;
     const auto fetch = [&](std::uint32_t at) -> std::optional<Guest> {
       if (!Bus::is_ram(at, 4) || Access::recurring(machine_, at)) return std::nullopt;
       std::uint32_t word = 0;
@@ -228,6 +257,8 @@ class X86Translator final : public Translator, private CodeGenerator {
       if (!translated(op)) return std::nullopt;
       return Guest{at, Instruction(word), op};
     };
+    // A conditional branch leaves the block when taken and lets it go on
+    // after its delay slot when not; a jump ends it.
     for (std::uint32_t a = pc; guests.size() < kMaxBlock; a += 4) {
       const auto guest = fetch(a);
       if (!guest) break;
@@ -236,11 +267,16 @@ class X86Translator final : public Translator, private CodeGenerator {
         if (!slot || is_branch(slot->op) || guests.size() + 2 > kMaxBlock) break;
         guests.push_back(*guest);
         guests.push_back(*slot);
-        ends_in_branch = true;
-        break;
+        slots.push_back(false);
+        slots.push_back(true);
+        if (!conditional_branch(guest->op)) break;
+        a += 4;
+        continue;
       }
       guests.push_back(*guest);
+      slots.push_back(false);
     }
+    const bool ends_in_branch = !slots.empty() && slots.back();
     if (guests.empty()) {
       table_[pc >> 2] = &untranslated_;
       Access::code_words(machine_)[pc >> 2] |= Access::kWordTranslated;
@@ -253,6 +289,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     block.length = guests.size();
     block.first_word = pc >> 2;
     block.end_word = block.first_word + static_cast<std::uint32_t>(guests.size());
+    slots_ = slots;
     emit_block(guests, ends_in_branch);
     table_[pc >> 2] = &block;
     for (std::uint32_t w = block.first_word; w < block.end_word; ++w) {
@@ -277,8 +314,27 @@ class X86Translator final : public Translator, private CodeGenerator {
     start_ = guests.front().pc;
     code_ = getCurr();
     length_ = guests.size();
-    slot_ = ends_in_branch ? guests.size() - 1 : guests.size();
-    for (std::size_t i = 0; i < guests.size(); ++i) emit_guest(guests[i], i);
+    for (std::size_t i = 0; i < guests.size(); ++i) {
+      if (i + 1 < guests.size() && slots_[i + 1]) quiet_slot_ = never_leaves(guests[i + 1].op);
+      emit_guest(guests[i], i);
+      if (slots_[i] && i + 1 < guests.size()) {
+        // A conditional branch inside the block, its slot done: taken, on
+        // to its target with the budget of the guests not run.
+        const Guest& branch = guests[i - 1];
+        const std::uint32_t target = branch.insn.branch_target(branch.pc);
+        Label stay;
+        if (quiet_slot_) {
+          test(r8b, r8b);
+          jz(stay, T_NEAR);
+        } else {
+          cmp(dword[rbx + Access::kNpc], target);
+          jne(stay, T_NEAR);
+        }
+        add(rbp, static_cast<std::uint32_t>(guests.size() - (i + 1)));
+        emit_chain(target);
+        L(stay);
+      }
+    }
 
     // The end: on to the next block, through its table entry.
     if (!ends_in_branch) {
@@ -292,14 +348,23 @@ class X86Translator final : public Translator, private CodeGenerator {
           break;
         case Op::Jr:
         case Op::Jalr:
-          mov(eax, dword[rbx + Access::kNpc]);
+          if (quiet_slot_) {
+            mov(eax, r8d);
+          } else {
+            mov(eax, dword[rbx + Access::kNpc]);
+          }
           emit_chain_any();
           break;
         default: {
           Label not_taken;
           const std::uint32_t target = branch.insn.branch_target(branch.pc);
-          cmp(dword[rbx + Access::kNpc], target);
-          jne(not_taken, T_NEAR);
+          if (quiet_slot_) {
+            test(r8b, r8b);
+            jz(not_taken, T_NEAR);
+          } else {
+            cmp(dword[rbx + Access::kNpc], target);
+            jne(not_taken, T_NEAR);
+          }
           emit_chain(target);
           L(not_taken);
           emit_chain(branch.pc + 8);
@@ -314,7 +379,7 @@ class X86Translator final : public Translator, private CodeGenerator {
       switch (s->kind) {
         case Stub::Kind::Before:
           write_count(s->index);
-          if (s->index == slot_) {
+          if (slots_[s->index]) {
             // The branch has retired and written npc; the slot is next.
             mov(dword[rbx + Access::kPc], g.pc);
             mov(byte[rbx + Access::kDelaySlot], 1);
@@ -366,7 +431,7 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   // Leaves the block once guest `index` has retired (the count written).
   void emit_exit_after(const std::vector<Guest>& guests, std::size_t index) {
-    if (index == slot_) {
+    if (slots_[index]) {
       mov(eax, dword[rbx + Access::kNpc]);
     } else {
       mov(eax, guests[index].pc + 4);
@@ -438,13 +503,15 @@ class X86Translator final : public Translator, private CodeGenerator {
     mov(rcx, qword[rsi + Access::kPortLength]);
     cmp(rcx, qword[rsi + Access::kPortQuiet]);
     jae(slow.label, T_NEAR);
-    static_assert(sizeof(PortByte) == 16);
-    shl(rcx, 4);
+    static_assert(sizeof(PortByte) == 8);
     count_at(rdx, i + 1);
-    mov(qword[rsi + rcx + Access::kPortBytes + offsetof(PortByte, count)], rdx);
-    mov(byte[rsi + rcx + Access::kPortBytes + offsetof(PortByte, port)], static_cast<std::uint8_t>(port));
-    read(edx, rt);
-    mov(byte[rsi + rcx + Access::kPortBytes + offsetof(PortByte, byte)], dl);
+    shl(rdx, PortByte::kCountShift);
+    if (rt != 0) {
+      movzx(eax, byte[rbx + Access::kGpr + 4 * rt]);
+      or_(rdx, rax);
+    }
+    if (port != Port::Message) or_(rdx, static_cast<std::uint32_t>(port) << PortByte::kPortShift);
+    mov(qword[rsi + rcx * 8 + Access::kPortBytes], rdx);
     add(qword[rsi + Access::kPortLength], 1);
     L(slow.resume);
   }
@@ -606,13 +673,19 @@ class X86Translator final : public Translator, private CodeGenerator {
     // runs, so that an exit in the slot leaves it where the interpreter
     // keeps it. The link is written whether or not the branch is taken,
     // after the condition has read rs.
-    auto conditional = [&](auto cmov, bool against_rt) {
+    // A slot that cannot leave the block needs no npc: the outcome waits
+    // in r8 instead, which nothing in such a slot touches.
+    auto conditional = [&](auto cmov, auto set, bool against_rt) {
       read(ecx, rs);
       if (against_rt) {
         read(edx, rt);
         cmp(ecx, edx);
       } else {
         cmp(ecx, 0);
+      }
+      if (quiet_slot_) {
+        set(r8b);
+        return;
       }
       mov(eax, g.pc + 8);
       mov(edx, insn.branch_target(g.pc));
@@ -711,29 +784,45 @@ class X86Translator final : public Translator, private CodeGenerator {
       case Op::Xori: immediate([&] { xor_(eax, insn.imm()); }); break;
       case Op::Lui: if (rt != 0) mov(gpr(rt), insn.imm() << 16); break;
 
-      case Op::Beq: conditional([&](const Reg32& a, const Reg32& b) { cmove(a, b); }, true); break;
-      case Op::Bne: conditional([&](const Reg32& a, const Reg32& b) { cmovne(a, b); }, true); break;
-      case Op::Blez: conditional([&](const Reg32& a, const Reg32& b) { cmovle(a, b); }, false); break;
-      case Op::Bgtz: conditional([&](const Reg32& a, const Reg32& b) { cmovg(a, b); }, false); break;
-      case Op::Bltz: conditional([&](const Reg32& a, const Reg32& b) { cmovl(a, b); }, false); break;
-      case Op::Bgez: conditional([&](const Reg32& a, const Reg32& b) { cmovge(a, b); }, false); break;
+      case Op::Beq:
+        conditional([&](const Reg32& a, const Reg32& b) { cmove(a, b); }, [&](const Reg8& f) { sete(f); }, true);
+        break;
+      case Op::Bne:
+        conditional([&](const Reg32& a, const Reg32& b) { cmovne(a, b); }, [&](const Reg8& f) { setne(f); }, true);
+        break;
+      case Op::Blez:
+        conditional([&](const Reg32& a, const Reg32& b) { cmovle(a, b); }, [&](const Reg8& f) { setle(f); }, false);
+        break;
+      case Op::Bgtz:
+        conditional([&](const Reg32& a, const Reg32& b) { cmovg(a, b); }, [&](const Reg8& f) { setg(f); }, false);
+        break;
+      case Op::Bltz:
+        conditional([&](const Reg32& a, const Reg32& b) { cmovl(a, b); }, [&](const Reg8& f) { setl(f); }, false);
+        break;
+      case Op::Bgez:
+        conditional([&](const Reg32& a, const Reg32& b) { cmovge(a, b); }, [&](const Reg8& f) { setge(f); }, false);
+        break;
       case Op::Bltzal:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovl(a, b); }, false);
+        conditional([&](const Reg32& a, const Reg32& b) { cmovl(a, b); }, [&](const Reg8& f) { setl(f); }, false);
         link(kLinkRegister);
         break;
       case Op::Bgezal:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovge(a, b); }, false);
+        conditional([&](const Reg32& a, const Reg32& b) { cmovge(a, b); }, [&](const Reg8& f) { setge(f); }, false);
         link(kLinkRegister);
         break;
       case Op::J:
       case Op::Jal:
-        mov(dword[rbx + Access::kNpc], insn.jump_target(g.pc));
+        if (!quiet_slot_) mov(dword[rbx + Access::kNpc], insn.jump_target(g.pc));
         if (g.op == Op::Jal) link(kLinkRegister);
         break;
       case Op::Jr:
       case Op::Jalr:
         read(eax, rs);
-        mov(dword[rbx + Access::kNpc], eax);
+        if (quiet_slot_) {
+          mov(r8d, eax);
+        } else {
+          mov(dword[rbx + Access::kNpc], eax);
+        }
         if (g.op == Op::Jalr) link(rd);
         break;
 
@@ -774,13 +863,21 @@ class X86Translator final : public Translator, private CodeGenerator {
   std::uint32_t start_ = 0;
   const std::uint8_t* code_ = nullptr;
   std::size_t length_ = 0;
-  std::size_t slot_ = 0;  // the index of its delay slot, or its length
+  std::vector<bool> slots_;  // which guests sit in a delay slot
+  bool quiet_slot_ = false;  // the branch emitted now has a slot that never leaves
 };
 
 }  // namespace
 
 bool translator_built() { return true; }
 
-std::unique_ptr<Translator> make_translator(Machine& machine) { return std::make_unique<X86Translator>(machine); }
+// A host that refuses executable memory runs the machine on the interpreter.
+std::unique_ptr<Translator> make_translator(Machine& machine) {
+  try {
+    return std::make_unique<X86Translator>(machine);
+  } catch (const Xbyak::Error&) {
+    return nullptr;
+  }
+}
 
 }  // namespace thrice::jit
