@@ -44,7 +44,7 @@ msg_putc:
  * A byte is loaded one or two bytes ahead of its test, except across a word
  * boundary: the first byte of a word is loaded only once the last byte of
  * the word before is known not to be the NUL. So the loads may read up to
- * three bytes past the NUL, but never past the end of the NUL's own aligned
+ * two bytes past the NUL, but never past the end of the NUL's own aligned
  * word. On this board that is always memory the string's own byte shares a
  * word with: the RAM ends on a word boundary, and MSG_PORT is the first byte
  * of its word, so no byte after a string's byte in the same word is a port.

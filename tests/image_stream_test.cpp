@@ -219,7 +219,9 @@ TEST_F(ImageRoutines, MsgPutsStoresEveryStringAtEveryAlignment) {
   };
   for (const Place& place : places) {
     for (std::uint32_t offset = 0; offset < 4; ++offset) {
-      for (std::size_t n = 0; n <= 9; ++n) {
+      // Up to two and a half turns of sixteen bytes: the NUL on every byte
+      // of each word, across each turn's end and into the next turn.
+      for (std::size_t n = 0; n <= 40; ++n) {
         std::string text(n, '\0');
         for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + (i + offset) % 26);
         const std::uint32_t at = place.ends_there ? place.first - static_cast<std::uint32_t>(n) - offset
