@@ -128,7 +128,7 @@ Machine& Machine::operator=(const Machine& other) {
 Engine Machine::engine() const { return jit_ != nullptr ? Engine::Jit : Engine::Interpreter; }
 
 void Machine::set_sink(PortSink* sink) {
-  if (!drain_ports()) sink_stop_ = true;
+  if (!drain_ports()) stop_for_sink();
   sink_ = sink;
   drain_ports();
 }
@@ -528,10 +528,7 @@ template <bool kDebug>
       case BusResult::Fault: return false;
       case BusResult::Ram: invalidate(a, length); break;
       case BusResult::Port:
-        if (!port_out(port, bytes[0])) {
-          sink_stop_ = true;
-          lower_horizon();
-        }
+        if (!port_out(port, bytes[0])) stop_for_sink();
         break;
     }
     if constexpr (kDebug) {
@@ -764,44 +761,20 @@ template <bool kDebug>
   return true;
 }
 
-// The observed path: every boundary checked, every event recorded.
-StopReason Machine::run_observed(const RunLimits& limits, Observer* observer) {
+// The one run loop. The checks made at a boundary (the schedule, the sink's
+// stop, the limits, the stop flag, exceptions and interrupts due) are made
+// once the count reaches check_at_, the horizon. Unobserved, the horizon
+// is the next count at which something acts, and whatever can change that
+// sooner (an exception, a port store the sink stops at, a write to Status,
+// an interrupt request) lowers it to the current count. Observed, the
+// horizon is one instruction: every boundary is checked, and every event
+// is recorded and handed to the observer, with breakpoints and watchpoints
+// in force.
+template <bool kObserved>
+StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
   State& s = state_;
   Event event;
-  std::uint32_t polls = 0;
-  // A run that starts on a breakpoint runs that instruction: the debugger
-  // stopped there already.
-  skip_breakpoint_ = true;
-  std::uint64_t steps = 0;
-  for (;;) {
-    // A stop the sink asked for during a step() is still owed.
-    if (sink_stop_) {
-      sink_stop_ = false;
-      return StopReason::SinkStop;
-    }
-    if (s.counters.instructions >= limits.until) return StopReason::InstructionLimit;
-    if (limits.events != 0 && steps >= limits.events) return StopReason::EventLimit;
-    if (limits.stop != nullptr && (++polls & kPollMask) == 0 && limits.stop->load(std::memory_order_relaxed)) {
-      return StopReason::StopRequested;
-    }
-    event = Event{};
-    const Outcome outcome = advance<true>(&event);
-    if (outcome == Outcome::Breakpoint) return StopReason::Breakpoint;
-    if (outcome == Outcome::Watchpoint) return StopReason::Watchpoint;
-    ++steps;
-    // The sink has every byte of this step before the observer sees it.
-    if (ports_.length != 0 && !drain_ports()) sink_stop_ = true;
-    if (observer != nullptr) observer->on_event(event);
-  }
-}
-
-// The fast path: nothing observes the run, so the checks that the slow path
-// makes at every boundary are made only when something may have changed
-// their outcome. Whatever can (an exception, a port store the sink stops
-// at, a write to Status, an interrupt request, a due fault, the limit, the
-// time to poll) brings check_at_ down to the current count.
-StopReason Machine::run_fast(const RunLimits& limits) {
-  State& s = state_;
+  Event* const record = kObserved ? &event : nullptr;
   std::uint64_t poll_at = limits.stop != nullptr ? s.counters.instructions : kNever;
   std::uint32_t polls = 0;
   const std::uint64_t first_count = s.counters.instructions;
@@ -809,6 +782,18 @@ StopReason Machine::run_fast(const RunLimits& limits) {
   std::uint64_t budget_end = kNever;
   lower_horizon();
   std::uint64_t events_at = 0;
+  // A run that starts on a breakpoint runs that instruction: the debugger
+  // stopped there already. Only the first instruction of the run may pass
+  // it; once an exception has moved the pc, a breakpoint at the vector
+  // counts.
+  if constexpr (kObserved) skip_breakpoint_ = true;
+  bool resuming = false;
+  // The observed path's step is done: the sink has every byte of it before
+  // the observer sees it.
+  const auto observed = [&] {
+    if (ports_.length != 0 && !drain_ports()) stop_for_sink();
+    if (observer != nullptr) observer->on_event(event);
+  };
   // After a translated block hands back an instruction it does not take,
   // the interpreter takes that one before translated code runs again.
   bool interpret = false;
@@ -822,21 +807,37 @@ StopReason Machine::run_fast(const RunLimits& limits) {
       const std::uint64_t now = s.counters.instructions;
       if (now >= limits.until) return StopReason::InstructionLimit;
       if (limits.events != 0) {
-        // Every exception comes back here, so the budget left is counted in
-        // instructions until the next one.
+        // Every event is an instruction retired or an exception taken, so
+        // the budget left is counted in instructions until the next
+        // exception, which comes back here.
         const std::uint64_t used = (now - first_count) + (s.counters.exceptions_total() - first_exceptions);
         if (used >= limits.events) return StopReason::EventLimit;
         budget_end = now + (limits.events - used);
       }
-      // Poll by count, and by exceptions taken, for a fault that recurs
-      // without ever retiring an instruction.
+      // Poll by count, and by checks made, for a fault that recurs without
+      // ever retiring an instruction.
       if (limits.stop != nullptr && (now >= poll_at || (++polls & kPollMask) == 0)) {
         poll_at = now + kPollMask + 1;
         if (limits.stop->load(std::memory_order_relaxed)) return StopReason::StopRequested;
       }
-      if (boundary(nullptr)) continue;
+      if constexpr (kObserved) {
+        event = Event{};
+        resuming = skip_breakpoint_;
+        skip_breakpoint_ = false;
+      }
+      if (boundary(record)) {
+        if constexpr (kObserved) observed();
+        continue;
+      }
       events_at = std::min({limits.until, s.next_event, budget_end});
-      check_at_ = std::min(events_at, poll_at);
+      check_at_ = kObserved ? now + 1 : std::min(events_at, poll_at);
+    }
+    if constexpr (kObserved) {
+      const Outcome outcome = instruction<true>(&event, resuming);
+      if (outcome == Outcome::Breakpoint) return StopReason::Breakpoint;
+      if (outcome == Outcome::Watchpoint) return StopReason::Watchpoint;
+      observed();
+      continue;
     }
     // Translated blocks run only up to the horizon: each one runs whole
     // only when it ends at or before it. The stop flag is no event of the
@@ -855,11 +856,11 @@ StopReason Machine::run_fast(const RunLimits& limits) {
 }
 
 StopReason Machine::run(const RunLimits& limits, Observer* observer) {
-  if (!drain_ports()) sink_stop_ = true;
+  if (!drain_ports()) stop_for_sink();
   const StopReason reason = observer != nullptr || !breakpoints_.empty() || !watchpoints_.empty()
-                                ? run_observed(limits, observer)
-                                : run_fast(limits);
-  if (!drain_ports()) sink_stop_ = true;
+                                ? run_loop<true>(limits, observer)
+                                : run_loop<false>(limits, nullptr);
+  if (!drain_ports()) stop_for_sink();
   return reason;
 }
 
@@ -867,7 +868,7 @@ Event Machine::step() {
   Event event;
   skip_breakpoint_ = true;
   advance<true>(&event);
-  if (!drain_ports()) sink_stop_ = true;
+  if (!drain_ports()) stop_for_sink();
   return event;
 }
 
