@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "jit/translator.h"
+#include "semantics.h"
 #include "thrice/bytes.h"
 
 namespace thrice {
@@ -14,9 +15,6 @@ constexpr unsigned kLinkRegister = 31;
 constexpr std::uint32_t kPollMask = 0xFFF;  // poll the stop flag every 4096 steps
 constexpr std::uint64_t kPollSlack = 256;   // how far translated code may run past a poll
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
-
-std::uint32_t sign_extend8(std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::int8_t>(v)); }
-std::uint32_t sign_extend16(std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::int16_t>(v)); }
 
 std::atomic<Engine> process_engine{jit::translator_built() ? Engine::Jit : Engine::Interpreter};
 
@@ -491,13 +489,13 @@ template <bool kDebug>
       }
     }
   };
-  auto set_hilo = [&](std::uint32_t hi, std::uint32_t lo) {
-    s.hi = hi;
-    s.lo = lo;
+  auto set_hilo = [&](semantics::HiLo result) {
+    s.hi = result.hi;
+    s.lo = result.lo;
     if constexpr (kDebug) {
       event->dest = Dest::HiLo;
-      event->dest_value = hi;
-      event->dest_value2 = lo;
+      event->dest_value = result.hi;
+      event->dest_value2 = result.lo;
     }
   };
   // Every branch and jump has one delay slot: it writes only the pc after
@@ -545,12 +543,12 @@ template <bool kDebug>
     case Op::Reserved: return fail(ExcCode::RI);
     case Op::CopUnusable: return fail(ExcCode::CpU, std::nullopt, insn.cop());
 
-    case Op::Sll: set(insn.rd(), rt() << insn.shamt()); break;
-    case Op::Srl: set(insn.rd(), rt() >> insn.shamt()); break;
-    case Op::Sra: set(insn.rd(), static_cast<std::uint32_t>(static_cast<std::int32_t>(rt()) >> insn.shamt())); break;
-    case Op::Sllv: set(insn.rd(), rt() << (rs() & 31)); break;
-    case Op::Srlv: set(insn.rd(), rt() >> (rs() & 31)); break;
-    case Op::Srav: set(insn.rd(), static_cast<std::uint32_t>(static_cast<std::int32_t>(rt()) >> (rs() & 31))); break;
+    case Op::Sll:
+    case Op::Srl:
+    case Op::Sra: set(insn.rd(), semantics::shift(op, rt(), insn.shamt())); break;
+    case Op::Sllv:
+    case Op::Srlv:
+    case Op::Srav: set(insn.rd(), semantics::shift(op, rt(), rs() & 31)); break;
     case Op::Jr: jump(true, rs()); break;
     case Op::Jalr:
       jump(true, rs());
@@ -574,72 +572,42 @@ template <bool kDebug>
         event->dest_value = rs();
       }
       break;
-    case Op::Mult: {
-      const std::int64_t p = static_cast<std::int64_t>(static_cast<std::int32_t>(rs())) * static_cast<std::int32_t>(rt());
-      set_hilo(static_cast<std::uint32_t>(static_cast<std::uint64_t>(p) >> 32), static_cast<std::uint32_t>(p));
-      break;
-    }
-    case Op::Multu: {
-      const std::uint64_t p = static_cast<std::uint64_t>(rs()) * rt();
-      set_hilo(static_cast<std::uint32_t>(p >> 32), static_cast<std::uint32_t>(p));
-      break;
-    }
-    case Op::Div: {
-      // Division never traps. By zero the R3000 leaves HI = dividend and
-      // LO = -1 or +1 by the dividend's sign; INT_MIN / -1 gives INT_MIN.
-      const auto n = static_cast<std::int32_t>(rs());
-      const auto d = static_cast<std::int32_t>(rt());
-      if (d == 0) {
-        set_hilo(rs(), n >= 0 ? 0xFFFFFFFFu : 1u);
-      } else if (rs() == 0x80000000u && d == -1) {
-        set_hilo(0, 0x80000000u);
-      } else {
-        set_hilo(static_cast<std::uint32_t>(n % d), static_cast<std::uint32_t>(n / d));
-      }
-      break;
-    }
-    case Op::Divu:
-      if (rt() == 0) {
-        set_hilo(rs(), 0xFFFFFFFFu);
-      } else {
-        set_hilo(rs() % rt(), rs() / rt());
-      }
-      break;
+    case Op::Mult: set_hilo(semantics::multiply(rs(), rt())); break;
+    case Op::Multu: set_hilo(semantics::multiply_unsigned(rs(), rt())); break;
+    case Op::Div: set_hilo(semantics::divide(rs(), rt())); break;
+    case Op::Divu: set_hilo(semantics::divide_unsigned(rs(), rt())); break;
     case Op::Add: {
-      std::int32_t sum;
-      if (__builtin_add_overflow(static_cast<std::int32_t>(rs()), static_cast<std::int32_t>(rt()), &sum)) {
-        return fail(ExcCode::Ov);
-      }
-      set(insn.rd(), static_cast<std::uint32_t>(sum));
+      const auto sum = semantics::add_signed(rs(), rt());
+      if (!sum) return fail(ExcCode::Ov);
+      set(insn.rd(), *sum);
       break;
     }
-    case Op::Addu: set(insn.rd(), rs() + rt()); break;
     case Op::Sub: {
-      std::int32_t difference;
-      if (__builtin_sub_overflow(static_cast<std::int32_t>(rs()), static_cast<std::int32_t>(rt()), &difference)) {
-        return fail(ExcCode::Ov);
-      }
-      set(insn.rd(), static_cast<std::uint32_t>(difference));
+      const auto difference = semantics::sub_signed(rs(), rt());
+      if (!difference) return fail(ExcCode::Ov);
+      set(insn.rd(), *difference);
       break;
     }
-    case Op::Subu: set(insn.rd(), rs() - rt()); break;
-    case Op::And: set(insn.rd(), rs() & rt()); break;
-    case Op::Or: set(insn.rd(), rs() | rt()); break;
-    case Op::Xor: set(insn.rd(), rs() ^ rt()); break;
-    case Op::Nor: set(insn.rd(), ~(rs() | rt())); break;
-    case Op::Slt: set(insn.rd(), static_cast<std::int32_t>(rs()) < static_cast<std::int32_t>(rt())); break;
-    case Op::Sltu: set(insn.rd(), rs() < rt()); break;
+    case Op::Addu:
+    case Op::Subu:
+    case Op::And:
+    case Op::Or:
+    case Op::Xor:
+    case Op::Nor:
+    case Op::Slt:
+    case Op::Sltu: set(insn.rd(), semantics::alu(op, rs(), rt())); break;
 
     // The link register is written whether or not the branch is taken; the
     // comparison uses rs as it was before the link.
-    case Op::Bltz: jump(static_cast<std::int32_t>(rs()) < 0, branch_target()); break;
-    case Op::Bgez: jump(static_cast<std::int32_t>(rs()) >= 0, branch_target()); break;
+    case Op::Bltz:
+    case Op::Bgez:
+    case Op::Beq:
+    case Op::Bne:
+    case Op::Blez:
+    case Op::Bgtz: jump(semantics::branch_taken(op, rs(), rt()), branch_target()); break;
     case Op::Bltzal:
-      jump(static_cast<std::int32_t>(rs()) < 0, branch_target());
-      set(kLinkRegister, pc + 8);
-      break;
     case Op::Bgezal:
-      jump(static_cast<std::int32_t>(rs()) >= 0, branch_target());
+      jump(semantics::branch_taken(op, rs(), rt()), branch_target());
       set(kLinkRegister, pc + 8);
       break;
 
@@ -648,22 +616,18 @@ template <bool kDebug>
       jump(true, insn.jump_target(pc));
       set(kLinkRegister, pc + 8);
       break;
-    case Op::Beq: jump(rs() == rt(), branch_target()); break;
-    case Op::Bne: jump(rs() != rt(), branch_target()); break;
-    case Op::Blez: jump(static_cast<std::int32_t>(rs()) <= 0, branch_target()); break;
-    case Op::Bgtz: jump(static_cast<std::int32_t>(rs()) > 0, branch_target()); break;
     case Op::Addi: {
-      std::int32_t sum;
-      if (__builtin_add_overflow(static_cast<std::int32_t>(rs()), insn.imm_signed(), &sum)) return fail(ExcCode::Ov);
-      set(insn.rt(), static_cast<std::uint32_t>(sum));
+      const auto sum = semantics::add_signed(rs(), static_cast<std::uint32_t>(insn.imm_signed()));
+      if (!sum) return fail(ExcCode::Ov);
+      set(insn.rt(), *sum);
       break;
     }
-    case Op::Addiu: set(insn.rt(), rs() + static_cast<std::uint32_t>(insn.imm_signed())); break;
-    case Op::Slti: set(insn.rt(), static_cast<std::int32_t>(rs()) < insn.imm_signed()); break;
-    case Op::Sltiu: set(insn.rt(), rs() < static_cast<std::uint32_t>(insn.imm_signed())); break;
-    case Op::Andi: set(insn.rt(), rs() & insn.imm()); break;
-    case Op::Ori: set(insn.rt(), rs() | insn.imm()); break;
-    case Op::Xori: set(insn.rt(), rs() ^ insn.imm()); break;
+    case Op::Addiu:
+    case Op::Slti:
+    case Op::Sltiu: set(insn.rt(), semantics::alu(op, rs(), static_cast<std::uint32_t>(insn.imm_signed()))); break;
+    case Op::Andi:
+    case Op::Ori:
+    case Op::Xori: set(insn.rt(), semantics::alu(op, rs(), insn.imm())); break;
     case Op::Lui: set(insn.rt(), insn.imm() << 16); break;
 
     case Op::Lb:
@@ -676,23 +640,19 @@ template <bool kDebug>
       if (!address_ok(address, length)) return fail(ExcCode::AdEL, address);
       std::uint32_t value;
       if (!load(address, length, value)) return fail(ExcCode::DBE);
-      if (op == Op::Lb) value = sign_extend8(value);
-      if (op == Op::Lh) value = sign_extend16(value);
-      set(insn.rt(), value);
+      set(insn.rt(), semantics::load_extend(op, value));
       break;
     }
     // Unaligned word loads read only the bytes they merge: LWL from the
-    // address to the end of its word into the high end of rt, LWR from the
-    // start of the word to the address into the low end.
+    // address to the end of its word, LWR from the start of the word to the
+    // address.
     case Op::Lwl: {
       const std::uint32_t address = effective_address();
       if (!address_ok(address, 1)) return fail(ExcCode::AdEL, address);
       const unsigned offset = address & 3;
       std::uint32_t value;
       if (!load(address, 4 - offset, value)) return fail(ExcCode::DBE);
-      const unsigned shift = 8 * offset;
-      const std::uint32_t kept = shift == 0 ? 0 : rt() & ((1u << shift) - 1);
-      set(insn.rt(), value << shift | kept);
+      set(insn.rt(), semantics::merge_left(rt(), value, offset));
       break;
     }
     case Op::Lwr: {
@@ -701,9 +661,7 @@ template <bool kDebug>
       const unsigned offset = address & 3;
       std::uint32_t value;
       if (!load(address & ~3u, offset + 1, value)) return fail(ExcCode::DBE);
-      const unsigned bits = 8 * (offset + 1);
-      const std::uint32_t kept = bits == 32 ? 0 : rt() & ~((1u << bits) - 1);
-      set(insn.rt(), value | kept);
+      set(insn.rt(), semantics::merge_right(rt(), value, offset));
       break;
     }
     case Op::Sb:
@@ -733,8 +691,7 @@ template <bool kDebug>
       break;
     case Op::Rfe:
       if (!cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
-      // Pop the KU/IE stack; the old pair stays as it was.
-      s.status = (s.status & ~0xFu) | ((s.status >> 2) & 0xFu);
+      s.status = semantics::status_after_rfe(s.status);
       lower_horizon();
       if constexpr (kDebug) {
         event->dest = Dest::Cop0;
