@@ -505,7 +505,8 @@ template <bool kDebug>
     if (taken) next_npc = target;
   };
   auto branch_target = [&] { return insn.branch_target(pc); };
-  auto effective_address = [&] { return rs() + static_cast<std::uint32_t>(insn.imm_signed()); };
+  auto simm = [&] { return static_cast<std::uint32_t>(insn.imm_signed()); };
+  auto effective_address = [&] { return rs() + simm(); };
 
   // Loads and stores check alignment and mode first (address errors), then
   // ask the bus (bus errors).
@@ -543,12 +544,12 @@ template <bool kDebug>
     case Op::Reserved: return fail(ExcCode::RI);
     case Op::CopUnusable: return fail(ExcCode::CpU, std::nullopt, insn.cop());
 
-    case Op::Sll:
-    case Op::Srl:
-    case Op::Sra: set(insn.rd(), semantics::shift(op, rt(), insn.shamt())); break;
-    case Op::Sllv:
-    case Op::Srlv:
-    case Op::Srav: set(insn.rd(), semantics::shift(op, rt(), rs() & 31)); break;
+    case Op::Sll: set(insn.rd(), semantics::shift(Op::Sll, rt(), insn.shamt())); break;
+    case Op::Srl: set(insn.rd(), semantics::shift(Op::Srl, rt(), insn.shamt())); break;
+    case Op::Sra: set(insn.rd(), semantics::shift(Op::Sra, rt(), insn.shamt())); break;
+    case Op::Sllv: set(insn.rd(), semantics::shift(Op::Sllv, rt(), rs() & 31)); break;
+    case Op::Srlv: set(insn.rd(), semantics::shift(Op::Srlv, rt(), rs() & 31)); break;
+    case Op::Srav: set(insn.rd(), semantics::shift(Op::Srav, rt(), rs() & 31)); break;
     case Op::Jr: jump(true, rs()); break;
     case Op::Jalr:
       jump(true, rs());
@@ -588,26 +589,29 @@ template <bool kDebug>
       set(insn.rd(), *difference);
       break;
     }
-    case Op::Addu:
-    case Op::Subu:
-    case Op::And:
-    case Op::Or:
-    case Op::Xor:
-    case Op::Nor:
-    case Op::Slt:
-    case Op::Sltu: set(insn.rd(), semantics::alu(op, rs(), rt())); break;
+    case Op::Addu: set(insn.rd(), semantics::alu(Op::Addu, rs(), rt())); break;
+    case Op::Subu: set(insn.rd(), semantics::alu(Op::Subu, rs(), rt())); break;
+    case Op::And: set(insn.rd(), semantics::alu(Op::And, rs(), rt())); break;
+    case Op::Or: set(insn.rd(), semantics::alu(Op::Or, rs(), rt())); break;
+    case Op::Xor: set(insn.rd(), semantics::alu(Op::Xor, rs(), rt())); break;
+    case Op::Nor: set(insn.rd(), semantics::alu(Op::Nor, rs(), rt())); break;
+    case Op::Slt: set(insn.rd(), semantics::alu(Op::Slt, rs(), rt())); break;
+    case Op::Sltu: set(insn.rd(), semantics::alu(Op::Sltu, rs(), rt())); break;
 
     // The link register is written whether or not the branch is taken; the
     // comparison uses rs as it was before the link.
-    case Op::Bltz:
-    case Op::Bgez:
-    case Op::Beq:
-    case Op::Bne:
-    case Op::Blez:
-    case Op::Bgtz: jump(semantics::branch_taken(op, rs(), rt()), branch_target()); break;
+    case Op::Bltz: jump(semantics::branch_taken(Op::Bltz, rs(), rt()), branch_target()); break;
+    case Op::Bgez: jump(semantics::branch_taken(Op::Bgez, rs(), rt()), branch_target()); break;
+    case Op::Beq: jump(semantics::branch_taken(Op::Beq, rs(), rt()), branch_target()); break;
+    case Op::Bne: jump(semantics::branch_taken(Op::Bne, rs(), rt()), branch_target()); break;
+    case Op::Blez: jump(semantics::branch_taken(Op::Blez, rs(), rt()), branch_target()); break;
+    case Op::Bgtz: jump(semantics::branch_taken(Op::Bgtz, rs(), rt()), branch_target()); break;
     case Op::Bltzal:
+      jump(semantics::branch_taken(Op::Bltzal, rs(), rt()), branch_target());
+      set(kLinkRegister, pc + 8);
+      break;
     case Op::Bgezal:
-      jump(semantics::branch_taken(op, rs(), rt()), branch_target());
+      jump(semantics::branch_taken(Op::Bgezal, rs(), rt()), branch_target());
       set(kLinkRegister, pc + 8);
       break;
 
@@ -617,17 +621,17 @@ template <bool kDebug>
       set(kLinkRegister, pc + 8);
       break;
     case Op::Addi: {
-      const auto sum = semantics::add_signed(rs(), static_cast<std::uint32_t>(insn.imm_signed()));
+      const auto sum = semantics::add_signed(rs(), simm());
       if (!sum) return fail(ExcCode::Ov);
       set(insn.rt(), *sum);
       break;
     }
-    case Op::Addiu:
-    case Op::Slti:
-    case Op::Sltiu: set(insn.rt(), semantics::alu(op, rs(), static_cast<std::uint32_t>(insn.imm_signed()))); break;
-    case Op::Andi:
-    case Op::Ori:
-    case Op::Xori: set(insn.rt(), semantics::alu(op, rs(), insn.imm())); break;
+    case Op::Addiu: set(insn.rt(), semantics::alu(Op::Addiu, rs(), simm())); break;
+    case Op::Slti: set(insn.rt(), semantics::alu(Op::Slti, rs(), simm())); break;
+    case Op::Sltiu: set(insn.rt(), semantics::alu(Op::Sltiu, rs(), simm())); break;
+    case Op::Andi: set(insn.rt(), semantics::alu(Op::Andi, rs(), insn.imm())); break;
+    case Op::Ori: set(insn.rt(), semantics::alu(Op::Ori, rs(), insn.imm())); break;
+    case Op::Xori: set(insn.rt(), semantics::alu(Op::Xori, rs(), insn.imm())); break;
     case Op::Lui: set(insn.rt(), insn.imm() << 16); break;
 
     case Op::Lb:
