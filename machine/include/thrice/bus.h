@@ -77,17 +77,17 @@ class Bus {
     return address < kSpace ? bus_map::kPageMap[address >> kPageBits] : Page::None;
   }
 
-  // True when every byte of [address, address + length) is plain RAM.
-  // Below the end of RAM a page is RAM or holds a port, so an access
-  // within one RAM page (nearly every one) takes one look at the map.
+  // True when every byte of [address, address + length) is plain RAM. An
+  // access within one RAM page (nearly every one) takes one look at the
+  // map; below the end of RAM any other page holds a port.
   static constexpr bool is_ram(std::uint32_t address, std::uint32_t length) {
     if (address >= board::kRamEnd || length > board::kRamEnd - address) return false;
     if (length == 0) return true;
-    const std::uint32_t last = (address + length - 1) >> kPageBits;
-    for (std::uint32_t p = address >> kPageBits; p <= last; ++p) {
-      if (bus_map::kPageMap[p] != Page::Ram) return device_free(address, length);
+    const std::uint32_t first = address >> kPageBits;
+    if (first == (address + length - 1) >> kPageBits && bus_map::kPageMap[first] == Page::Ram) [[likely]] {
+      return true;
     }
-    return true;
+    return spans_ram(address, length);
   }
 
   // The device at this address that takes a store of this kind, if any.
@@ -120,15 +120,17 @@ class Bus {
   // happens to write one byte is still a wide store.
   BusResult write(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length, AccessKind kind,
                   Port& port) {
-    if (is_ram(address, length)) {
-      for (std::uint32_t i = 0; i < length; ++i) ram_[address + i] = bytes[i];
-      return BusResult::Ram;
+    // A port byte is never RAM, so the port is looked for first: a byte
+    // store (to a port, as often as not) takes one look at the map.
+    if (length == 1) {
+      if (const Device* d = store_device(address, kind)) {
+        port = d->port;
+        return BusResult::Port;
+      }
     }
-    if (length != 1) return BusResult::Fault;
-    const Device* d = store_device(address, kind);
-    if (d == nullptr) return BusResult::Fault;
-    port = d->port;
-    return BusResult::Port;
+    if (!is_ram(address, length)) return BusResult::Fault;
+    for (std::uint32_t i = 0; i < length; ++i) ram_[address + i] = bytes[i];
+    return BusResult::Ram;
   }
 
   // Direct access for loaders and debuggers: RAM only, never a port.
@@ -147,6 +149,15 @@ class Bus {
   }
 
  private:
+  // is_ram across pages, or in a page that holds a port; the range lies
+  // below the end of RAM.
+  static constexpr bool spans_ram(std::uint32_t address, std::uint32_t length) {
+    const std::uint32_t last = (address + length - 1) >> kPageBits;
+    for (std::uint32_t p = address >> kPageBits; p <= last; ++p) {
+      if (bus_map::kPageMap[p] != Page::Ram) return device_free(address, length);
+    }
+    return true;
+  }
   // No device among the bytes of [address, address + length).
   static constexpr bool device_free(std::uint32_t address, std::uint32_t length) {
     for (const Device& d : kDevices) {
