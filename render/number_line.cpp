@@ -45,7 +45,9 @@ uint32_t digit(char c) { return static_cast<uint32_t>(c - '0'); }
 
 extern "C" {
 
-char decimal_buffer[11];
+// Word-aligned, so that every digit pair format_decimal10 writes is an
+// aligned halfword.
+alignas(4) char decimal_buffer[11];
 
 // Never written, but deliberately not const: the table belongs to the
 // initialised-data region of the memory map, the words to read-only data.
@@ -60,11 +62,16 @@ const char* number_words[30] = {
 
 char* format_decimal10(uint32_t value) {
   decimal_buffer[10] = '\0';
-  // Ten digits hold every 32-bit value, so none is ever lost: the high five
-  // digits are value / 100000 (at most 42949), the low five the rest.
-  const uint32_t high = divide_by_100000(value);
-  write_five_digits(decimal_buffer, high);
-  write_five_digits(decimal_buffer + 5, value - high * 100'000);
+  // Ten digits hold every 32-bit value, so none is ever lost: the first two
+  // are value / 10^8 (at most 42), then four for the ten-thousands of the
+  // rest and four for its last ten-thousand. Every group starts at an even
+  // position of the word-aligned buffer.
+  const uint32_t top = divide_by_100000000(value);
+  const uint32_t rest = value - top * unfolded(100'000'000);
+  const uint32_t middle = divide_by_10000(rest);
+  write_pair(decimal_buffer, top);
+  write_four_digits(decimal_buffer + 2, middle);
+  write_four_digits(decimal_buffer + 6, rest - middle * unfolded(10'000));
   return decimal_buffer;
 }
 

@@ -201,8 +201,8 @@ TEST_F(ImageRoutines, StringsCostOneStorePerByteAndMsgPutsOneMore) {
   }
 }
 
-// msg_puts goes a word at a time when the string starts on a word boundary
-// and a byte at a time otherwise; the NUL can fall on any byte of a word.
+// msg_puts goes sixteen bytes a turn when the string starts on a word
+// boundary and a byte at a time otherwise; the NUL can fall on any byte of a word.
 // Strings that end on the last byte below MSG_PORT or below the top of RAM,
 // or start right after MSG_PORT, must not make it touch what lies beyond.
 TEST_F(ImageRoutines, MsgPutsStoresEveryStringAtEveryAlignment) {
@@ -219,7 +219,9 @@ TEST_F(ImageRoutines, MsgPutsStoresEveryStringAtEveryAlignment) {
   };
   for (const Place& place : places) {
     for (std::uint32_t offset = 0; offset < 4; ++offset) {
-      for (std::size_t n = 0; n <= 9; ++n) {
+      // Up to two and a half turns of sixteen bytes: the NUL on every byte
+      // of each word, across each turn's end and into the next turn.
+      for (std::size_t n = 0; n <= 40; ++n) {
         std::string text(n, '\0');
         for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + (i + offset) % 26);
         const std::uint32_t at = place.ends_there ? place.first - static_cast<std::uint32_t>(n) - offset

@@ -75,20 +75,21 @@ std::uint64_t instructions_per_second() {
 // Interrupts after the progress line has been drawn put dots on the same
 // terminal: the line is erased first, and without the progress line's
 // bytes what is left is exactly the dots and the stop report; no draw lands
-// after a dot on its line.
+// after a dot on its line. The run ends at its third dot, not at a time, so
+// that a loaded machine only makes it take longer.
 TEST_F(Terminal, ConsoleBytesSurviveTheProgressLine) {
   const std::uint64_t rate = instructions_per_second();
   ASSERT_GT(rate, 0u);
-  // The first request after about 2 s, well after the line is first drawn;
-  // more at 2.5 s and 3 s.
+  // The first request after about 3 s at the measured rate, well after the
+  // line is first drawn at 1 s; more at 3.5 s and 4 s.
   std::string counts;
-  for (std::uint64_t tenths : {20, 25, 30}) counts += (counts.empty() ? "" : ",") + std::to_string(rate * tenths / 10);
-  const TerminalRun run = run_on_terminal(
-      {"run", test::image_path(), "--seconds", "3.5", "--format", "raw", "--status", "1", "--irq-at", counts},
-      "/dev/null");
+  for (std::uint64_t tenths : {30, 35, 40}) counts += (counts.empty() ? "" : ",") + std::to_string(rate * tenths / 10);
+  const TerminalRun run = run_on_terminal({"run", test::image_path(), "--console-bytes", "3", "--seconds", "50",
+                                           "--format", "raw", "--status", "1", "--irq-at", counts},
+                                          "/dev/null");
   ASSERT_EQ(run.status, 0) << run.screen;
   EXPECT_TRUE(std::regex_match(without_progress(run.screen),
-                               std::regex("\\.+\nthrice: stopped: time limit after [0-9]+ instructions\n")))
+                               std::regex("\\.\\.\\.\nthrice: stopped: console limit .*\n")))
       << run.screen;
   // A console dot, not the decimal point of a rate.
   const std::size_t first_dot = std::find_if(run.screen.begin() + 1, run.screen.end(), [&](const char& c) {

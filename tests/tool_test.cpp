@@ -6,24 +6,25 @@
 // by line, against `mips-linux-gnu-objdump -d -M no-aliases` of the image
 // and against what each instruction must do:
 //   1-6    reset_entry sets gp = 0, sp = 0x0000fff0 and t0/t1 to bss_start
-//          (0x760) and bss_end (0x770), the values of the image's symbols;
+//          (0x890) and bss_end (0x8a0), the values of the image's symbols;
 //   7-26   the branch to the loop test, then four turns of the zeroing loop,
-//          each `sw zero` storing one word at 0x760, 0x764, 0x768, 0x76c,
+//          each `sw zero` storing one word at 0x890, 0x894, 0x898, 0x89c,
 //          every branch followed by its delay slot (the nop) in count order
 //          and the last `bne` falling through once t0 == t1;
 //   27-28  `jal main` at 0x30 sets ra to 0x38 (idle_loop), its delay slot
-//          runs, and execution goes on at main (0x570);
+//          runs, and execution goes on at main (0x5e0);
 //   29-35  main makes its 24-byte frame (sp 0xffd8), saves s0 and ra
-//          (0x38 at 0xffec), points a0 at the banner (0x6d0, the banner's
+//          (0x38 at 0xffec), points a0 at the banner (0x800, the banner's
 //          symbol in .rodata, which holds "Mult by 3\r\n"), calls msg_puts
-//          (ra = 0x58c) and sets s0 = 3 in the call's delay slot;
+//          (ra = 0x5fc) and sets s0 = 3 in the call's delay slot;
 //   36-40  msg_puts finds the banner word-aligned (t0 = 0), so the branch to
 //          the byte loop falls through; its delay slot loads 'M' (0x4d),
 //          the word loop loads 'u' (0x75) and tests 'M'.
 // The exception trace below was checked the same way: the request made at
-// count 49 interrupts instruction 50, the delay slot at 0xa0 of the `bne` at
-// 0x9c that closes msg_puts's word loop, so EPC names the branch and Cause
-// has BD set and ExcCode 0; the handler's first four instructions follow.
+// count 47 interrupts instruction 48, the delay slot at 0x98 of the `beq` at
+// 0x94 that tests the fourth byte of msg_puts's first word, so EPC names the
+// branch and Cause has BD set and ExcCode 0; the handler's first four
+// instructions follow.
 // Both depend on the image's exact code and layout: after a change to the
 // image they are to be written anew and checked again the same way.
 #include <gtest/gtest.h>
@@ -681,22 +682,22 @@ TEST_F(ToolTrace, AWindowReadsTheSameOnEitherPath) {
 
 TEST_F(ToolTrace, AnExceptionHasItsOwnLine) {
   const fs::path trace = file("trace.txt");
-  const Invocation run = thrice_tool({"run", image(), "--irq-at", "49", "--status", "1", "--trace-from", "44",
+  const Invocation run = thrice_tool({"run", image(), "--irq-at", "47", "--status", "1", "--trace-from", "42",
                                       "--trace-count", "10", "--trace", trace.string(), "--lines", "2", "-q",
                                       "--console", "/dev/null"});
   ASSERT_TRUE(run.result.exited(0)) << run.describe();
   EXPECT_EQ(read_file(trace),
-            "        44 00000088 a0030ff0  sb v1,4080(zero)              [00000ff0]=75\n"
-            "        45 0000008c 80830003  lb v1,3(a0)                   v1=00000074\n"
-            "        46 00000090 10400004  beq v0,zero,a4\n"
-            "        47 00000094 a0020ff0  sb v0,4080(zero)              [00000ff0]=6c\n"
-            "        48 00000098 24840004  addiu a0,a0,4                 a0=000006d4\n"
-            "        49 0000009c 1460fff4  bne v1,zero,70\n"
-            "        49 000000a0 --------  exception Int epc=0000009c cause=80000000 badvaddr=00000000\n"
-            "        50 0000003c 341affff  ori k0,zero,0xffff            k0=0000ffff\n"
-            "        51 00000040 341b002e  ori k1,zero,0x2e              k1=0000002e\n"
-            "        52 00000044 a35b0000  sb k1,0(k0)                   [0000ffff]=2e\n"
-            "        53 00000048 341a0001  ori k0,zero,0x1               k0=00000001\n");
+            "        42 00000080 1060002d  beq v1,zero,138\n"
+            "        43 00000084 a0020ff0  sb v0,4080(zero)              [00000ff0]=4d\n"
+            "        44 00000088 80890003  lb t1,3(a0)                   t1=00000074\n"
+            "        45 0000008c 1100002a  beq t0,zero,138\n"
+            "        46 00000090 a0030ff0  sb v1,4080(zero)              [00000ff0]=75\n"
+            "        47 00000094 11200028  beq t1,zero,138\n"
+            "        47 00000098 --------  exception Int epc=00000094 cause=80000000 badvaddr=00000000\n"
+            "        48 0000003c 341affff  ori k0,zero,0xffff            k0=0000ffff\n"
+            "        49 00000040 341b002e  ori k1,zero,0x2e              k1=0000002e\n"
+            "        50 00000044 a35b0000  sb k1,0(k0)                   [0000ffff]=2e\n"
+            "        51 00000048 341a0001  ori k0,zero,0x1               k0=00000001\n");
 }
 
 // --- The disassembler against objdump -----------------------------------------

@@ -1,8 +1,8 @@
 // Disassembly from the encoding table, in the spelling of the GNU tools with
 // aliases off, so a trace can be read beside an objdump listing.
 #include <array>
-#include <cstdio>
 
+#include "thrice/hex.h"
 #include "thrice/instruction.h"
 
 namespace thrice {
@@ -13,16 +13,12 @@ constexpr std::array<std::string_view, 32> kRegisterNames = {
     "zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7",
     "s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "t8", "t9", "k0", "k1", "gp", "sp", "s8", "ra"};
 
-std::string hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%x", value);
-  return text;
-}
+std::string hex(std::uint32_t value) { return hex_short(value); }
 
 // Branch and jump targets are printed as bare hex addresses.
 std::string address(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%x", value);
+  std::string text;
+  append_hex(text, value, hex_digit_count(value));
   return text;
 }
 
@@ -75,8 +71,8 @@ Disassembly disassemble(std::uint32_t word, std::uint32_t pc) {
   const Encoding* e = find_encoding(word);
   if (e == nullptr) return {".word", hex(word)};
   const Instruction insn(word);
-  const std::uint32_t branch_target = pc + 4 + (static_cast<std::uint32_t>(insn.imm_signed()) << 2);
-  const std::uint32_t jump_target = ((pc + 4) & 0xF0000000) | insn.target() << 2;
+  const std::uint32_t branch_target = insn.branch_target(pc);
+  const std::uint32_t jump_target = insn.jump_target(pc);
   Disassembly d{std::string(e->mnemonic), {}};
   switch (e->format) {
     case Format::None: d.operands = trap_code(*e, insn); break;
