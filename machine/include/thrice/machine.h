@@ -275,7 +275,7 @@ class Machine {
   // boundary where Status.IEc is 1; it merges with one already pending.
   void request_interrupt() {
     state_.irq_pending = true;
-    check_at_ = 0;
+    lower_horizon();
   }
   const Counters& counters() const { return state_.counters; }
 
@@ -342,8 +342,9 @@ class Machine {
   bool execute(Instruction insn, Op op, Event* event);
 
   void schedule();
-  // The one place that brings the fast path back to its boundary checks at
-  // once: after an exception, a write to Status, a sink's stop.
+  // The one place that brings the run loop back to its boundary checks at
+  // once: after an exception, a write to Status, an interrupt request, a
+  // sink's stop.
   void lower_horizon() { check_at_ = 0; }
   // The sink asked to stop: the run ends just after the storing instruction.
   void stop_for_sink() {
