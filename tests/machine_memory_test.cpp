@@ -421,5 +421,41 @@ TEST_F(Limits, StopFlagEndsTheRunSoon) {
   }
 }
 
+// The bus's page map against the plain rule, byte by byte: a byte is RAM
+// when it lies below the end of RAM and no port sits on it; a byte store
+// reaches a port exactly at a port's address. Every address of the space
+// and past it, for access lengths within a page, across pages and wider.
+TEST(BusMap, AgreesWithTheDeviceTableAtEveryAddress) {
+  const auto byte_is_ram = [](std::uint64_t b) {
+    if (b >= board::kRamEnd) return false;
+    for (const Device& d : Bus::kDevices) {
+      if (d.address == b) return false;
+    }
+    return true;
+  };
+  for (const std::uint32_t length : {1u, 2u, 3u, 4u, 16u, 17u, 64u, 4096u}) {
+    for (std::uint32_t address = 0; address < 0x10010; ++address) {
+      bool expected = true;
+      for (std::uint64_t b = address; b < std::uint64_t{address} + length; ++b) expected = expected && byte_is_ram(b);
+      ASSERT_EQ(Bus::is_ram(address, length), expected) << std::hex << "address 0x" << address << " length " << length;
+    }
+  }
+  for (const std::uint32_t address : {0xFFFFFFF0u, 0xFFFFFFFFu, 0x80000000u}) {
+    EXPECT_FALSE(Bus::is_ram(address, 1));
+    EXPECT_FALSE(Bus::is_ram(address, 4));
+  }
+  EXPECT_TRUE(Bus::is_ram(0, board::kMsgPort));
+  EXPECT_FALSE(Bus::is_ram(0, board::kMsgPort + 1));
+  for (std::uint32_t address = 0; address < 0x10010; ++address) {
+    const Device* device = Bus::store_device(address, kStoreByte);
+    const Device* expected = nullptr;
+    for (const Device& d : Bus::kDevices) {
+      if (d.address == address) expected = &d;
+    }
+    ASSERT_EQ(device, expected) << std::hex << "address 0x" << address;
+    ASSERT_EQ(Bus::store_device(address, kStoreWide), nullptr) << std::hex << "address 0x" << address;
+  }
+}
+
 }  // namespace
 }  // namespace thrice

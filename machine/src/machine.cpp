@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "jit/translator.h"
+#include "semantics.h"
 #include "thrice/bytes.h"
 
 namespace thrice {
@@ -14,9 +15,6 @@ constexpr unsigned kLinkRegister = 31;
 constexpr std::uint32_t kPollMask = 0xFFF;  // poll the stop flag every 4096 steps
 constexpr std::uint64_t kPollSlack = 256;   // how far translated code may run past a poll
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
-
-std::uint32_t sign_extend8(std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::int8_t>(v)); }
-std::uint32_t sign_extend16(std::uint32_t v) { return static_cast<std::uint32_t>(static_cast<std::int16_t>(v)); }
 
 std::atomic<Engine> process_engine{jit::translator_built() ? Engine::Jit : Engine::Interpreter};
 
@@ -128,7 +126,7 @@ Machine& Machine::operator=(const Machine& other) {
 Engine Machine::engine() const { return jit_ != nullptr ? Engine::Jit : Engine::Interpreter; }
 
 void Machine::set_sink(PortSink* sink) {
-  if (!drain_ports()) sink_stop_ = true;
+  if (!drain_ports()) stop_for_sink();
   sink_ = sink;
   drain_ports();
 }
@@ -491,13 +489,13 @@ template <bool kDebug>
       }
     }
   };
-  auto set_hilo = [&](std::uint32_t hi, std::uint32_t lo) {
-    s.hi = hi;
-    s.lo = lo;
+  auto set_hilo = [&](semantics::HiLo result) {
+    s.hi = result.hi;
+    s.lo = result.lo;
     if constexpr (kDebug) {
       event->dest = Dest::HiLo;
-      event->dest_value = hi;
-      event->dest_value2 = lo;
+      event->dest_value = result.hi;
+      event->dest_value2 = result.lo;
     }
   };
   // Every branch and jump has one delay slot: it writes only the pc after
@@ -507,7 +505,8 @@ template <bool kDebug>
     if (taken) next_npc = target;
   };
   auto branch_target = [&] { return insn.branch_target(pc); };
-  auto effective_address = [&] { return rs() + static_cast<std::uint32_t>(insn.imm_signed()); };
+  auto simm = [&] { return static_cast<std::uint32_t>(insn.imm_signed()); };
+  auto effective_address = [&] { return rs() + simm(); };
 
   // Loads and stores check alignment and mode first (address errors), then
   // ask the bus (bus errors).
@@ -528,10 +527,7 @@ template <bool kDebug>
       case BusResult::Fault: return false;
       case BusResult::Ram: invalidate(a, length); break;
       case BusResult::Port:
-        if (!port_out(port, bytes[0])) {
-          sink_stop_ = true;
-          lower_horizon();
-        }
+        if (!port_out(port, bytes[0])) stop_for_sink();
         break;
     }
     if constexpr (kDebug) {
@@ -548,12 +544,12 @@ template <bool kDebug>
     case Op::Reserved: return fail(ExcCode::RI);
     case Op::CopUnusable: return fail(ExcCode::CpU, std::nullopt, insn.cop());
 
-    case Op::Sll: set(insn.rd(), rt() << insn.shamt()); break;
-    case Op::Srl: set(insn.rd(), rt() >> insn.shamt()); break;
-    case Op::Sra: set(insn.rd(), static_cast<std::uint32_t>(static_cast<std::int32_t>(rt()) >> insn.shamt())); break;
-    case Op::Sllv: set(insn.rd(), rt() << (rs() & 31)); break;
-    case Op::Srlv: set(insn.rd(), rt() >> (rs() & 31)); break;
-    case Op::Srav: set(insn.rd(), static_cast<std::uint32_t>(static_cast<std::int32_t>(rt()) >> (rs() & 31))); break;
+    case Op::Sll: set(insn.rd(), semantics::shift(Op::Sll, rt(), insn.shamt())); break;
+    case Op::Srl: set(insn.rd(), semantics::shift(Op::Srl, rt(), insn.shamt())); break;
+    case Op::Sra: set(insn.rd(), semantics::shift(Op::Sra, rt(), insn.shamt())); break;
+    case Op::Sllv: set(insn.rd(), semantics::shift(Op::Sllv, rt(), rs() & 31)); break;
+    case Op::Srlv: set(insn.rd(), semantics::shift(Op::Srlv, rt(), rs() & 31)); break;
+    case Op::Srav: set(insn.rd(), semantics::shift(Op::Srav, rt(), rs() & 31)); break;
     case Op::Jr: jump(true, rs()); break;
     case Op::Jalr:
       jump(true, rs());
@@ -577,72 +573,45 @@ template <bool kDebug>
         event->dest_value = rs();
       }
       break;
-    case Op::Mult: {
-      const std::int64_t p = static_cast<std::int64_t>(static_cast<std::int32_t>(rs())) * static_cast<std::int32_t>(rt());
-      set_hilo(static_cast<std::uint32_t>(static_cast<std::uint64_t>(p) >> 32), static_cast<std::uint32_t>(p));
-      break;
-    }
-    case Op::Multu: {
-      const std::uint64_t p = static_cast<std::uint64_t>(rs()) * rt();
-      set_hilo(static_cast<std::uint32_t>(p >> 32), static_cast<std::uint32_t>(p));
-      break;
-    }
-    case Op::Div: {
-      // Division never traps. By zero the R3000 leaves HI = dividend and
-      // LO = -1 or +1 by the dividend's sign; INT_MIN / -1 gives INT_MIN.
-      const auto n = static_cast<std::int32_t>(rs());
-      const auto d = static_cast<std::int32_t>(rt());
-      if (d == 0) {
-        set_hilo(rs(), n >= 0 ? 0xFFFFFFFFu : 1u);
-      } else if (rs() == 0x80000000u && d == -1) {
-        set_hilo(0, 0x80000000u);
-      } else {
-        set_hilo(static_cast<std::uint32_t>(n % d), static_cast<std::uint32_t>(n / d));
-      }
-      break;
-    }
-    case Op::Divu:
-      if (rt() == 0) {
-        set_hilo(rs(), 0xFFFFFFFFu);
-      } else {
-        set_hilo(rs() % rt(), rs() / rt());
-      }
-      break;
+    case Op::Mult: set_hilo(semantics::multiply(rs(), rt())); break;
+    case Op::Multu: set_hilo(semantics::multiply_unsigned(rs(), rt())); break;
+    case Op::Div: set_hilo(semantics::divide(rs(), rt())); break;
+    case Op::Divu: set_hilo(semantics::divide_unsigned(rs(), rt())); break;
     case Op::Add: {
-      std::int32_t sum;
-      if (__builtin_add_overflow(static_cast<std::int32_t>(rs()), static_cast<std::int32_t>(rt()), &sum)) {
-        return fail(ExcCode::Ov);
-      }
-      set(insn.rd(), static_cast<std::uint32_t>(sum));
+      const auto sum = semantics::add_signed(rs(), rt());
+      if (!sum) return fail(ExcCode::Ov);
+      set(insn.rd(), *sum);
       break;
     }
-    case Op::Addu: set(insn.rd(), rs() + rt()); break;
     case Op::Sub: {
-      std::int32_t difference;
-      if (__builtin_sub_overflow(static_cast<std::int32_t>(rs()), static_cast<std::int32_t>(rt()), &difference)) {
-        return fail(ExcCode::Ov);
-      }
-      set(insn.rd(), static_cast<std::uint32_t>(difference));
+      const auto difference = semantics::sub_signed(rs(), rt());
+      if (!difference) return fail(ExcCode::Ov);
+      set(insn.rd(), *difference);
       break;
     }
-    case Op::Subu: set(insn.rd(), rs() - rt()); break;
-    case Op::And: set(insn.rd(), rs() & rt()); break;
-    case Op::Or: set(insn.rd(), rs() | rt()); break;
-    case Op::Xor: set(insn.rd(), rs() ^ rt()); break;
-    case Op::Nor: set(insn.rd(), ~(rs() | rt())); break;
-    case Op::Slt: set(insn.rd(), static_cast<std::int32_t>(rs()) < static_cast<std::int32_t>(rt())); break;
-    case Op::Sltu: set(insn.rd(), rs() < rt()); break;
+    case Op::Addu: set(insn.rd(), semantics::alu(Op::Addu, rs(), rt())); break;
+    case Op::Subu: set(insn.rd(), semantics::alu(Op::Subu, rs(), rt())); break;
+    case Op::And: set(insn.rd(), semantics::alu(Op::And, rs(), rt())); break;
+    case Op::Or: set(insn.rd(), semantics::alu(Op::Or, rs(), rt())); break;
+    case Op::Xor: set(insn.rd(), semantics::alu(Op::Xor, rs(), rt())); break;
+    case Op::Nor: set(insn.rd(), semantics::alu(Op::Nor, rs(), rt())); break;
+    case Op::Slt: set(insn.rd(), semantics::alu(Op::Slt, rs(), rt())); break;
+    case Op::Sltu: set(insn.rd(), semantics::alu(Op::Sltu, rs(), rt())); break;
 
     // The link register is written whether or not the branch is taken; the
     // comparison uses rs as it was before the link.
-    case Op::Bltz: jump(static_cast<std::int32_t>(rs()) < 0, branch_target()); break;
-    case Op::Bgez: jump(static_cast<std::int32_t>(rs()) >= 0, branch_target()); break;
+    case Op::Bltz: jump(semantics::branch_taken(Op::Bltz, rs(), rt()), branch_target()); break;
+    case Op::Bgez: jump(semantics::branch_taken(Op::Bgez, rs(), rt()), branch_target()); break;
+    case Op::Beq: jump(semantics::branch_taken(Op::Beq, rs(), rt()), branch_target()); break;
+    case Op::Bne: jump(semantics::branch_taken(Op::Bne, rs(), rt()), branch_target()); break;
+    case Op::Blez: jump(semantics::branch_taken(Op::Blez, rs(), rt()), branch_target()); break;
+    case Op::Bgtz: jump(semantics::branch_taken(Op::Bgtz, rs(), rt()), branch_target()); break;
     case Op::Bltzal:
-      jump(static_cast<std::int32_t>(rs()) < 0, branch_target());
+      jump(semantics::branch_taken(Op::Bltzal, rs(), rt()), branch_target());
       set(kLinkRegister, pc + 8);
       break;
     case Op::Bgezal:
-      jump(static_cast<std::int32_t>(rs()) >= 0, branch_target());
+      jump(semantics::branch_taken(Op::Bgezal, rs(), rt()), branch_target());
       set(kLinkRegister, pc + 8);
       break;
 
@@ -651,22 +620,18 @@ template <bool kDebug>
       jump(true, insn.jump_target(pc));
       set(kLinkRegister, pc + 8);
       break;
-    case Op::Beq: jump(rs() == rt(), branch_target()); break;
-    case Op::Bne: jump(rs() != rt(), branch_target()); break;
-    case Op::Blez: jump(static_cast<std::int32_t>(rs()) <= 0, branch_target()); break;
-    case Op::Bgtz: jump(static_cast<std::int32_t>(rs()) > 0, branch_target()); break;
     case Op::Addi: {
-      std::int32_t sum;
-      if (__builtin_add_overflow(static_cast<std::int32_t>(rs()), insn.imm_signed(), &sum)) return fail(ExcCode::Ov);
-      set(insn.rt(), static_cast<std::uint32_t>(sum));
+      const auto sum = semantics::add_signed(rs(), simm());
+      if (!sum) return fail(ExcCode::Ov);
+      set(insn.rt(), *sum);
       break;
     }
-    case Op::Addiu: set(insn.rt(), rs() + static_cast<std::uint32_t>(insn.imm_signed())); break;
-    case Op::Slti: set(insn.rt(), static_cast<std::int32_t>(rs()) < insn.imm_signed()); break;
-    case Op::Sltiu: set(insn.rt(), rs() < static_cast<std::uint32_t>(insn.imm_signed())); break;
-    case Op::Andi: set(insn.rt(), rs() & insn.imm()); break;
-    case Op::Ori: set(insn.rt(), rs() | insn.imm()); break;
-    case Op::Xori: set(insn.rt(), rs() ^ insn.imm()); break;
+    case Op::Addiu: set(insn.rt(), semantics::alu(Op::Addiu, rs(), simm())); break;
+    case Op::Slti: set(insn.rt(), semantics::alu(Op::Slti, rs(), simm())); break;
+    case Op::Sltiu: set(insn.rt(), semantics::alu(Op::Sltiu, rs(), simm())); break;
+    case Op::Andi: set(insn.rt(), semantics::alu(Op::Andi, rs(), insn.imm())); break;
+    case Op::Ori: set(insn.rt(), semantics::alu(Op::Ori, rs(), insn.imm())); break;
+    case Op::Xori: set(insn.rt(), semantics::alu(Op::Xori, rs(), insn.imm())); break;
     case Op::Lui: set(insn.rt(), insn.imm() << 16); break;
 
     case Op::Lb:
@@ -679,23 +644,19 @@ template <bool kDebug>
       if (!address_ok(address, length)) return fail(ExcCode::AdEL, address);
       std::uint32_t value;
       if (!load(address, length, value)) return fail(ExcCode::DBE);
-      if (op == Op::Lb) value = sign_extend8(value);
-      if (op == Op::Lh) value = sign_extend16(value);
-      set(insn.rt(), value);
+      set(insn.rt(), semantics::load_extend(op, value));
       break;
     }
     // Unaligned word loads read only the bytes they merge: LWL from the
-    // address to the end of its word into the high end of rt, LWR from the
-    // start of the word to the address into the low end.
+    // address to the end of its word, LWR from the start of the word to the
+    // address.
     case Op::Lwl: {
       const std::uint32_t address = effective_address();
       if (!address_ok(address, 1)) return fail(ExcCode::AdEL, address);
       const unsigned offset = address & 3;
       std::uint32_t value;
       if (!load(address, 4 - offset, value)) return fail(ExcCode::DBE);
-      const unsigned shift = 8 * offset;
-      const std::uint32_t kept = shift == 0 ? 0 : rt() & ((1u << shift) - 1);
-      set(insn.rt(), value << shift | kept);
+      set(insn.rt(), semantics::merge_left(rt(), value, offset));
       break;
     }
     case Op::Lwr: {
@@ -704,9 +665,7 @@ template <bool kDebug>
       const unsigned offset = address & 3;
       std::uint32_t value;
       if (!load(address & ~3u, offset + 1, value)) return fail(ExcCode::DBE);
-      const unsigned bits = 8 * (offset + 1);
-      const std::uint32_t kept = bits == 32 ? 0 : rt() & ~((1u << bits) - 1);
-      set(insn.rt(), value | kept);
+      set(insn.rt(), semantics::merge_right(rt(), value, offset));
       break;
     }
     case Op::Sb:
@@ -736,8 +695,7 @@ template <bool kDebug>
       break;
     case Op::Rfe:
       if (!cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
-      // Pop the KU/IE stack; the old pair stays as it was.
-      s.status = (s.status & ~0xFu) | ((s.status >> 2) & 0xFu);
+      s.status = semantics::status_after_rfe(s.status);
       lower_horizon();
       if constexpr (kDebug) {
         event->dest = Dest::Cop0;
@@ -764,44 +722,20 @@ template <bool kDebug>
   return true;
 }
 
-// The observed path: every boundary checked, every event recorded.
-StopReason Machine::run_observed(const RunLimits& limits, Observer* observer) {
+// The one run loop. The checks made at a boundary (the schedule, the sink's
+// stop, the limits, the stop flag, exceptions and interrupts due) are made
+// once the count reaches check_at_, the horizon. Unobserved, the horizon
+// is the next count at which something acts, and whatever can change that
+// sooner (an exception, a port store the sink stops at, a write to Status,
+// an interrupt request) lowers it to the current count. Observed, the
+// horizon is one instruction: every boundary is checked, and every event
+// is recorded and handed to the observer, with breakpoints and watchpoints
+// in force.
+template <bool kObserved>
+StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
   State& s = state_;
   Event event;
-  std::uint32_t polls = 0;
-  // A run that starts on a breakpoint runs that instruction: the debugger
-  // stopped there already.
-  skip_breakpoint_ = true;
-  std::uint64_t steps = 0;
-  for (;;) {
-    // A stop the sink asked for during a step() is still owed.
-    if (sink_stop_) {
-      sink_stop_ = false;
-      return StopReason::SinkStop;
-    }
-    if (s.counters.instructions >= limits.until) return StopReason::InstructionLimit;
-    if (limits.events != 0 && steps >= limits.events) return StopReason::EventLimit;
-    if (limits.stop != nullptr && (++polls & kPollMask) == 0 && limits.stop->load(std::memory_order_relaxed)) {
-      return StopReason::StopRequested;
-    }
-    event = Event{};
-    const Outcome outcome = advance<true>(&event);
-    if (outcome == Outcome::Breakpoint) return StopReason::Breakpoint;
-    if (outcome == Outcome::Watchpoint) return StopReason::Watchpoint;
-    ++steps;
-    // The sink has every byte of this step before the observer sees it.
-    if (ports_.length != 0 && !drain_ports()) sink_stop_ = true;
-    if (observer != nullptr) observer->on_event(event);
-  }
-}
-
-// The fast path: nothing observes the run, so the checks that the slow path
-// makes at every boundary are made only when something may have changed
-// their outcome. Whatever can (an exception, a port store the sink stops
-// at, a write to Status, an interrupt request, a due fault, the limit, the
-// time to poll) brings check_at_ down to the current count.
-StopReason Machine::run_fast(const RunLimits& limits) {
-  State& s = state_;
+  Event* const record = kObserved ? &event : nullptr;
   std::uint64_t poll_at = limits.stop != nullptr ? s.counters.instructions : kNever;
   std::uint32_t polls = 0;
   const std::uint64_t first_count = s.counters.instructions;
@@ -809,6 +743,18 @@ StopReason Machine::run_fast(const RunLimits& limits) {
   std::uint64_t budget_end = kNever;
   lower_horizon();
   std::uint64_t events_at = 0;
+  // A run that starts on a breakpoint runs that instruction: the debugger
+  // stopped there already. Only the first instruction of the run may pass
+  // it; once an exception has moved the pc, a breakpoint at the vector
+  // counts.
+  if constexpr (kObserved) skip_breakpoint_ = true;
+  bool resuming = false;
+  // The observed path's step is done: the sink has every byte of it before
+  // the observer sees it.
+  const auto observed = [&] {
+    if (ports_.length != 0 && !drain_ports()) stop_for_sink();
+    if (observer != nullptr) observer->on_event(event);
+  };
   // After a translated block hands back an instruction it does not take,
   // the interpreter takes that one before translated code runs again.
   bool interpret = false;
@@ -822,21 +768,37 @@ StopReason Machine::run_fast(const RunLimits& limits) {
       const std::uint64_t now = s.counters.instructions;
       if (now >= limits.until) return StopReason::InstructionLimit;
       if (limits.events != 0) {
-        // Every exception comes back here, so the budget left is counted in
-        // instructions until the next one.
+        // Every event is an instruction retired or an exception taken, so
+        // the budget left is counted in instructions until the next
+        // exception, which comes back here.
         const std::uint64_t used = (now - first_count) + (s.counters.exceptions_total() - first_exceptions);
         if (used >= limits.events) return StopReason::EventLimit;
         budget_end = now + (limits.events - used);
       }
-      // Poll by count, and by exceptions taken, for a fault that recurs
-      // without ever retiring an instruction.
+      // Poll by count, and by checks made, for a fault that recurs without
+      // ever retiring an instruction.
       if (limits.stop != nullptr && (now >= poll_at || (++polls & kPollMask) == 0)) {
         poll_at = now + kPollMask + 1;
         if (limits.stop->load(std::memory_order_relaxed)) return StopReason::StopRequested;
       }
-      if (boundary(nullptr)) continue;
+      if constexpr (kObserved) {
+        event = Event{};
+        resuming = skip_breakpoint_;
+        skip_breakpoint_ = false;
+      }
+      if (boundary(record)) {
+        if constexpr (kObserved) observed();
+        continue;
+      }
       events_at = std::min({limits.until, s.next_event, budget_end});
-      check_at_ = std::min(events_at, poll_at);
+      check_at_ = kObserved ? now + 1 : std::min(events_at, poll_at);
+    }
+    if constexpr (kObserved) {
+      const Outcome outcome = instruction<true>(&event, resuming);
+      if (outcome == Outcome::Breakpoint) return StopReason::Breakpoint;
+      if (outcome == Outcome::Watchpoint) return StopReason::Watchpoint;
+      observed();
+      continue;
     }
     // Translated blocks run only up to the horizon: each one runs whole
     // only when it ends at or before it. The stop flag is no event of the
@@ -855,11 +817,11 @@ StopReason Machine::run_fast(const RunLimits& limits) {
 }
 
 StopReason Machine::run(const RunLimits& limits, Observer* observer) {
-  if (!drain_ports()) sink_stop_ = true;
+  if (!drain_ports()) stop_for_sink();
   const StopReason reason = observer != nullptr || !breakpoints_.empty() || !watchpoints_.empty()
-                                ? run_observed(limits, observer)
-                                : run_fast(limits);
-  if (!drain_ports()) sink_stop_ = true;
+                                ? run_loop<true>(limits, observer)
+                                : run_loop<false>(limits, nullptr);
+  if (!drain_ports()) stop_for_sink();
   return reason;
 }
 
@@ -867,7 +829,7 @@ Event Machine::step() {
   Event event;
   skip_breakpoint_ = true;
   advance<true>(&event);
-  if (!drain_ports()) sink_stop_ = true;
+  if (!drain_ports()) stop_for_sink();
   return event;
 }
 

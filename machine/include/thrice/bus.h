@@ -34,21 +34,69 @@ struct Device {
   std::uint8_t accepts;   // AccessKind bits
 };
 
+// The memory map as tables, built once at compile time.
+namespace bus_map {
+
+// The write-only byte ports: a byte store reaches them, nothing else does.
+// This table is the one statement of where the ports are.
+inline constexpr std::array<Device, 2> kDevices = {
+    Device{Port::Message, board::kMsgPort, kStoreByte},
+    Device{Port::Console, board::kConsolePort, kStoreByte},
+};
+
+// What a page of the address space holds.
+enum class Page : std::uint8_t {
+  Ram,     // every byte plain RAM
+  Device,  // a port is among its bytes; the rest is RAM or nothing
+  None,    // nothing at all
+};
+inline constexpr unsigned kPageBits = 4;
+inline constexpr std::uint32_t kPageSize = 1u << kPageBits;
+inline constexpr std::uint32_t kSpace = 0x10000;  // the 64 KiB the bus decodes
+static_assert(board::kRamEnd % kPageSize == 0 && board::kRamEnd <= kSpace);
+
+constexpr std::array<Page, kSpace / kPageSize> make_page_map() {
+  std::array<Page, kSpace / kPageSize> map{};
+  for (std::uint32_t p = 0; p < map.size(); ++p) map[p] = p * kPageSize < board::kRamEnd ? Page::Ram : Page::None;
+  for (const Device& d : kDevices) map[d.address >> kPageBits] = Page::Device;
+  return map;
+}
+inline constexpr std::array<Page, kSpace / kPageSize> kPageMap = make_page_map();
+
+}  // namespace bus_map
+
 class Bus {
  public:
-  // The write-only byte ports: a byte store reaches them, nothing else does.
-  static constexpr std::array<Device, 2> kDevices = {
-      Device{Port::Message, board::kMsgPort, kStoreByte},
-      Device{Port::Console, board::kConsolePort, kStoreByte},
-  };
+  static constexpr const std::array<Device, 2>& kDevices = bus_map::kDevices;
+  using Page = bus_map::Page;
+  static constexpr unsigned kPageBits = bus_map::kPageBits;
+  static constexpr std::uint32_t kPageSize = bus_map::kPageSize;
+  static constexpr std::uint32_t kSpace = bus_map::kSpace;
 
-  // True when every byte of [address, address + length) is plain RAM.
+  static constexpr Page page(std::uint32_t address) {
+    return address < kSpace ? bus_map::kPageMap[address >> kPageBits] : Page::None;
+  }
+
+  // True when every byte of [address, address + length) is plain RAM. An
+  // access within one RAM page (nearly every one) takes one look at the
+  // map; below the end of RAM any other page holds a port.
   static constexpr bool is_ram(std::uint32_t address, std::uint32_t length) {
     if (address >= board::kRamEnd || length > board::kRamEnd - address) return false;
-    for (const Device& d : kDevices) {
-      if (d.address >= address && d.address - address < length) return false;
+    if (length == 0) return true;
+    const std::uint32_t first = address >> kPageBits;
+    if (first == (address + length - 1) >> kPageBits && bus_map::kPageMap[first] == Page::Ram) [[likely]] {
+      return true;
     }
-    return true;
+    return spans_ram(address, length);
+  }
+
+  // The device at this address that takes a store of this kind, if any.
+  static constexpr const Device* store_device(std::uint32_t address, AccessKind kind) {
+    if (page(address) != Page::Device) return nullptr;
+    for (const Device& d : kDevices) {
+      if (d.address == address && (d.accepts & kind)) return &d;
+    }
+    return nullptr;
   }
 
   // Reads `length` bytes for a fetch or load; fails unless all are RAM.
@@ -72,17 +120,17 @@ class Bus {
   // happens to write one byte is still a wide store.
   BusResult write(std::uint32_t address, const std::uint8_t* bytes, std::uint32_t length, AccessKind kind,
                   Port& port) {
-    if (is_ram(address, length)) {
-      for (std::uint32_t i = 0; i < length; ++i) ram_[address + i] = bytes[i];
-      return BusResult::Ram;
-    }
-    for (const Device& d : kDevices) {
-      if (length == 1 && d.address == address && (d.accepts & kind)) {
-        port = d.port;
+    // A port byte is never RAM, so the port is looked for first: a byte
+    // store (to a port, as often as not) takes one look at the map.
+    if (length == 1) {
+      if (const Device* d = store_device(address, kind)) {
+        port = d->port;
         return BusResult::Port;
       }
     }
-    return BusResult::Fault;
+    if (!is_ram(address, length)) return BusResult::Fault;
+    for (std::uint32_t i = 0; i < length; ++i) ram_[address + i] = bytes[i];
+    return BusResult::Ram;
   }
 
   // Direct access for loaders and debuggers: RAM only, never a port.
@@ -101,6 +149,23 @@ class Bus {
   }
 
  private:
+  // is_ram across pages, or in a page that holds a port; the range lies
+  // below the end of RAM.
+  static constexpr bool spans_ram(std::uint32_t address, std::uint32_t length) {
+    const std::uint32_t last = (address + length - 1) >> kPageBits;
+    for (std::uint32_t p = address >> kPageBits; p <= last; ++p) {
+      if (bus_map::kPageMap[p] != Page::Ram) return device_free(address, length);
+    }
+    return true;
+  }
+  // No device among the bytes of [address, address + length).
+  static constexpr bool device_free(std::uint32_t address, std::uint32_t length) {
+    for (const Device& d : kDevices) {
+      if (d.address >= address && d.address - address < length) return false;
+    }
+    return true;
+  }
+
   std::array<std::uint8_t, board::kRamEnd> ram_{};
 };
 

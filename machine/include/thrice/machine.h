@@ -275,7 +275,7 @@ class Machine {
   // boundary where Status.IEc is 1; it merges with one already pending.
   void request_interrupt() {
     state_.irq_pending = true;
-    check_at_ = 0;
+    lower_horizon();
   }
   const Counters& counters() const { return state_.counters; }
 
@@ -336,15 +336,21 @@ class Machine {
   Outcome advance(Event* event);
   template <bool kDebug>
   Outcome instruction(Event* event, bool skip_breakpoint);
-  StopReason run_observed(const RunLimits& limits, Observer* observer);
-  StopReason run_fast(const RunLimits& limits);
+  template <bool kObserved>
+  StopReason run_loop(const RunLimits& limits, Observer* observer);
   template <bool kDebug>
   bool execute(Instruction insn, Op op, Event* event);
 
   void schedule();
-  // The one place that brings the fast path back to its boundary checks at
-  // once: after an exception, a write to Status, a sink's stop.
+  // The one place that brings the run loop back to its boundary checks at
+  // once: after an exception, a write to Status, an interrupt request, a
+  // sink's stop.
   void lower_horizon() { check_at_ = 0; }
+  // The sink asked to stop: the run ends just after the storing instruction.
+  void stop_for_sink() {
+    sink_stop_ = true;
+    lower_horizon();
+  }
   void raise(ExcCode code, std::optional<std::uint32_t> badvaddr = std::nullopt, unsigned ce = 0);
   void take_exception(ExcCode code, std::optional<std::uint32_t> badvaddr, unsigned ce, Event* event);
   void take_injected(ExcCode kind, Event* event);

@@ -53,10 +53,7 @@ struct Access {
   static std::uint8_t* code_words(Machine& m) { return m.code_words_.data(); }
   static bool recurring(const Machine& m, std::uint32_t pc) { return m.decode_cache_[pc >> 2].recurring; }
   static bool port_out(Machine& m, Port port, std::uint8_t byte) { return m.port_out(port, byte); }
-  static void stop_for_sink(Machine& m) {
-    m.sink_stop_ = true;
-    m.lower_horizon();
-  }
+  static void stop_for_sink(Machine& m) { m.stop_for_sink(); }
   static void invalidate(Machine& m, std::uint32_t address, std::uint32_t length) { m.invalidate(address, length); }
 };
 

@@ -606,11 +606,9 @@ class X86Translator final : public Translator, private CodeGenerator {
     const AccessKind kind = g.op == Op::Sb ? kStoreByte : kStoreWide;
     if (insn.rs() == 0) {
       const auto a = static_cast<std::uint32_t>(insn.imm_signed());
-      for (const Device& d : Bus::kDevices) {
-        if (length == 1 && d.address == a && (d.accepts & kind)) {
-          emit_port_store(i, d.port, insn.rt());
-          return;
-        }
+      if (const Device* d = length == 1 ? Bus::store_device(a, kind) : nullptr) {
+        emit_port_store(i, d->port, insn.rt());
+        return;
       }
       if ((a & (length - 1)) != 0 || !Bus::is_ram(a, length)) {
         jmp(before(i), T_NEAR);
