@@ -255,6 +255,15 @@ thrice_cosim_status create(const std::function<thrice::LoadedImage()>& load, con
   return status;
 }
 
+// Steps the model by one event and hands it to the caller's struct, if one
+// was given.
+thrice_cosim_event step_event(thrice_cosim* cosim, thrice_cosim_event* event, size_t event_size) {
+  if (event != nullptr) check_size("event", event_size, sizeof(thrice_cosim_event));
+  const thrice_cosim_event e = cosim->step();
+  copy_event(e, event);
+  return e;
+}
+
 }  // namespace
 
 extern "C" {
@@ -302,8 +311,7 @@ thrice_cosim_status thrice_cosim_reset(thrice_cosim* cosim) {
 
 thrice_cosim_status thrice_cosim_step(thrice_cosim* cosim, thrice_cosim_event* event, size_t event_size) {
   return guarded(cosim, [&] {
-    if (event != nullptr) check_size("event", event_size, sizeof(thrice_cosim_event));
-    copy_event(cosim->step(), event);
+    step_event(cosim, event, event_size);
     return THRICE_COSIM_OK;
   });
 }
@@ -314,9 +322,7 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
   return guarded(cosim, [&] {
     check_not_null(record, "record");
     check_size("retirement", record_size, sizeof(thrice_cosim_retirement));
-    if (event != nullptr) check_size("event", event_size, sizeof(thrice_cosim_event));
-    const thrice_cosim_event e = cosim->step();
-    copy_event(e, event);
+    const thrice_cosim_event e = step_event(cosim, event, event_size);
     const thrice_cosim_retirement& r = *record;
     if (e.kind == THRICE_COSIM_EXCEPTION) {
       return mismatch(cosim, differs(e, "event", "exception " + exc_text(e.exc_code) + " epc=" + hex8(e.epc) +
@@ -356,9 +362,7 @@ thrice_cosim_status thrice_cosim_check_exception(thrice_cosim* cosim, const thri
   return guarded(cosim, [&] {
     check_not_null(record, "record");
     check_size("exception", record_size, sizeof(thrice_cosim_exception));
-    if (event != nullptr) check_size("event", event_size, sizeof(thrice_cosim_event));
-    const thrice_cosim_event e = cosim->step();
-    copy_event(e, event);
+    const thrice_cosim_event e = step_event(cosim, event, event_size);
     const thrice_cosim_exception& r = *record;
     if (e.kind == THRICE_COSIM_RETIRED) {
       return mismatch(cosim, differs(e, "event", "retirement", "exception " + exc_text(r.exc_code) + " at " + hex8(r.pc)));

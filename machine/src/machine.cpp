@@ -86,22 +86,9 @@ Machine::Machine(MachineConfig config)
 
 Machine::~Machine() = default;
 
-Machine::Machine(const Machine& other)
-    : config_(other.config_),
-      state_(other.state_),
-      sink_(other.sink_),
-      ports_(other.ports_),
-      code_words_(other.code_words_),
-      sink_stop_(other.sink_stop_),
-      check_at_(other.check_at_),
-      decode_cache_(other.decode_cache_),
-      breakpoints_(other.breakpoints_),
-      watchpoints_(other.watchpoints_),
-      watch_hit_(other.watch_hit_),
-      watch_hit_length_(other.watch_hit_length_),
-      skip_breakpoint_(other.skip_breakpoint_) {
-  if (other.jit_ != nullptr) jit_ = jit::make_translator(*this);
-}
+// A copy continues exactly as the original would, with a translator of
+// its own: translated code names the machine it was made for.
+Machine::Machine(const Machine& other) { *this = other; }
 
 Machine& Machine::operator=(const Machine& other) {
   if (this == &other) return *this;
