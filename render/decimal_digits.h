@@ -1,9 +1,10 @@
 // The arithmetic behind format_decimal10, without a single division: the
-// R3000 spends 35 cycles on a DIVU and 12 on a MULTU, and each step below is
-// one MULTU. Every result equals that of the division it replaces, for every
-// input the comment allows; a host test checks each one over its whole range.
-// The digits go out two at a time, as halfwords from a table of the hundred
-// digit pairs, so the ten digits take five stores.
+// R3000 spends 35 cycles on a DIVU and 12 on a MULTU. One MULTU turns the
+// value into a fixed-point fraction, and each further one moves the next two
+// digits out of it. Every digit equals the one division would give, for
+// every 32-bit value; a host test checks them all. The digits go out two at
+// a time, as halfwords from a table of the hundred digit pairs, so the ten
+// digits take five stores.
 #pragma once
 
 #include <stdint.h>
@@ -17,22 +18,6 @@ namespace thrice {
 inline uint32_t unfolded(uint32_t value) {
   asm("" : "+r"(value));
   return value;
-}
-
-// value / 100,000,000 for every 32-bit value. value / 10^8 is
-// (value / 256) / 390625, and for x below 2^24, x / 390625 is x * M / 2^50
-// with M = ceil(2^50 / 390625) = 2882303762: the excess of M * 390625 over
-// 2^50 is 188626, below 2^(50 - 24), so the product never reaches the next
-// quotient.
-inline constexpr uint32_t divide_by_100000000(uint32_t value) {
-  return static_cast<uint32_t>((uint64_t{value >> 8} * 2882303762u) >> 50);
-}
-
-// value / 10,000 for every value below 10^8 (below 2^27): value * M / 2^45
-// with M = ceil(2^45 / 10^4) = 3518437209, whose excess of M * 10^4 over
-// 2^45, 1168, is below 2^(45 - 27).
-inline constexpr uint32_t divide_by_10000(uint32_t value) {
-  return static_cast<uint32_t>((uint64_t{value} * 3518437209u) >> 45);
 }
 
 // The hundred digit pairs "00" to "99", pair p at 2 * p, aligned for
@@ -59,19 +44,40 @@ inline void write_pair(char* out, uint32_t pair) {
   asm("" : : "m"(*reinterpret_cast<const char(*)[2]>(out)));
 }
 
-// The four decimal digits of part, below 10,000, as characters into out[0]
-// to out[3]; out is halfword-aligned. part * ceil(2^32 / 100) is part / 100
-// in 32.32 fixed point: the high word is the first pair, and multiplying the
-// fraction by 100 moves the second pair into the high word. Rounding the
-// scale up adds less than 0.04 * part, so below 400, to the product, and
-// below 40,000 after the multiplication by 100; the exact fraction lies at
-// least 2^32 / 100 below the next pair the first time and 2^32 the second,
-// far more than either excess.
-inline void write_four_digits(char* out, uint32_t part) {
-  const uint64_t product = uint64_t{part} * 42949673u;
-  write_pair(out, static_cast<uint32_t>(product >> 32));
-  const uint64_t next = uint64_t{static_cast<uint32_t>(product)} * unfolded(100);
-  write_pair(out + 2, static_cast<uint32_t>(next >> 32));
+// The next two digits of a 0.32 fixed-point fraction into out[0] and
+// out[1]: fraction * 100 has them as its high word and what is left of the
+// fraction as its low word, which is returned.
+inline uint32_t write_next_pair(char* out, uint32_t fraction) {
+  const uint64_t next = uint64_t{fraction} * unfolded(100);
+  write_pair(out, static_cast<uint32_t>(next >> 32));
+  return static_cast<uint32_t>(next);
+}
+
+// The ten decimal digits of value, leading zeros included, as characters
+// into out[0] to out[9]; out is halfword-aligned.
+//
+// With q = value / 10^8 (at most 42) and r = value mod 10^8, the product
+// P = value * M with M = ceil(2^58 / 10^8) = 2882303762 is value / 10^8 in
+// 6.58 fixed point, a little high: M * 10^8 exceeds 2^58 by 48288256, so
+// P / 2^58 = q + r / 10^8 + e with 0 <= e < 2^32 * 0.483 / 2^58 < 7.2e-9.
+// - The first pair. r / 10^8 + e <= 1 - 10^-8 + e < 1, so P >> 58 is q.
+// - The fraction. Bits 57 to 26 of P are floor(2^32 * (r / 10^8 + e)), so
+//   one more, f, lies above 2^32 * r / 10^8 and below it plus
+//   2^32 * e + 1 < 32: f is in [2^32 * r / 10^8, 2^32 * (r + 1) / 10^8),
+//   an interval 42.9 wide. Since r / 10^8 + e < 1 - 2.8e-9, f is at most
+//   2^32 - 12: the one more never carries out of the word.
+// - The other four pairs. Multiplying f by 100 puts the next pair in the
+//   high word and leaves the rest of the fraction in the low one, so the
+//   four high words are the base-100 digits of floor(10^8 * f / 2^32),
+//   which is r by the bounds on f.
+inline void write_ten_digits(char* out, uint32_t value) {
+  const uint64_t product = uint64_t{value} * 2882303762u;
+  write_pair(out, static_cast<uint32_t>(product >> 58));
+  uint32_t fraction = static_cast<uint32_t>(product >> 26) + 1;
+  fraction = write_next_pair(out + 2, fraction);
+  fraction = write_next_pair(out + 4, fraction);
+  fraction = write_next_pair(out + 6, fraction);
+  write_next_pair(out + 8, fraction);
 }
 
 }  // namespace thrice

@@ -60,18 +60,12 @@ const char* number_words[30] = {
     "fifty",   "sixty",   "seventy",   "eighty",   "ninety",
 };
 
-char* format_decimal10(uint32_t value) {
+// Kept out of line: print_number_line calls it, so a breakpoint on it or a
+// trace sees every line's call.
+[[gnu::noinline]] char* format_decimal10(uint32_t value) {
   decimal_buffer[10] = '\0';
-  // Ten digits hold every 32-bit value, so none is ever lost: the first two
-  // are value / 10^8 (at most 42), then four for the ten-thousands of the
-  // rest and four for its last ten-thousand. Every group starts at an even
-  // position of the word-aligned buffer.
-  const uint32_t top = divide_by_100000000(value);
-  const uint32_t rest = value - top * unfolded(100'000'000);
-  const uint32_t middle = divide_by_10000(rest);
-  write_pair(decimal_buffer, top);
-  write_four_digits(decimal_buffer + 2, middle);
-  write_four_digits(decimal_buffer + 6, rest - middle * unfolded(10'000));
+  // Ten digits hold every 32-bit value, so none is ever lost.
+  write_ten_digits(decimal_buffer, value);
   return decimal_buffer;
 }
 

@@ -1,45 +1,20 @@
 // The arithmetic inside format_decimal10, compiled for the host from the
-// image's own header: each multiplication by a reciprocal against the
-// division it replaces, over the whole range the image gives it.
+// image's own header, against plain decimal counting over every 32-bit
+// value.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "render/decimal_digits.h"
 
 namespace thrice {
 namespace {
-
-// divide_by_100000000 is non-decreasing in its argument, as every step of it
-// is. A non-decreasing function that equals value / 10^8 at the first and
-// the last value of every block [q * 10^8, q * 10^8 + 10^8 - 1] equals it on
-// the whole block, so checking both ends of every block, the last one cut
-// short at 2^32 - 1, checks every 32-bit value.
-TEST(DecimalDigits, DivideBy100000000IsExactForEvery32BitValue) {
-  constexpr std::uint64_t kDivisor = 100'000'000;
-  constexpr std::uint64_t kTop = 0xFFFFFFFFu;
-  std::uint32_t previous = 0;
-  for (std::uint64_t q = 0; q * kDivisor <= kTop; ++q) {
-    const std::uint64_t first = q * kDivisor;
-    const std::uint64_t last = std::min(first + kDivisor - 1, kTop);
-    ASSERT_EQ(divide_by_100000000(static_cast<std::uint32_t>(first)), q) << first;
-    ASSERT_EQ(divide_by_100000000(static_cast<std::uint32_t>(last)), q) << last;
-    ASSERT_GE(divide_by_100000000(static_cast<std::uint32_t>(first)), previous);
-    previous = divide_by_100000000(static_cast<std::uint32_t>(last));
-  }
-  // The monotony the argument rests on, sampled across the range.
-  for (std::uint64_t v = 0; v + 7919 <= kTop; v += 7919)
-    ASSERT_LE(divide_by_100000000(static_cast<std::uint32_t>(v)),
-              divide_by_100000000(static_cast<std::uint32_t>(v + 7919)))
-        << v;
-}
-
-// Every input divide_by_10000 can get: the rest below 10^8.
-TEST(DecimalDigits, DivideBy10000IsExactForEveryValueBelow100000000) {
-  for (std::uint32_t value = 0; value < 100'000'000; ++value)
-    ASSERT_EQ(divide_by_10000(value), value / 10'000) << value;
-}
 
 TEST(DecimalDigits, ThePairTableHoldsEveryPairInOrder) {
   for (int p = 0; p < 100; ++p) {
@@ -48,18 +23,62 @@ TEST(DecimalDigits, ThePairTableHoldsEveryPairInOrder) {
   }
 }
 
-// Every input write_four_digits can get, checked digit by digit against the
-// remainders of division, into a halfword-aligned buffer as in the image.
-TEST(DecimalDigits, FourDigitsAreExactForEveryPartBelow10000) {
-  for (std::uint32_t part = 0; part < 10'000; ++part) {
-    alignas(4) char out[5] = "????";
-    write_four_digits(out, part);
-    std::uint32_t rest = part;
-    for (int i = 3; i >= 0; --i) {
-      ASSERT_EQ(out[i], static_cast<char>('0' + rest % 10)) << part << " digit " << i;
-      rest /= 10;
-    }
-    ASSERT_EQ(out[4], '\0') << "wrote past the four digits for " << part;
+// The ten digits of value by division, the plain way.
+std::array<char, 10> reference_digits(std::uint64_t value) {
+  std::array<char, 10> digits{};
+  for (int i = 9; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return digits;
+}
+
+// One more in decimal, carrying from the units digit up.
+void count_up(std::array<char, 10>& digits) {
+  for (int i = 9; i >= 0 && ++digits[i] > '9'; --i) digits[i] = '0';
+}
+
+// Checks write_ten_digits for every value in [first, last] against a
+// decimal counter; returns the first value that differs, as text, or "".
+std::string first_mismatch(std::uint64_t first, std::uint64_t last) {
+  std::array<char, 10> expected = reference_digits(first);
+  for (std::uint64_t value = first; value <= last; ++value) {
+    alignas(4) char out[12] = "???????????";
+    write_ten_digits(out, static_cast<std::uint32_t>(value));
+    if (std::memcmp(out, expected.data(), expected.size()) != 0 || out[10] != '?')
+      return std::to_string(value) + " gave " + std::string(out, 11);
+    count_up(expected);
+  }
+  return "";
+}
+
+// Every 32-bit value, in one block per hardware thread.
+TEST(DecimalDigits, TenDigitsAreExactForEvery32BitValue) {
+  constexpr std::uint64_t kValues = std::uint64_t{1} << 32;
+  const std::uint64_t workers = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::string> mismatches(workers);
+  std::vector<std::thread> threads;
+  for (std::uint64_t w = 0; w < workers; ++w) {
+    const std::uint64_t first = kValues * w / workers;
+    const std::uint64_t last = kValues * (w + 1) / workers - 1;
+    threads.emplace_back([&mismatches, w, first, last] { mismatches[w] = first_mismatch(first, last); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& mismatch : mismatches) EXPECT_EQ(mismatch, "");
+}
+
+// Values where a digit group turns over, and both ends of the range: a
+// short table that names the value that fails.
+TEST(DecimalDigits, TenDigitsAtTheEdges) {
+  const std::uint32_t values[] = {
+      0u,          1u,          9u,          10u,         99u,         100u,        9'999u,
+      10'000u,     999'999u,    1'000'000u,  99'999'999u, 100'000'000u, 100'000'001u, 199'999'999u,
+      200'000'000u, 999'999'999u, 1'000'000'000u, 4'199'999'999u, 4'200'000'000u, 4'294'967'295u};
+  for (std::uint32_t value : values) {
+    alignas(4) char out[10];
+    write_ten_digits(out, value);
+    const std::array<char, 10> expected = reference_digits(value);
+    EXPECT_EQ(std::string(out, 10), std::string(expected.data(), 10)) << value;
   }
 }
 
