@@ -43,6 +43,10 @@ set(image_cxx_flags
   -mno-check-zero-division
   # Address 0 and the ports below 4 KiB are ordinary addresses on this board.
   -fno-delete-null-pointer-checks --param=min-pagesize=0
+  # The R3000 has no vector unit: the vectoriser would pack neighbouring
+  # halfword stores of digit pairs into word stores, paying a shift and an
+  # or for each pair that one halfword store writes as it is.
+  -fno-tree-slp-vectorize
   -Wall -Wextra -Wpedantic)
 set(image_asm_flags
   ${image_target_flags}

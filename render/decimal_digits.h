@@ -35,22 +35,24 @@ inline constexpr DigitPairs digit_pairs = [] {
   return pairs;
 }();
 
-// The two digit characters of pair, below 100, into out[0] and out[1]; out
-// is halfword-aligned, so the copy is one halfword load and store. The empty
-// asm reads the pair just stored: without it the compiler merges neighbouring
-// pairs into word stores and pays a shift and an or for each.
-inline void write_pair(char* out, uint32_t pair) {
-  __builtin_memcpy(__builtin_assume_aligned(out, 2), __builtin_assume_aligned(&digit_pairs.text[2 * pair], 2), 2);
-  asm("" : : "m"(*reinterpret_cast<const char(*)[2]>(out)));
+// The two digit characters of pair, below 100, as one halfword.
+inline uint16_t pair_text(uint32_t pair) {
+  uint16_t text;
+  __builtin_memcpy(&text, __builtin_assume_aligned(&digit_pairs.text[2 * pair], 2), 2);
+  return text;
 }
 
-// The next two digits of a 0.32 fixed-point fraction into out[0] and
-// out[1]: fraction * 100 has them as its high word and what is left of the
-// fraction as its low word, which is returned.
-inline uint32_t write_next_pair(char* out, uint32_t fraction) {
+// The halfword of two digit characters into out[0] and out[1]; out is
+// halfword-aligned, so this is one halfword store.
+inline void store_pair(char* out, uint16_t text) { __builtin_memcpy(__builtin_assume_aligned(out, 2), &text, 2); }
+
+// The next pair of digits of a 0.32 fixed-point fraction, and the fraction
+// left after it: fraction * 100 has the pair as its high word and the rest
+// as its low word.
+inline uint32_t next_pair(uint32_t& fraction) {
   const uint64_t next = uint64_t{fraction} * unfolded(100);
-  write_pair(out, static_cast<uint32_t>(next >> 32));
-  return static_cast<uint32_t>(next);
+  fraction = static_cast<uint32_t>(next);
+  return static_cast<uint32_t>(next >> 32);
 }
 
 // The ten decimal digits of value, leading zeros included, as characters
@@ -72,12 +74,22 @@ inline uint32_t write_next_pair(char* out, uint32_t fraction) {
 //   which is r by the bounds on f.
 inline void write_ten_digits(char* out, uint32_t value) {
   const uint64_t product = uint64_t{value} * 2882303762u;
-  write_pair(out, static_cast<uint32_t>(product >> 58));
   uint32_t fraction = static_cast<uint32_t>(product >> 26) + 1;
-  fraction = write_next_pair(out + 2, fraction);
-  fraction = write_next_pair(out + 4, fraction);
-  fraction = write_next_pair(out + 6, fraction);
-  write_next_pair(out + 8, fraction);
+  uint16_t first = pair_text(static_cast<uint32_t>(product >> 58));
+  uint16_t second = pair_text(next_pair(fraction));
+  uint16_t third = pair_text(next_pair(fraction));
+  uint16_t fourth = pair_text(next_pair(fraction));
+  uint16_t fifth = pair_text(next_pair(fraction));
+  // All five pairs are looked up before any is stored. Left to itself, the
+  // compiler stores each pair right after its load, and on the R3000 the
+  // load delay between them is a NOP each time; looked up while the
+  // multiplications run, the loads cost nothing extra.
+  asm("" : "+r"(first), "+r"(second), "+r"(third), "+r"(fourth), "+r"(fifth));
+  store_pair(out, first);
+  store_pair(out + 2, second);
+  store_pair(out + 4, third);
+  store_pair(out + 6, fourth);
+  store_pair(out + 8, fifth);
 }
 
 }  // namespace thrice

@@ -10,35 +10,51 @@ namespace thrice {
 
 namespace {
 
-// The value of the digit character c.
-uint32_t digit(char c) { return static_cast<uint32_t>(c - '0'); }
+// The words for digit characters. Each is written as the table's address
+// plus an offset so that the compiler folds the - '0' into the load's
+// offset instead of subtracting it from every digit.
+
+// The word for the digit character c: "" for '0', "one" to "nine".
+const char* word(char c) { return *(number_words + (c - '0')); }
+
+// The word for ten plus the digit character c: "ten" to "nineteen".
+const char* teen_word(char c) { return *(number_words + (10 + c - '0')); }
+
+// The word for the tens digit character c: "twenty" to "ninety" for '2' to
+// '9'.
+const char* tens_word(char c) { return *(number_words + (20 + c - '0')); }
 
 // The words of one three-digit group of the value, millions or thousands:
 // its hundreds, tens and units digits are d[0], d[1] and d[2]. `scale` is the
 // group's name after a text that already ends in a space ("million "),
 // `spaced_scale` the same after a number word (" million ").
 [[gnu::always_inline]] inline void print_group(const char* d, const char* scale, const char* spaced_scale) {
-  const uint32_t hundreds = digit(d[0]);
-  const uint32_t tens = digit(d[1]);
-  const uint32_t units = digit(d[2]);
-  if (hundreds != 0) {
-    msg_puts(number_words[hundreds]);
+  const char hundreds = d[0];
+  const char tens = d[1];
+  const char units = d[2];
+  if (hundreds != '0') {
+    msg_puts(word(hundreds));
     msg_puts(" hundred ");
-    if (tens == 0 && units == 0) msg_puts(scale);
+    if (tens == '0' && units == '0') msg_puts(scale);
   }
   // What is left of the group below twenty: one word from "one" to
   // "nineteen", or nothing.
-  uint32_t below_twenty = 10 * tens + units;
-  if (tens >= 2) {
-    msg_puts(number_words[20 + tens]);
+  if (tens >= '2') {
+    msg_puts(tens_word(tens));
     msg_putc(' ');
-    below_twenty = units;
-    if (units == 0) msg_puts(scale);
-  }
-  if (below_twenty != 0) {
-    msg_puts(number_words[below_twenty]);
+    if (units == '0') {
+      msg_puts(scale);
+      return;
+    }
+  } else if (tens == '1') {
+    msg_puts(teen_word(units));
     msg_puts(spaced_scale);
+    return;
+  } else if (units == '0') {
+    return;
   }
+  msg_puts(word(units));
+  msg_puts(spaced_scale);
 }
 
 }  // namespace
@@ -79,8 +95,8 @@ void print_number_line(uint32_t value) {
   msg_puts(": ");
 
   // Billions: the digit is 1 to 4.
-  if (digit(d[0]) != 0) {
-    msg_puts(number_words[digit(d[0])]);
+  if (d[0] != '0') {
+    msg_puts(word(d[0]));
     msg_puts(" billion ");
   }
 
@@ -90,21 +106,24 @@ void print_number_line(uint32_t value) {
   print_group(d + 4, "thousand ", " thousand ");
 
   // Hundreds, tens and units.
-  const uint32_t hundreds = digit(d[7]);
-  const uint32_t tens = digit(d[8]);
-  const uint32_t units = digit(d[9]);
-  if (hundreds != 0) {
-    msg_puts(number_words[hundreds]);
+  const char hundreds = d[7];
+  const char tens = d[8];
+  const char units = d[9];
+  if (hundreds != '0') {
+    msg_puts(word(hundreds));
     msg_puts(" hundred ");
   }
-  uint32_t below_twenty = 10 * tens + units;
-  if (tens >= 2) {
-    msg_puts(number_words[20 + tens]);
+  // The units word is printed also when it is the empty word, which puts
+  // only its 0x00 on the port.
+  if (tens >= '2') {
+    msg_puts(tens_word(tens));
     msg_putc(' ');
-    below_twenty = units;
+    msg_puts(word(units));
+  } else if (tens == '1') {
+    msg_puts(teen_word(units));
+  } else {
+    msg_puts(word(units));
   }
-  // Printed also when it is 0: the empty word puts only its 0x00 on the port.
-  msg_puts(number_words[below_twenty]);
 
   msg_putc('\r');
   msg_putc('\n');
