@@ -11,38 +11,40 @@ namespace thrice {
 namespace {
 
 // The words for digit characters. Each is written as the table's address
-// plus an offset so that the compiler folds the - '0' into the load's
-// offset instead of subtracting it from every digit.
+// plus an offset, so that the compiler folds the - '0' into the load's
+// offset instead of subtracting it from every digit. The digit tests below
+// compare characters too, and mark as likely what most values take: a digit
+// that is not 0, a tens digit of 2 or more.
 
 // The word for the digit character c: "" for '0', "one" to "nine".
 const char* word(char c) { return *(number_words + (c - '0')); }
 
 // The word for ten plus the digit character c: "ten" to "nineteen".
-const char* teen_word(char c) { return *(number_words + (10 + c - '0')); }
+const char* teen_word(char c) { return *(number_words + 10 + (c - '0')); }
 
 // The word for the tens digit character c: "twenty" to "ninety" for '2' to
 // '9'.
-const char* tens_word(char c) { return *(number_words + (20 + c - '0')); }
+const char* tens_word(char c) { return *(number_words + 20 + (c - '0')); }
 
 // The words of one three-digit group of the value, millions or thousands:
-// its hundreds, tens and units digits are d[0], d[1] and d[2]. `scale` is the
-// group's name after a text that already ends in a space ("million "),
-// `spaced_scale` the same after a number word (" million ").
-[[gnu::always_inline]] inline void print_group(const char* d, const char* scale, const char* spaced_scale) {
+// its hundreds, tens and units digits are d[0], d[1] and d[2], and `zero` is
+// the character '0'. A group that is not zero ends with its name: `scale`
+// after a text that already ends in a space ("million "), `spaced_scale`
+// after a number word (" million ").
+[[gnu::always_inline]] inline void print_group(const char* d, const char* scale, const char* spaced_scale, int zero) {
   const char hundreds = d[0];
   const char tens = d[1];
   const char units = d[2];
-  if (hundreds != '0') {
+  if (hundreds != zero) [[likely]] {
     msg_puts(word(hundreds));
     msg_puts(" hundred ");
-    if (tens == '0' && units == '0') msg_puts(scale);
   }
   // What is left of the group below twenty: one word from "one" to
   // "nineteen", or nothing.
-  if (tens >= '2') {
+  if (tens >= '2') [[likely]] {
     msg_puts(tens_word(tens));
     msg_putc(' ');
-    if (units == '0') {
+    if (units == zero) {
       msg_puts(scale);
       return;
     }
@@ -50,7 +52,9 @@ const char* tens_word(char c) { return *(number_words + (20 + c - '0')); }
     msg_puts(teen_word(units));
     msg_puts(spaced_scale);
     return;
-  } else if (units == '0') {
+  } else if (units == zero) {
+    // Nothing below twenty: the name follows " hundred ", if anything.
+    if (hundreds != zero) msg_puts(scale);
     return;
   }
   msg_puts(word(units));
@@ -91,39 +95,39 @@ void print_number_line(uint32_t value) {
   // arithmetic the line takes: d[0] is value / 1,000,000,000, d[1] the
   // hundreds of millions, and so on down to the units in d[9].
   const char* d = format_decimal10(value);
+  // The character '0', kept in a register for the whole line: compared with
+  // a register, a digit is one branch; compared with the constant, it takes
+  // a load of the constant before each branch.
+  const int zero = static_cast<int>(unfolded('0'));
   msg_puts(d);
   msg_puts(": ");
 
   // Billions: the digit is 1 to 4.
-  if (d[0] != '0') {
+  if (d[0] != zero) [[likely]] {
     msg_puts(word(d[0]));
     msg_puts(" billion ");
   }
 
   // Millions, then thousands. "million " and "thousand " without their
   // leading space follow a text that already ends in one.
-  print_group(d + 1, "million ", " million ");
-  print_group(d + 4, "thousand ", " thousand ");
+  print_group(d + 1, "million ", " million ", zero);
+  print_group(d + 4, "thousand ", " thousand ", zero);
 
   // Hundreds, tens and units.
   const char hundreds = d[7];
   const char tens = d[8];
   const char units = d[9];
-  if (hundreds != '0') {
+  if (hundreds != zero) [[likely]] {
     msg_puts(word(hundreds));
     msg_puts(" hundred ");
   }
   // The units word is printed also when it is the empty word, which puts
   // only its 0x00 on the port.
-  if (tens >= '2') {
+  if (tens >= '2') [[likely]] {
     msg_puts(tens_word(tens));
     msg_putc(' ');
-    msg_puts(word(units));
-  } else if (tens == '1') {
-    msg_puts(teen_word(units));
-  } else {
-    msg_puts(word(units));
   }
+  msg_puts(tens == '1' ? teen_word(units) : word(units));
 
   msg_putc('\r');
   msg_putc('\n');
