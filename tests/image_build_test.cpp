@@ -1,8 +1,10 @@
 // Checks the built demo image as a file: its ELF header, its three segments,
 // the words at the two entry addresses, where each routine and datum landed,
-// and the post-link sealing tool. Nothing here runs the image.
+// which routines call which, and the post-link sealing tool. Nothing here
+// runs the image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -282,6 +284,34 @@ TEST_F(ImageTest, FixedTextsAreInRodata) {
   for (const char* text : {"Mult by 3\r\n", ": ", " billion ", " hundred ", "million ",
                            " million ", "thousand ", " thousand "})
     EXPECT_NE(contents.find(std::string(text) + '\0'), std::string::npos) << '"' << text << '"';
+}
+
+// Each routine reaches the routines its interface names through a call of
+// its own (JAL, or J for a call in tail position), so a breakpoint or a
+// trace on a callee sees every use: the compiler may not fold
+// format_decimal10 or a port routine into its caller.
+TEST_F(ImageTest, RoutinesCallTheRoutinesTheyAreBuiltOn) {
+  const std::map<std::string, std::vector<std::string>> callees = {
+      {"main", {"msg_puts", "print_number_line"}},
+      {"print_number_line", {"format_decimal10", "msg_puts", "msg_putc"}},
+  };
+  std::map<std::uint32_t, std::string> names;
+  for (const auto& [name, symbol] : elf().symbols) names[symbol.value] = name;
+  for (const auto& [caller, expected] : callees) {
+    SCOPED_TRACE(caller);
+    const Symbol& routine = elf().symbols.at(caller);
+    ASSERT_GT(routine.size, 0u);
+    std::vector<std::string> called;
+    for (std::uint32_t addr = routine.value; addr < routine.value + routine.size; addr += 4) {
+      const Instruction insn(elf().word_at(addr));
+      const Op op = decode(insn.word());
+      if (op != Op::Jal && op != Op::J) continue;
+      const auto target = names.find(insn.jump_target(addr));
+      if (target != names.end()) called.push_back(target->second);
+    }
+    for (const std::string& callee : expected)
+      EXPECT_NE(std::find(called.begin(), called.end(), callee), called.end()) << "no call of " << callee;
+  }
 }
 
 // --- The R3000 load delay ---------------------------------------------------
