@@ -46,6 +46,10 @@ constexpr std::uint32_t kExitInterpret = 1;
 struct Block {
   const std::uint8_t* code;
   std::uint64_t length;  // guest instructions when it runs to its end
+  // The same guests checking the budget before each one, made the first
+  // time the horizon falls inside the block. Only the machine enters it:
+  // blocks chain only to a block that fits whole.
+  const std::uint8_t* careful = nullptr;
   std::uint32_t first_word;
   std::uint32_t end_word;  // one past the last word it covers
 };
@@ -91,19 +95,6 @@ bool translated(Op op) {
   }
 }
 
-// Instructions that never leave a block early nor call out of it.
-bool never_leaves(Op op) {
-  switch (op) {
-    case Op::Sll: case Op::Srl: case Op::Sra: case Op::Sllv: case Op::Srlv: case Op::Srav:
-    case Op::Mfhi: case Op::Mflo: case Op::Mthi: case Op::Mtlo: case Op::Mult: case Op::Multu:
-    case Op::Addu: case Op::Subu: case Op::And: case Op::Or: case Op::Xor: case Op::Nor: case Op::Slt: case Op::Sltu:
-    case Op::Addiu: case Op::Slti: case Op::Sltiu: case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lui:
-      return true;
-    default:
-      return false;
-  }
-}
-
 unsigned access_length(Op op) {
   switch (op) {
     case Op::Lw: case Op::Sw: return 4;
@@ -141,12 +132,17 @@ class X86Translator final : public Translator, private CodeGenerator {
     if (state_.delay_slot) return Exit::Interpret;
     const std::uint32_t pc = state_.pc;
     if (pc >= board::kRamEnd || (pc & 3) != 0) return Exit::Interpret;
-    const Block* block = table_[pc >> 2];
-    if (block == &missing_) block = translate(pc);
+    Block* block = table_[pc >> 2];
+    if (block == &missing_) block = translate(pc, false);
     const std::uint64_t now = state_.counters.instructions;
-    if (block == &untranslated_ || horizon < now || horizon - now < block->length) return Exit::Interpret;
+    if (block == &untranslated_ || horizon <= now) return Exit::Interpret;
+    const std::uint8_t* code = block->code;
+    if (horizon - now < block->length) {
+      if (block->careful == nullptr) block = translate(pc, true);
+      code = block->careful;
+    }
     frame_.base = horizon;
-    return entry_(&frame_, block->code, horizon - now - block->length) == kExitRan ? Exit::Ran : Exit::Interpret;
+    return entry_(&frame_, code, horizon - now - block->length) == kExitRan ? Exit::Ran : Exit::Interpret;
   }
 
   void invalidate_word(std::uint32_t word) override {
@@ -234,6 +230,30 @@ class X86Translator final : public Translator, private CodeGenerator {
     mov(byte[rbx + Access::kDelaySlot], 0);
   }
 
+  // npc as the interpreter holds it in the delay slot of `branch`. Inside a
+  // block, a branch leaves its outcome in r8: the flag of a conditional
+  // branch, the target of a register jump. Only exits in the slot write it
+  // out. Uses ecx and edx.
+  void write_npc(const Guest& branch) {
+    switch (branch.op) {
+      case Op::J:
+      case Op::Jal:
+        mov(dword[rbx + Access::kNpc], branch.insn.jump_target(branch.pc));
+        break;
+      case Op::Jr:
+      case Op::Jalr:
+        mov(dword[rbx + Access::kNpc], r8d);
+        break;
+      default:
+        mov(ecx, branch.pc + 8);
+        mov(edx, branch.insn.branch_target(branch.pc));
+        test(r8b, r8b);
+        cmovnz(ecx, edx);
+        mov(dword[rbx + Access::kNpc], ecx);
+        break;
+    }
+  }
+
   // The retired count with `retired` guests of the block done, into `to`.
   void count_at(const Reg64& to, std::size_t retired) {
     mov(to, qword[r15 + offsetof(Frame, base)]);
@@ -246,7 +266,8 @@ class X86Translator final : public Translator, private CodeGenerator {
     mov(count(), rcx);
   }
 
-  const Block* translate(std::uint32_t pc) {
+  // The block at pc, translated now; `careful`: with its careful form too.
+  Block* translate(std::uint32_t pc, bool careful) {
     std::vector<Guest> guests;
     std::vector<bool> slots;
     const auto fetch = [&](std::uint32_t at) -> std::optional<Guest> {
@@ -282,15 +303,22 @@ class X86Translator final : public Translator, private CodeGenerator {
       Access::code_words(machine_)[pc >> 2] |= Access::kWordTranslated;
       return &untranslated_;
     }
-    if (blocks_.size() == kMaxBlocks || kCodeBytes - getSize() < kMaxBlockBytes) flush();
+    slots_ = slots;
+    Block* const existing = table_[pc >> 2];
+    if (careful && existing != &missing_ && existing->length == guests.size() && kCodeBytes - getSize() >= kMaxBlockBytes) {
+      existing->careful = emit_block(guests, ends_in_branch, true);
+      return existing;
+    }
+    // Room for both forms, so that making the careful one never drops
+    // the block it belongs to.
+    if (blocks_.size() == kMaxBlocks || kCodeBytes - getSize() < 2 * kMaxBlockBytes) flush();
 
     Block& block = blocks_.emplace_back();
-    block.code = getCurr();
     block.length = guests.size();
     block.first_word = pc >> 2;
     block.end_word = block.first_word + static_cast<std::uint32_t>(guests.size());
-    slots_ = slots;
-    emit_block(guests, ends_in_branch);
+    block.code = emit_block(guests, ends_in_branch, false);
+    if (careful) block.careful = emit_block(guests, ends_in_branch, true);
     table_[pc >> 2] = &block;
     for (std::uint32_t w = block.first_word; w < block.end_word; ++w) {
       Access::code_words(machine_)[w] |= Access::kWordTranslated;
@@ -300,7 +328,10 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   // Out-of-line exits of one block, emitted after its straight-line code.
   struct Stub {
-    enum class Kind : std::uint8_t { Before, Invalidate, PortSlow } kind;
+    // Before: the interpreter takes guest `index`. Horizon: the block
+    // stops before it, its count at the horizon. Invalidate: it stored
+    // into code. PortSlow: the byte goes to the machine.
+    enum class Kind : std::uint8_t { Before, Horizon, Invalidate, PortSlow } kind;
     std::size_t index;
     Label label;
     unsigned length = 0;  // Invalidate: bytes stored
@@ -309,13 +340,19 @@ class X86Translator final : public Translator, private CodeGenerator {
     Label resume;         // PortSlow: back into the block
   };
 
-  void emit_block(const std::vector<Guest>& guests, bool ends_in_branch) {
+  // Emits one form of the block and returns its code.
+  const std::uint8_t* emit_block(const std::vector<Guest>& guests, bool ends_in_branch, bool careful) {
     stubs_.clear();
+    careful_ = careful;
     start_ = guests.front().pc;
     code_ = getCurr();
     length_ = guests.size();
     for (std::size_t i = 0; i < guests.size(); ++i) {
-      if (i + 1 < guests.size() && slots_[i + 1]) quiet_slot_ = never_leaves(guests[i + 1].op);
+      if (careful_ && i != 0) {
+        // The count before guest i is the horizon once rbp <= i - length.
+        cmp(rbp, static_cast<std::int32_t>(i) - static_cast<std::int32_t>(length_));
+        jle(stub(i, Stub::Kind::Horizon), T_NEAR);
+      }
       emit_guest(guests[i], i);
       if (slots_[i] && i + 1 < guests.size()) {
         // A conditional branch inside the block, its slot done: taken, on
@@ -323,13 +360,8 @@ class X86Translator final : public Translator, private CodeGenerator {
         const Guest& branch = guests[i - 1];
         const std::uint32_t target = branch.insn.branch_target(branch.pc);
         Label stay;
-        if (quiet_slot_) {
-          test(r8b, r8b);
-          jz(stay, T_NEAR);
-        } else {
-          cmp(dword[rbx + Access::kNpc], target);
-          jne(stay, T_NEAR);
-        }
+        test(r8b, r8b);
+        jz(stay, T_NEAR);
         add(rbp, static_cast<std::uint32_t>(guests.size() - (i + 1)));
         emit_chain(target);
         L(stay);
@@ -348,24 +380,14 @@ class X86Translator final : public Translator, private CodeGenerator {
           break;
         case Op::Jr:
         case Op::Jalr:
-          if (quiet_slot_) {
-            mov(eax, r8d);
-          } else {
-            mov(eax, dword[rbx + Access::kNpc]);
-          }
+          mov(eax, r8d);
           emit_chain_any();
           break;
         default: {
           Label not_taken;
-          const std::uint32_t target = branch.insn.branch_target(branch.pc);
-          if (quiet_slot_) {
-            test(r8b, r8b);
-            jz(not_taken, T_NEAR);
-          } else {
-            cmp(dword[rbx + Access::kNpc], target);
-            jne(not_taken, T_NEAR);
-          }
-          emit_chain(target);
+          test(r8b, r8b);
+          jz(not_taken, T_NEAR);
+          emit_chain(branch.insn.branch_target(branch.pc));
           L(not_taken);
           emit_chain(branch.pc + 8);
           break;
@@ -378,19 +400,22 @@ class X86Translator final : public Translator, private CodeGenerator {
       const Guest& g = guests[s->index];
       switch (s->kind) {
         case Stub::Kind::Before:
+        case Stub::Kind::Horizon:
           write_count(s->index);
           if (slots_[s->index]) {
-            // The branch has retired and written npc; the slot is next.
+            // The branch has retired; the slot is next.
+            write_npc(guests[s->index - 1]);
             mov(dword[rbx + Access::kPc], g.pc);
             mov(byte[rbx + Access::kDelaySlot], 1);
           } else {
             mov(eax, g.pc);
             write_pc(eax);
           }
-          mov(eax, kExitInterpret);
+          mov(eax, s->kind == Stub::Kind::Before ? kExitInterpret : kExitRan);
           jmp(epilogue_);
           break;
         case Stub::Kind::Invalidate:
+          if (slots_[s->index]) write_npc(guests[s->index - 1]);
           mov(esi, eax);
           write_count(s->index + 1);
           mov(rdi, r15);
@@ -401,12 +426,23 @@ class X86Translator final : public Translator, private CodeGenerator {
         case Stub::Kind::PortSlow:
           // The sink sees the count as it stands before the storing
           // instruction retires, as under the interpreter.
+          // In a slot, the branch's outcome is written out for the exit
+          // and kept across the call for the way back into the block.
           write_count(s->index);
+          if (slots_[s->index]) {
+            write_npc(guests[s->index - 1]);
+            push(r8);
+            push(r8);
+          }
           mov(rdi, r15);
           mov(esi, static_cast<std::uint32_t>(s->port));
           read(edx, s->rt);
           movzx(edx, dl);
           call_helper(reinterpret_cast<const void*>(&port_store));
+          if (slots_[s->index]) {
+            pop(r8);
+            pop(r8);
+          }
           test(al, al);
           jnz(s->resume, T_NEAR);
           write_count(s->index + 1);
@@ -414,6 +450,7 @@ class X86Translator final : public Translator, private CodeGenerator {
           break;
       }
     }
+    return code_;
   }
 
   Label& stub(std::size_t index, Stub::Kind kind) {
@@ -667,28 +704,19 @@ class X86Translator final : public Translator, private CodeGenerator {
       op();
       write(rd, eax);
     };
-    // Branches: the pc after the delay slot goes to npc before the slot
-    // runs, so that an exit in the slot leaves it where the interpreter
-    // keeps it. The link is written whether or not the branch is taken,
+    // Branches: the outcome waits in r8 while the slot runs, which nothing
+    // in a slot touches; an exit in the slot writes it out as npc (see
+    // write_npc). The link is written whether or not the branch is taken,
     // after the condition has read rs.
-    // A slot that cannot leave the block needs no npc: the outcome waits
-    // in r8 instead, which nothing in such a slot touches.
-    auto conditional = [&](auto cmov, auto set, bool against_rt) {
+    auto conditional = [&](auto set, bool against_rt) {
       read(ecx, rs);
       if (against_rt) {
         read(edx, rt);
         cmp(ecx, edx);
       } else {
-        cmp(ecx, 0);
+        test(ecx, ecx);
       }
-      if (quiet_slot_) {
-        set(r8b);
-        return;
-      }
-      mov(eax, g.pc + 8);
-      mov(edx, insn.branch_target(g.pc));
-      cmov(eax, edx);
-      mov(dword[rbx + Access::kNpc], eax);
+      set(r8b);
     };
     auto link = [&](unsigned index) {
       if (index != 0) mov(gpr(index), g.pc + 8);
@@ -783,44 +811,38 @@ class X86Translator final : public Translator, private CodeGenerator {
       case Op::Lui: if (rt != 0) mov(gpr(rt), insn.imm() << 16); break;
 
       case Op::Beq:
-        conditional([&](const Reg32& a, const Reg32& b) { cmove(a, b); }, [&](const Reg8& f) { sete(f); }, true);
+        conditional([&](const Reg8& f) { sete(f); }, true);
         break;
       case Op::Bne:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovne(a, b); }, [&](const Reg8& f) { setne(f); }, true);
+        conditional([&](const Reg8& f) { setne(f); }, true);
         break;
       case Op::Blez:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovle(a, b); }, [&](const Reg8& f) { setle(f); }, false);
+        conditional([&](const Reg8& f) { setle(f); }, false);
         break;
       case Op::Bgtz:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovg(a, b); }, [&](const Reg8& f) { setg(f); }, false);
+        conditional([&](const Reg8& f) { setg(f); }, false);
         break;
       case Op::Bltz:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovl(a, b); }, [&](const Reg8& f) { setl(f); }, false);
+        conditional([&](const Reg8& f) { setl(f); }, false);
         break;
       case Op::Bgez:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovge(a, b); }, [&](const Reg8& f) { setge(f); }, false);
+        conditional([&](const Reg8& f) { setge(f); }, false);
         break;
       case Op::Bltzal:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovl(a, b); }, [&](const Reg8& f) { setl(f); }, false);
+        conditional([&](const Reg8& f) { setl(f); }, false);
         link(kLinkRegister);
         break;
       case Op::Bgezal:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovge(a, b); }, [&](const Reg8& f) { setge(f); }, false);
+        conditional([&](const Reg8& f) { setge(f); }, false);
         link(kLinkRegister);
         break;
       case Op::J:
       case Op::Jal:
-        if (!quiet_slot_) mov(dword[rbx + Access::kNpc], insn.jump_target(g.pc));
         if (g.op == Op::Jal) link(kLinkRegister);
         break;
       case Op::Jr:
       case Op::Jalr:
-        read(eax, rs);
-        if (quiet_slot_) {
-          mov(r8d, eax);
-        } else {
-          mov(dword[rbx + Access::kNpc], eax);
-        }
+        read(r8d, rs);
         if (g.op == Op::Jalr) link(rd);
         break;
 
@@ -851,7 +873,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   // nothing can be translated for; both have length 0.
   Block missing_{};
   Block untranslated_{};
-  std::vector<const Block*> table_;
+  std::vector<Block*> table_;
   std::vector<Block> blocks_;
   Entry entry_ = nullptr;
   const std::uint8_t* epilogue_ = nullptr;
@@ -862,7 +884,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   const std::uint8_t* code_ = nullptr;
   std::size_t length_ = 0;
   std::vector<bool> slots_;  // which guests sit in a delay slot
-  bool quiet_slot_ = false;  // the branch emitted now has a slot that never leaves
+  bool careful_ = false;     // the block stops at the horizon, wherever it falls
 };
 
 }  // namespace
