@@ -121,7 +121,8 @@ class X86Translator final : public Translator, private CodeGenerator {
       : CodeGenerator(kCodeBytes),
         machine_(machine),
         state_(Access::state(machine)),
-        ports_(Access::ports(machine)),
+        ports_offset_(static_cast<std::int32_t>(reinterpret_cast<const char*>(&Access::ports(machine)) -
+                                                reinterpret_cast<const char*>(&state_))),
         table_(kWords, &missing_) {
     frame_.machine = &machine;
     blocks_.reserve(kMaxBlocks);
@@ -170,12 +171,15 @@ class X86Translator final : public Translator, private CodeGenerator {
   };
 
   // Host registers: rbx the guest state, rbp the budget, r12 RAM, r13 the
-  // block table, r14 the code-word flags, r15 the frame.
+  // block table, r14 the code-word flags, r15 the frame; r9 a copy of the
+  // frame's base, read again after every call, and r8 the outcome of the
+  // branch whose slot runs.
   void emit_entry() {
     entry_ = getCurr<Entry>();
     push(rbx); push(rbp); push(r12); push(r13); push(r14); push(r15);
     sub(rsp, 8);  // calls from blocks find the stack 16-byte aligned
     mov(r15, rdi);
+    mov(r9, qword[rdi + offsetof(Frame, base)]);
     mov(rbp, rdx);
     mov(rbx, reinterpret_cast<std::uintptr_t>(&state_));
     mov(r12, reinterpret_cast<std::uintptr_t>(state_.bus.ram()));
@@ -188,10 +192,15 @@ class X86Translator final : public Translator, private CodeGenerator {
     pop(r15); pop(r14); pop(r13); pop(r12); pop(rbp); pop(rbx);
     ret();
 
-    // The chaining code reaches these with the next pc in eax when no block
-    // is there yet (the machine translates one), or none can be (the
+    // The chaining code reaches these with the next pc in eax: when the
+    // next block does not fit the budget (rcx holds it, its length taken
+    // from the budget), or leaves for the machine anyway; when no block is
+    // there yet (the machine translates one), or none can be (the
     // interpreter takes the instruction).
-    missing_.code = getCurr();
+    no_fit_ = getCurr();
+    add(rbp, qword[rcx + offsetof(Block, length)]);
+    leave_ = getCurr();
+    missing_.code = leave_;
     emit_leave(kExitRan);
     untranslated_.code = getCurr();
     emit_leave(kExitInterpret);
@@ -200,7 +209,7 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   // Leaves at a block boundary with the next pc in eax.
   void emit_leave(std::uint32_t code) {
-    mov(rcx, qword[r15 + offsetof(Frame, base)]);
+    mov(rcx, r9);
     sub(rcx, rbp);
     mov(count(), rcx);
     write_pc(eax);
@@ -256,10 +265,9 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   // The retired count with `retired` guests of the block done, into `to`.
   void count_at(const Reg64& to, std::size_t retired) {
-    mov(to, qword[r15 + offsetof(Frame, base)]);
-    sub(to, rbp);
     const auto offset = static_cast<std::int64_t>(retired) - static_cast<std::int64_t>(length_);
-    if (offset != 0) add(to, static_cast<std::int32_t>(offset));
+    lea(to, ptr[r9 + static_cast<std::int32_t>(offset)]);
+    sub(to, rbp);
   }
   void write_count(std::size_t retired) {
     count_at(rcx, retired);
@@ -464,6 +472,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   void call_helper(const void* fn) {
     mov(rax, reinterpret_cast<std::uintptr_t>(fn));
     call(rax);
+    mov(r9, qword[r15 + offsetof(Frame, base)]);
   }
 
   // Leaves the block once guest `index` has retired (the count written).
@@ -484,14 +493,11 @@ class X86Translator final : public Translator, private CodeGenerator {
     if (next == start_) {
       // A loop onto itself: a block that stored into its own words has
       // left before it gets here.
-      Label leave;
       sub(rbp, static_cast<std::uint32_t>(length_));
-      jb(leave);
-      jmp(code_, T_NEAR);
-      L(leave);
+      jae(static_cast<const void*>(code_));
       add(rbp, static_cast<std::uint32_t>(length_));
       mov(eax, next);
-      emit_leave(kExitRan);
+      jmp(leave_, T_NEAR);
       return;
     }
     mov(eax, next);
@@ -499,32 +505,22 @@ class X86Translator final : public Translator, private CodeGenerator {
       jmp(untranslated_.code);
       return;
     }
-    Label leave;
     mov(rcx, qword[r13 + (next >> 2) * sizeof(Block*)]);
     sub(rbp, qword[rcx + offsetof(Block, length)]);
-    jb(leave);
+    jb(static_cast<const void*>(no_fit_));
     jmp(qword[rcx + offsetof(Block, code)]);
-    L(leave);
-    add(rbp, qword[rcx + offsetof(Block, length)]);
-    emit_leave(kExitRan);
   }
 
   // The same for a pc in eax, known only when the block runs.
   void emit_chain_any() {
-    Label leave, fits;
     cmp(eax, board::kRamEnd);
-    jae(leave);
+    jae(static_cast<const void*>(untranslated_.code));
     test(al, 3);
-    jnz(leave);
+    jnz(static_cast<const void*>(untranslated_.code));
     mov(rcx, qword[r13 + rax * 2]);  // one pointer per word
     sub(rbp, qword[rcx + offsetof(Block, length)]);
-    jb(fits);
+    jb(static_cast<const void*>(no_fit_));
     jmp(qword[rcx + offsetof(Block, code)]);
-    L(fits);
-    add(rbp, qword[rcx + offsetof(Block, length)]);
-    emit_leave(kExitRan);
-    L(leave);
-    jmp(untranslated_.code);
   }
 
   // A byte for a port: into the port buffer while the sink is quiet,
@@ -536,9 +532,9 @@ class X86Translator final : public Translator, private CodeGenerator {
     slow.index = i;
     slow.port = port;
     slow.rt = rt;
-    mov(rsi, reinterpret_cast<std::uintptr_t>(&ports_));
-    mov(rcx, qword[rsi + Access::kPortLength]);
-    cmp(rcx, qword[rsi + Access::kPortQuiet]);
+    const RegExp ports = rbx + ports_offset_;
+    mov(rcx, qword[ports + Access::kPortLength]);
+    cmp(rcx, qword[ports + Access::kPortQuiet]);
     jae(slow.label, T_NEAR);
     static_assert(sizeof(PortByte) == 8);
     count_at(rdx, i + 1);
@@ -548,8 +544,9 @@ class X86Translator final : public Translator, private CodeGenerator {
       or_(rdx, rax);
     }
     if (port != Port::Message) or_(rdx, static_cast<std::uint32_t>(port) << PortByte::kPortShift);
-    mov(qword[rsi + rcx * 8 + Access::kPortBytes], rdx);
-    add(qword[rsi + Access::kPortLength], 1);
+    mov(qword[ports + rcx * 8 + Access::kPortBytes], rdx);
+    inc(rcx);
+    mov(qword[ports + Access::kPortLength], rcx);
     L(slow.resume);
   }
 
@@ -710,9 +707,8 @@ class X86Translator final : public Translator, private CodeGenerator {
     // after the condition has read rs.
     auto conditional = [&](auto set, bool against_rt) {
       read(ecx, rs);
-      if (against_rt) {
-        read(edx, rt);
-        cmp(ecx, edx);
+      if (against_rt && rt != 0) {
+        cmp(ecx, gpr(rt));
       } else {
         test(ecx, ecx);
       }
@@ -867,7 +863,8 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   Machine& machine_;
   Access::State& state_;
-  Access::PortBuffer& ports_;
+  // Where the port buffer lies from the state, both in the machine.
+  std::int32_t ports_offset_;
   Frame frame_{};
   // The sentinels every table entry starts as, and the one for a word
   // nothing can be translated for; both have length 0.
@@ -877,6 +874,8 @@ class X86Translator final : public Translator, private CodeGenerator {
   std::vector<Block> blocks_;
   Entry entry_ = nullptr;
   const std::uint8_t* epilogue_ = nullptr;
+  const std::uint8_t* no_fit_ = nullptr;
+  const std::uint8_t* leave_ = nullptr;
   std::size_t entry_size_ = 0;
   // The block being emitted.
   std::vector<std::unique_ptr<Stub>> stubs_;
