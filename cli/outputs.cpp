@@ -69,21 +69,40 @@ bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
   // Raw message bytes, the bulk of a long run, go straight into the buffer.
   std::string& out = message_.buffer();
   const std::size_t start = out.size();
-  out.resize(start + bytes.size());
-  char* next = out.data() + start;
-  for (const PortByte& b : bytes) {
-    if (b.port() == Port::Console) [[unlikely]] {
-      take(b.port(), b.byte(), b.count());
-      continue;
+  if (!all_message_bytes(bytes)) {
+    out.resize(start + bytes.size());
+    char* next = out.data() + start;
+    for (const PortByte& b : bytes) {
+      if (b.port() == Port::Console) {
+        take(b.port(), b.byte(), b.count());
+        continue;
+      }
+      *next++ = static_cast<char>(b.byte());
+      if (b.byte() == kLineFeed) [[unlikely]] {
+        last_line_at_ = b.count();
+        if (message_lines_++ == 0) first_line_at_ = last_line_at_;
+      }
     }
-    *next++ = static_cast<char>(b.byte());
-    if (b.byte() == kLineFeed) [[unlikely]] {
-      last_line_at_ = b.count();
-      if (message_lines_++ == 0) first_line_at_ = last_line_at_;
+    message_bytes_ += static_cast<std::uint64_t>(next - (out.data() + start));
+    out.resize(static_cast<std::size_t>(next - out.data()));
+  } else {
+    // Copied whole; the counts of the first and last line feeds are all
+    // that is wanted of the records.
+    out.resize(start + bytes.size());
+    char* const first = out.data() + start;
+    copy_port_bytes(bytes, first);
+    const auto lines = static_cast<std::uint64_t>(std::count(first, first + bytes.size(), static_cast<char>(kLineFeed)));
+    if (lines != 0) {
+      if (message_lines_ == 0) {
+        first_line_at_ = bytes[static_cast<std::size_t>(std::find(first, first + bytes.size(), kLineFeed) - first)].count();
+      }
+      const auto last = std::find(std::make_reverse_iterator(first + bytes.size()), std::make_reverse_iterator(first),
+                                  static_cast<char>(kLineFeed));
+      last_line_at_ = bytes[static_cast<std::size_t>(last.base() - first) - 1].count();
+      message_lines_ += lines;
     }
+    message_bytes_ += bytes.size();
   }
-  message_bytes_ += static_cast<std::uint64_t>(next - (out.data() + start));
-  out.resize(static_cast<std::size_t>(next - out.data()));
   message_.maybe_flush();
   return !line_limit_reached() && !console_limit_reached() && !broken();
 }

@@ -87,6 +87,19 @@ class PortByte {
 };
 static_assert(static_cast<unsigned>(Port::Message) == 0 && static_cast<unsigned>(Port::Console) == 1);
 
+// For sinks that take batches: whether every record is a message byte, and
+// the bytes of records copied out. Both are plain loops over the records,
+// which the compiler turns into vector code, so a batch with no console byte
+// costs a sink well under an instruction a byte.
+inline bool all_message_bytes(std::span<const PortByte> records) {
+  std::uint64_t ports = 0;
+  for (const PortByte& r : records) ports |= static_cast<std::uint64_t>(r.port());
+  return ports == static_cast<std::uint64_t>(Port::Message);
+}
+inline void copy_port_bytes(std::span<const PortByte> records, char* out) {
+  for (const PortByte& r : records) *out++ = static_cast<char>(r.byte());
+}
+
 // Receives every byte stored to a port, in order. Returning false asks the
 // machine to stop once the storing instruction has retired.
 //
