@@ -30,8 +30,7 @@ bool BoardStreamCheck::port_bytes(std::span<const PortByte> bytes) {
   const std::size_t start = block_.size();
   block_.resize(start + bytes.size());
   char* next = block_.data() + start;
-  if (all_message_bytes(bytes)) [[likely]] {
-    copy_port_bytes(bytes, next);
+  if (PortByte::copy_message_bytes(bytes, next)) [[likely]] {
     next += bytes.size();
   } else {
     for (const PortByte& b : bytes) {
@@ -42,7 +41,7 @@ bool BoardStreamCheck::port_bytes(std::span<const PortByte> bytes) {
       }
     }
   }
-  lines_ += static_cast<std::uint64_t>(std::count(block_.data() + start, next, static_cast<char>(kLineFeed)));
+  lines_ += count_line_feeds(std::string_view(block_.data() + start, static_cast<std::size_t>(next - (block_.data() + start))));
   block_.resize(static_cast<std::size_t>(next - block_.data()));
   if (block_.size() >= kBlock) flush();
   return !differs_ && lines_ < line_limit_;

@@ -66,12 +66,24 @@ bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
     for (const PortByte& b : bytes) more = take(b.port(), b.byte(), b.count()) && more;
     return more;
   }
-  // Raw message bytes, the bulk of a long run, go straight into the buffer.
+  // Raw message bytes, the bulk of a long run, go straight into the buffer:
+  // copied whole, when no console byte is among them, and then the counts
+  // of the first and last line feeds are all that is wanted of the records.
   std::string& out = message_.buffer();
   const std::size_t start = out.size();
-  if (!all_message_bytes(bytes)) {
-    out.resize(start + bytes.size());
-    char* next = out.data() + start;
+  out.resize(start + bytes.size());
+  char* const first = out.data() + start;
+  if (PortByte::copy_message_bytes(bytes, first)) [[likely]] {
+    const std::string_view copied(first, bytes.size());
+    const std::uint64_t lines = count_line_feeds(copied);
+    if (lines != 0) {
+      if (message_lines_ == 0) first_line_at_ = bytes[copied.find('\n')].count();
+      last_line_at_ = bytes[copied.rfind('\n')].count();
+      message_lines_ += lines;
+    }
+    message_bytes_ += bytes.size();
+  } else {
+    char* next = first;
     for (const PortByte& b : bytes) {
       if (b.port() == Port::Console) {
         take(b.port(), b.byte(), b.count());
@@ -83,25 +95,8 @@ bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
         if (message_lines_++ == 0) first_line_at_ = last_line_at_;
       }
     }
-    message_bytes_ += static_cast<std::uint64_t>(next - (out.data() + start));
+    message_bytes_ += static_cast<std::uint64_t>(next - first);
     out.resize(static_cast<std::size_t>(next - out.data()));
-  } else {
-    // Copied whole; the counts of the first and last line feeds are all
-    // that is wanted of the records.
-    out.resize(start + bytes.size());
-    char* const first = out.data() + start;
-    copy_port_bytes(bytes, first);
-    const auto lines = static_cast<std::uint64_t>(std::count(first, first + bytes.size(), static_cast<char>(kLineFeed)));
-    if (lines != 0) {
-      if (message_lines_ == 0) {
-        first_line_at_ = bytes[static_cast<std::size_t>(std::find(first, first + bytes.size(), kLineFeed) - first)].count();
-      }
-      const auto last = std::find(std::make_reverse_iterator(first + bytes.size()), std::make_reverse_iterator(first),
-                                  static_cast<char>(kLineFeed));
-      last_line_at_ = bytes[static_cast<std::size_t>(last.base() - first) - 1].count();
-      message_lines_ += lines;
-    }
-    message_bytes_ += bytes.size();
   }
   message_.maybe_flush();
   return !line_limit_reached() && !console_limit_reached() && !broken();
