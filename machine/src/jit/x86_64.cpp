@@ -50,6 +50,9 @@ struct Block {
   // time the horizon falls inside the block. Only the machine enters it:
   // blocks chain only to a block that fits whole.
   const std::uint8_t* careful = nullptr;
+  // Its stores to a port at a fixed address: a block with any runs only
+  // when the port buffer has room for them all, or else careful.
+  std::uint64_t port_stores = 0;
   std::uint32_t first_word;
   std::uint32_t end_word;  // one past the last word it covers
 };
@@ -95,6 +98,18 @@ bool translated(Op op) {
   }
 }
 
+struct Guest {
+  std::uint32_t pc;
+  Instruction insn;
+  Op op;
+};
+
+// The port a guest stores a byte to at a fixed address, if it does.
+const Device* fixed_port(const Guest& g) {
+  if (g.op != Op::Sb || g.insn.rs() != 0) return nullptr;
+  return Bus::store_device(static_cast<std::uint32_t>(g.insn.imm_signed()), kStoreByte);
+}
+
 unsigned access_length(Op op) {
   switch (op) {
     case Op::Lw: case Op::Sw: return 4;
@@ -121,6 +136,7 @@ class X86Translator final : public Translator, private CodeGenerator {
       : CodeGenerator(kCodeBytes),
         machine_(machine),
         state_(Access::state(machine)),
+        ports_(Access::ports(machine)),
         ports_offset_(static_cast<std::int32_t>(reinterpret_cast<const char*>(&Access::ports(machine)) -
                                                 reinterpret_cast<const char*>(&state_))),
         table_(kWords, &missing_) {
@@ -138,7 +154,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     const std::uint64_t now = state_.counters.instructions;
     if (block == &untranslated_ || horizon <= now) return Exit::Interpret;
     const std::uint8_t* code = block->code;
-    if (horizon - now < block->length) {
+    if (horizon - now < block->length || ports_.length + block->port_stores > ports_.quiet) {
       if (block->careful == nullptr) block = translate(pc, true);
       code = block->careful;
     }
@@ -163,12 +179,6 @@ class X86Translator final : public Translator, private CodeGenerator {
 
  private:
   using Entry = std::uint32_t (*)(Frame*, const std::uint8_t*, std::uint64_t budget);
-
-  struct Guest {
-    std::uint32_t pc;
-    Instruction insn;
-    Op op;
-  };
 
   // Host registers: rbx the guest state, rbp the budget, r12 RAM, r13 the
   // block table, r14 the code-word flags, r15 the frame; r9 a copy of the
@@ -263,6 +273,13 @@ class X86Translator final : public Translator, private CodeGenerator {
     }
   }
 
+  // Outside the careful form, the buffer's length grows by the block's
+  // port bytes only where the block leaves.
+  void write_port_length(std::size_t ports_done) {
+    if (careful_ || ports_done == 0) return;
+    add(qword[rbx + ports_offset_ + Access::kPortLength], static_cast<std::int32_t>(ports_done));
+  }
+
   // The retired count with `retired` guests of the block done, into `to`.
   void count_at(const Reg64& to, std::size_t retired) {
     const auto offset = static_cast<std::int64_t>(retired) - static_cast<std::int64_t>(length_);
@@ -325,6 +342,8 @@ class X86Translator final : public Translator, private CodeGenerator {
     block.length = guests.size();
     block.first_word = pc >> 2;
     block.end_word = block.first_word + static_cast<std::uint32_t>(guests.size());
+    block.port_stores = static_cast<std::uint64_t>(
+        std::count_if(guests.begin(), guests.end(), [](const Guest& g) { return fixed_port(g) != nullptr; }));
     block.code = emit_block(guests, ends_in_branch, false);
     if (careful) block.careful = emit_block(guests, ends_in_branch, true);
     table_[pc >> 2] = &block;
@@ -346,6 +365,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     Port port{};          // PortSlow: which port
     unsigned rt = 0;      // PortSlow: the register stored
     Label resume;         // PortSlow: back into the block
+    std::size_t ports_done = 0;  // port bytes of the block's fixed slots before it
   };
 
   // Emits one form of the block and returns its code.
@@ -355,6 +375,22 @@ class X86Translator final : public Translator, private CodeGenerator {
     start_ = guests.front().pc;
     code_ = getCurr();
     length_ = guests.size();
+    ports_done_ = 0;
+    const auto port_stores =
+        static_cast<std::int32_t>(std::count_if(guests.begin(), guests.end(), [](const Guest& g) { return fixed_port(g) != nullptr; }));
+    if (!careful_ && port_stores != 0) {
+      // Room for every port byte of the block, or the machine runs its
+      // careful form. The bytes then go to slots fixed now: slot j of the
+      // buffer from its length at entry (r10), each record the block's
+      // count at entry, shifted into place (r11), plus what is known now.
+      mov(r10, qword[rbx + ports_offset_ + Access::kPortLength]);
+      lea(rcx, ptr[r10 + port_stores]);
+      cmp(rcx, qword[rbx + ports_offset_ + Access::kPortQuiet]);
+      ja(stub(0, Stub::Kind::Horizon), T_NEAR);
+      lea(r11, ptr[r9 - static_cast<std::int32_t>(length_)]);
+      sub(r11, rbp);
+      shl(r11, PortByte::kCountShift);
+    }
     for (std::size_t i = 0; i < guests.size(); ++i) {
       if (careful_ && i != 0) {
         // The count before guest i is the horizon once rbp <= i - length.
@@ -370,6 +406,7 @@ class X86Translator final : public Translator, private CodeGenerator {
         Label stay;
         test(r8b, r8b);
         jz(stay, T_NEAR);
+        write_port_length(ports_done_);
         add(rbp, static_cast<std::uint32_t>(guests.size() - (i + 1)));
         emit_chain(target);
         L(stay);
@@ -377,6 +414,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     }
 
     // The end: on to the next block, through its table entry.
+    write_port_length(ports_done_);
     if (!ends_in_branch) {
       emit_chain(guests.back().pc + 4);
     } else {
@@ -406,6 +444,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     for (const auto& s : stubs_) {
       L(s->label);
       const Guest& g = guests[s->index];
+      write_port_length(s->ports_done);
       switch (s->kind) {
         case Stub::Kind::Before:
         case Stub::Kind::Horizon:
@@ -465,6 +504,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     stubs_.push_back(std::make_unique<Stub>());
     stubs_.back()->index = index;
     stubs_.back()->kind = kind;
+    stubs_.back()->ports_done = ports_done_;
     return stubs_.back()->label;
   }
   Label& before(std::size_t index) { return stub(index, Stub::Kind::Before); }
@@ -526,6 +566,20 @@ class X86Translator final : public Translator, private CodeGenerator {
   // A byte for a port: into the port buffer while the sink is quiet,
   // otherwise to the machine, which hands it over at once.
   void emit_port_store(std::size_t i, Port port, unsigned rt) {
+    if (!careful_) {
+      // The next fixed slot; the block has made sure of the room.
+      if (rt != 0) {
+        movzx(eax, byte[rbx + Access::kGpr + 4 * rt]);
+      } else {
+        xor_(eax, eax);
+      }
+      const auto known = static_cast<std::int32_t>((i + 1) << PortByte::kCountShift |
+                                                   static_cast<std::uint32_t>(port) << PortByte::kPortShift);
+      lea(rdx, ptr[r11 + rax + known]);
+      const auto slot = static_cast<std::int32_t>(Access::kPortBytes + sizeof(PortByte) * ports_done_++);
+      mov(qword[rbx + r10 * 8 + (ports_offset_ + slot)], rdx);
+      return;
+    }
     stubs_.push_back(std::make_unique<Stub>());
     Stub& slow = *stubs_.back();
     slow.kind = Stub::Kind::PortSlow;
@@ -658,6 +712,13 @@ class X86Translator final : public Translator, private CodeGenerator {
     if (length == 1) {
       for (const Device& d : Bus::kDevices) {
         if ((d.accepts & kind) == 0) continue;
+        // Only fixed addresses have slots; outside the careful form the
+        // interpreter takes a store that reaches a port through a register.
+        if (!careful_) {
+          cmp(eax, d.address);
+          je(fail, T_NEAR);
+          continue;
+        }
         Label other;
         cmp(eax, d.address);
         jne(other, T_NEAR);
@@ -863,6 +924,7 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   Machine& machine_;
   Access::State& state_;
+  Access::PortBuffer& ports_;
   // Where the port buffer lies from the state, both in the machine.
   std::int32_t ports_offset_;
   Frame frame_{};
@@ -882,6 +944,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   std::uint32_t start_ = 0;
   const std::uint8_t* code_ = nullptr;
   std::size_t length_ = 0;
+  std::size_t ports_done_ = 0;  // fixed port slots filled so far, in guest order
   std::vector<bool> slots_;  // which guests sit in a delay slot
   bool careful_ = false;     // the block stops at the horizon, wherever it falls
 };
