@@ -20,6 +20,7 @@
 #include <xbyak/xbyak.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -116,6 +117,76 @@ unsigned access_length(Op op) {
     case Op::Lh: case Op::Lhu: case Op::Sh: return 2;
     default: return 1;
   }
+}
+
+bool translated_access(Op op) {
+  switch (op) {
+    case Op::Lb: case Op::Lbu: case Op::Lh: case Op::Lhu: case Op::Lw:
+    case Op::Sb: case Op::Sh: case Op::Sw:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the guest may write register `reg`, erring towards yes: exact for
+// the instructions that write none, or only the link register.
+bool may_write(const Guest& g, unsigned reg) {
+  switch (g.op) {
+    case Op::Sb: case Op::Sh: case Op::Sw:
+    case Op::Beq: case Op::Bne: case Op::Blez: case Op::Bgtz: case Op::Bltz: case Op::Bgez:
+    case Op::J: case Op::Jr:
+    case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu: case Op::Mthi: case Op::Mtlo:
+      return false;
+    case Op::Jal: case Op::Bltzal: case Op::Bgezal:
+      return reg == 31;
+    default:
+      return reg == g.insn.rt() || reg == g.insn.rd() || reg == 31;
+  }
+}
+
+// Accesses through one base register that the block checks together: at
+// the first, that [base + lo, base + hi] is plain RAM and base is aligned to
+// `align`; the later ones then go unchecked.
+struct AccessGroup {
+  enum class Role : std::uint8_t { None, First, Later } role = Role::None;
+  std::int32_t lo = 0;
+  std::int32_t hi = 0;
+  unsigned align = 1;
+};
+
+// Two or more accesses through the same base register, with no write to it
+// between them, and each offset a multiple of its length, form a group.
+std::vector<AccessGroup> plan_access_groups(const std::vector<Guest>& guests) {
+  std::vector<AccessGroup> groups(guests.size());
+  for (std::size_t i = 0; i < guests.size(); ++i) {
+    const Guest& first = guests[i];
+    const unsigned base = first.insn.rs();
+    if (groups[i].role != AccessGroup::Role::None || !translated_access(first.op) || base == 0) continue;
+    std::vector<std::size_t> members;
+    AccessGroup group;
+    group.lo = std::numeric_limits<std::int32_t>::max();
+    group.hi = std::numeric_limits<std::int32_t>::min();
+    for (std::size_t j = i; j < guests.size(); ++j) {
+      const Guest& g = guests[j];
+      const unsigned length = access_length(g.op);
+      const std::int32_t imm = g.insn.imm_signed();
+      if (translated_access(g.op) && g.insn.rs() == base && groups[j].role == AccessGroup::Role::None &&
+          imm % static_cast<std::int32_t>(length) == 0) {
+        members.push_back(j);
+        group.lo = std::min(group.lo, imm);
+        group.hi = std::max(group.hi, imm + static_cast<std::int32_t>(length) - 1);
+        group.align = std::max(group.align, length);
+      }
+      if (may_write(g, base)) break;
+    }
+    if (members.size() < 2) continue;
+    for (std::size_t j : members) {
+      groups[j] = group;
+      groups[j].role = j == members.front() ? AccessGroup::Role::First : AccessGroup::Role::Later;
+    }
+  }
+  return groups;
 }
 
 // Called from translated code.
@@ -356,9 +427,10 @@ class X86Translator final : public Translator, private CodeGenerator {
   // Out-of-line exits of one block, emitted after its straight-line code.
   struct Stub {
     // Before: the interpreter takes guest `index`. Horizon: the block
-    // stops before it, its count at the horizon. Invalidate: it stored
-    // into code. PortSlow: the byte goes to the machine.
-    enum class Kind : std::uint8_t { Before, Horizon, Invalidate, PortSlow } kind;
+    // stops before it, its count at the horizon. Taken: the branch whose
+    // slot is `index` leaves the block. Invalidate: it stored into code.
+    // PortSlow: the byte goes to the machine.
+    enum class Kind : std::uint8_t { Before, Horizon, Taken, Invalidate, PortSlow } kind;
     std::size_t index;
     Label label;
     unsigned length = 0;  // Invalidate: bytes stored
@@ -376,6 +448,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     code_ = getCurr();
     length_ = guests.size();
     ports_done_ = 0;
+    groups_ = plan_access_groups(guests);
     const auto port_stores =
         static_cast<std::int32_t>(std::count_if(guests.begin(), guests.end(), [](const Guest& g) { return fixed_port(g) != nullptr; }));
     if (!careful_ && port_stores != 0) {
@@ -400,16 +473,9 @@ class X86Translator final : public Translator, private CodeGenerator {
       emit_guest(guests[i], i);
       if (slots_[i] && i + 1 < guests.size()) {
         // A conditional branch inside the block, its slot done: taken, on
-        // to its target with the budget of the guests not run.
-        const Guest& branch = guests[i - 1];
-        const std::uint32_t target = branch.insn.branch_target(branch.pc);
-        Label stay;
+        // to its target with the budget of the guests not run, out of line.
         test(r8b, r8b);
-        jz(stay, T_NEAR);
-        write_port_length(ports_done_);
-        add(rbp, static_cast<std::uint32_t>(guests.size() - (i + 1)));
-        emit_chain(target);
-        L(stay);
+        jnz(stub(i, Stub::Kind::Taken), T_NEAR);
       }
     }
 
@@ -461,6 +527,12 @@ class X86Translator final : public Translator, private CodeGenerator {
           mov(eax, s->kind == Stub::Kind::Before ? kExitInterpret : kExitRan);
           jmp(epilogue_);
           break;
+        case Stub::Kind::Taken: {
+          const Guest& branch = guests[s->index - 1];
+          add(rbp, static_cast<std::uint32_t>(guests.size() - (s->index + 1)));
+          emit_chain(branch.insn.branch_target(branch.pc));
+          break;
+        }
         case Stub::Kind::Invalidate:
           if (slots_[s->index]) write_npc(guests[s->index - 1]);
           mov(esi, eax);
@@ -610,6 +682,29 @@ class X86Translator final : public Translator, private CodeGenerator {
     if (insn.imm() != 0) add(eax, insn.imm_signed());
   }
 
+  // At the first access of a group: leaves for the interpreter unless the
+  // whole span of the group, from the base register's value now, is plain
+  // RAM with no port byte, and the base is aligned. In 64 bits, so that a
+  // span that would wrap round the address space fails too.
+  void require_group_ram(unsigned base, const AccessGroup& group, Label& fail) {
+    mov(eax, gpr(base));
+    lea(rcx, ptr[rax + group.lo]);
+    const std::int64_t span = group.hi - group.lo;
+    cmp(rcx, static_cast<std::int32_t>(board::kRamEnd - 1 - span));
+    ja(fail, T_NEAR);
+    for (const Device& d : Bus::kDevices) {
+      if (d.address >= board::kRamEnd) continue;
+      mov(edx, d.address);
+      sub(rdx, rcx);
+      cmp(rdx, static_cast<std::int32_t>(span));
+      jbe(fail, T_NEAR);
+    }
+    if (group.align > 1) {
+      test(al, group.align - 1);
+      jnz(fail, T_NEAR);
+    }
+  }
+
   // Leaves for the interpreter unless [eax, eax + length) is aligned plain
   // RAM; a port byte counts as not RAM.
   void require_ram(unsigned length, Label& fail) {
@@ -679,6 +774,10 @@ class X86Translator final : public Translator, private CodeGenerator {
         return;
       }
       load_value(g.op, r12 + a);
+    } else if (const AccessGroup& group = groups_[i]; group.role != AccessGroup::Role::None) {
+      if (group.role == AccessGroup::Role::First) require_group_ram(insn.rs(), group, before(i));
+      mov(eax, gpr(insn.rs()));
+      load_value(g.op, r12 + rax + insn.imm_signed());
     } else {
       Label& fail = before(i);
       effective_address(insn);
@@ -704,6 +803,13 @@ class X86Translator final : public Translator, private CodeGenerator {
       }
       store_value(g.op, insn.rt(), r12 + a);
       check_code(i, length, a);
+      return;
+    }
+    if (const AccessGroup& group = groups_[i]; group.role != AccessGroup::Role::None) {
+      if (group.role == AccessGroup::Role::First) require_group_ram(insn.rs(), group, before(i));
+      effective_address(insn);
+      store_value(g.op, insn.rt(), r12 + rax);
+      check_code(i, length, std::nullopt);
       return;
     }
     Label& fail = before(i);
@@ -945,6 +1051,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   const std::uint8_t* code_ = nullptr;
   std::size_t length_ = 0;
   std::size_t ports_done_ = 0;  // fixed port slots filled so far, in guest order
+  std::vector<AccessGroup> groups_;  // per guest
   std::vector<bool> slots_;  // which guests sit in a delay slot
   bool careful_ = false;     // the block stops at the horizon, wherever it falls
 };
