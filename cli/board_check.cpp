@@ -30,17 +30,19 @@ bool BoardStreamCheck::port_bytes(std::span<const PortByte> bytes) {
   const std::size_t start = block_.size();
   block_.resize(start + bytes.size());
   char* next = block_.data() + start;
-  std::uint64_t lines = 0;
-  for (const PortByte& b : bytes) {
-    if (b.port() == Port::Console) [[unlikely]] {
-      ++console_bytes_;
-      continue;
+  if (PortByte::copy_message_bytes(bytes, next)) [[likely]] {
+    next += bytes.size();
+  } else {
+    for (const PortByte& b : bytes) {
+      if (b.port() == Port::Console) {
+        ++console_bytes_;
+      } else {
+        *next++ = static_cast<char>(b.byte());
+      }
     }
-    *next++ = static_cast<char>(b.byte());
-    lines += b.byte() == kLineFeed;
   }
+  lines_ += count_line_feeds(std::string_view(block_.data() + start, static_cast<std::size_t>(next - (block_.data() + start))));
   block_.resize(static_cast<std::size_t>(next - block_.data()));
-  lines_ += lines;
   if (block_.size() >= kBlock) flush();
   return !differs_ && lines_ < line_limit_;
 }

@@ -66,24 +66,38 @@ bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
     for (const PortByte& b : bytes) more = take(b.port(), b.byte(), b.count()) && more;
     return more;
   }
-  // Raw message bytes, the bulk of a long run, go straight into the buffer.
+  // Raw message bytes, the bulk of a long run, go straight into the buffer:
+  // copied whole, when no console byte is among them, and then the counts
+  // of the first and last line feeds are all that is wanted of the records.
   std::string& out = message_.buffer();
   const std::size_t start = out.size();
   out.resize(start + bytes.size());
-  char* next = out.data() + start;
-  for (const PortByte& b : bytes) {
-    if (b.port() == Port::Console) [[unlikely]] {
-      take(b.port(), b.byte(), b.count());
-      continue;
+  char* const first = out.data() + start;
+  if (PortByte::copy_message_bytes(bytes, first)) [[likely]] {
+    const std::string_view copied(first, bytes.size());
+    const std::uint64_t lines = count_line_feeds(copied);
+    if (lines != 0) {
+      if (message_lines_ == 0) first_line_at_ = bytes[copied.find('\n')].count();
+      last_line_at_ = bytes[copied.rfind('\n')].count();
+      message_lines_ += lines;
     }
-    *next++ = static_cast<char>(b.byte());
-    if (b.byte() == kLineFeed) [[unlikely]] {
-      last_line_at_ = b.count();
-      if (message_lines_++ == 0) first_line_at_ = last_line_at_;
+    message_bytes_ += bytes.size();
+  } else {
+    char* next = first;
+    for (const PortByte& b : bytes) {
+      if (b.port() == Port::Console) {
+        take(b.port(), b.byte(), b.count());
+        continue;
+      }
+      *next++ = static_cast<char>(b.byte());
+      if (b.byte() == kLineFeed) [[unlikely]] {
+        last_line_at_ = b.count();
+        if (message_lines_++ == 0) first_line_at_ = last_line_at_;
+      }
     }
+    message_bytes_ += static_cast<std::uint64_t>(next - first);
+    out.resize(static_cast<std::size_t>(next - out.data()));
   }
-  message_bytes_ += static_cast<std::uint64_t>(next - (out.data() + start));
-  out.resize(static_cast<std::size_t>(next - out.data()));
   message_.maybe_flush();
   return !line_limit_reached() && !console_limit_reached() && !broken();
 }

@@ -323,6 +323,55 @@ TEST(EngineDiff, RandomProgramsAgree) {
   }
 }
 
+// Loads and stores through one base register, which translated code
+// checks once for the whole group, at every edge of what the group may
+// reach: the top of RAM, the message port, an address that wraps round to
+// the bottom of RAM, and a base that is not aligned.
+TEST(EngineDiff, GroupedAccessesAtTheEdgesAgree) {
+  constexpr unsigned kT0 = 8, kT1 = 9, kT2 = 10;
+  constexpr unsigned kLb = 0x20, kLw = 0x23, kSb = 0x28, kSw = 0x2B;
+  struct Case {
+    const char* name;
+    std::uint32_t base;
+    unsigned opcode;
+    std::uint32_t first, second;  // offsets
+  };
+  const Case cases[] = {
+      {"the last two bytes of RAM", board::kRamEnd - 2, kLb, 0, 1},
+      {"one byte past RAM", board::kRamEnd - 2, kLb, 0, 2},
+      {"wrapping to the bottom of RAM", 0xFFFFFFF0u, kLb, 0x10, 0x11},
+      {"onto the message port", board::kMsgPort - 1, kLb, 0, 1},
+      {"words at an odd base", 2, kLw, 0, 4},
+      {"the last two words of RAM", board::kRamEnd - 8, kSw, 0, 4},
+      {"a word past RAM", board::kRamEnd - 8, kSw, 4, 8},
+      {"bytes onto the message port", board::kMsgPort - 1, kSb, 0, 1},
+      {"bytes wrapping to the bottom of RAM", 0xFFFFFFF0u, kSb, 0x18, 0x19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool store = c.opcode >= kSb;
+    Program program;
+    program.code.push_back({board::kExceptionVector, handler()});
+    program.code.push_back({kCode,
+                            {
+                                i_type(0x0F, 0, kS0, c.base >> 16),          // lui s0, base
+                                i_type(0x0D, kS0, kS0, c.base & 0xFFFF),     // ori s0, s0, base
+                                i_type(c.opcode, kS0, store ? kT2 : kT0, c.first),   // loop: the group
+                                i_type(c.opcode, kS0, store ? kT2 : kT1, c.second),
+                                i_type(0x28, 0, kT0, board::kMsgPort),       // sb t0, MSG_PORT
+                                i_type(0x28, 0, kT1, board::kMsgPort),       // sb t1, MSG_PORT
+                                i_type(0x09, kT2, kT2, 0x0101),              // addiu t2, t2, 0x101
+                                (0x02u << 26) | ((kCode + 8) >> 2),          // j loop
+                                0,                                           // nop
+                            }});
+    program.entry = kCode;
+    Limits limits;
+    limits.step = 500;
+    limits.checkpoints = 4;
+    expect_same(program, MachineConfig{}, limits, true);
+  }
+}
+
 // A loop that stores into its own code every time round: each store drops
 // the block, each turn translates it again, and the code buffer fills and
 // starts over many times on the way.

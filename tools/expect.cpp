@@ -103,6 +103,19 @@ void append_formatted(StreamFormat format, std::string_view bytes,
   }
 }
 
+std::uint64_t count_line_feeds(std::string_view bytes) {
+  std::uint64_t lines = 0;
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (at != end) {
+    const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    if (lf == nullptr) break;
+    ++lines;
+    at = static_cast<const char*>(lf) + 1;
+  }
+  return lines;
+}
+
 std::string render_number_line(std::uint32_t value) {
   std::string out;
   MsgPortCapture capture(out);

@@ -3,6 +3,8 @@
 // and nothing else; msg_puts stores the string's bytes and then one 0x00.
 #include "host_ports.h"
 
+#include <cstring>
+
 #include "boot/ports.h"
 
 namespace thrice {
@@ -23,10 +25,8 @@ extern "C" {
 
 void msg_putc(int c) { active_sink->push_back(static_cast<char>(c & 0xFF)); }
 
-void msg_puts(const char* s) {
-  active_sink->append(s);
-  active_sink->push_back('\0');
-}
+// The string and its NUL, which is the 0x00, in one append.
+void msg_puts(const char* s) { active_sink->append(s, std::strlen(s) + 1); }
 
 }  // extern "C"
 

@@ -44,7 +44,7 @@ bool Verifier::compare(std::string_view bytes) {
     if (std::memcmp(want, bytes.data(), n) != 0) {
       matched = static_cast<std::size_t>(std::mismatch(want, want + n, bytes.data()).first - want);
     }
-    lines_checked_ += static_cast<std::uint64_t>(std::count(want, want + matched, '\n'));
+    lines_checked_ += count_line_feeds(std::string_view(want, matched));
     pos_ += matched;
     bytes_checked_ += matched;
     if (matched < n) {

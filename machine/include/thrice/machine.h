@@ -75,12 +75,26 @@ class PortByte {
  public:
   static constexpr unsigned kPortShift = 8;
   static constexpr unsigned kCountShift = 9;
+  static constexpr std::uint64_t kPortBit = std::uint64_t{1} << kPortShift;
   constexpr PortByte() = default;
   constexpr PortByte(std::uint64_t count, Port port, std::uint8_t byte)
       : bits_(count << kCountShift | static_cast<std::uint64_t>(port) << kPortShift | byte) {}
   constexpr std::uint64_t count() const { return bits_ >> kCountShift; }
   constexpr Port port() const { return static_cast<Port>((bits_ >> kPortShift) & 1); }
   constexpr std::uint8_t byte() const { return static_cast<std::uint8_t>(bits_); }
+
+  // For sinks that take batches: the byte of every record into `out`, which
+  // has room for them all, and whether every record was a message byte.
+  // One plain loop over whole words, which the compiler turns into vector
+  // code; a sink redoes the rare batch that holds a console byte.
+  static bool copy_message_bytes(std::span<const PortByte> records, char* out) {
+    std::uint64_t ports = 0;
+    for (const PortByte& r : records) {
+      ports |= r.bits_;
+      *out++ = static_cast<char>(r.bits_);
+    }
+    return (ports & kPortBit) == 0;
+  }
 
  private:
   std::uint64_t bits_ = 0;

@@ -20,6 +20,7 @@
 #include <xbyak/xbyak.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +47,13 @@ constexpr std::uint32_t kExitInterpret = 1;
 struct Block {
   const std::uint8_t* code;
   std::uint64_t length;  // guest instructions when it runs to its end
+  // The same guests checking the budget before each one, made the first
+  // time the horizon falls inside the block. Only the machine enters it:
+  // blocks chain only to a block that fits whole.
+  const std::uint8_t* careful = nullptr;
+  // Its stores to a port at a fixed address: a block with any runs only
+  // when the port buffer has room for them all, or else careful.
+  std::uint64_t port_stores = 0;
   std::uint32_t first_word;
   std::uint32_t end_word;  // one past the last word it covers
 };
@@ -91,17 +99,16 @@ bool translated(Op op) {
   }
 }
 
-// Instructions that never leave a block early nor call out of it.
-bool never_leaves(Op op) {
-  switch (op) {
-    case Op::Sll: case Op::Srl: case Op::Sra: case Op::Sllv: case Op::Srlv: case Op::Srav:
-    case Op::Mfhi: case Op::Mflo: case Op::Mthi: case Op::Mtlo: case Op::Mult: case Op::Multu:
-    case Op::Addu: case Op::Subu: case Op::And: case Op::Or: case Op::Xor: case Op::Nor: case Op::Slt: case Op::Sltu:
-    case Op::Addiu: case Op::Slti: case Op::Sltiu: case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lui:
-      return true;
-    default:
-      return false;
-  }
+struct Guest {
+  std::uint32_t pc;
+  Instruction insn;
+  Op op;
+};
+
+// The port a guest stores a byte to at a fixed address, if it does.
+const Device* fixed_port(const Guest& g) {
+  if (g.op != Op::Sb || g.insn.rs() != 0) return nullptr;
+  return Bus::store_device(static_cast<std::uint32_t>(g.insn.imm_signed()), kStoreByte);
 }
 
 unsigned access_length(Op op) {
@@ -110,6 +117,76 @@ unsigned access_length(Op op) {
     case Op::Lh: case Op::Lhu: case Op::Sh: return 2;
     default: return 1;
   }
+}
+
+bool translated_access(Op op) {
+  switch (op) {
+    case Op::Lb: case Op::Lbu: case Op::Lh: case Op::Lhu: case Op::Lw:
+    case Op::Sb: case Op::Sh: case Op::Sw:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the guest may write register `reg`, erring towards yes: exact for
+// the instructions that write none, or only the link register.
+bool may_write(const Guest& g, unsigned reg) {
+  switch (g.op) {
+    case Op::Sb: case Op::Sh: case Op::Sw:
+    case Op::Beq: case Op::Bne: case Op::Blez: case Op::Bgtz: case Op::Bltz: case Op::Bgez:
+    case Op::J: case Op::Jr:
+    case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu: case Op::Mthi: case Op::Mtlo:
+      return false;
+    case Op::Jal: case Op::Bltzal: case Op::Bgezal:
+      return reg == 31;
+    default:
+      return reg == g.insn.rt() || reg == g.insn.rd() || reg == 31;
+  }
+}
+
+// Accesses through one base register that the block checks together: at
+// the first, that [base + lo, base + hi] is plain RAM and base is aligned to
+// `align`; the later ones then go unchecked.
+struct AccessGroup {
+  enum class Role : std::uint8_t { None, First, Later } role = Role::None;
+  std::int32_t lo = 0;
+  std::int32_t hi = 0;
+  unsigned align = 1;
+};
+
+// Two or more accesses through the same base register, with no write to it
+// between them, and each offset a multiple of its length, form a group.
+std::vector<AccessGroup> plan_access_groups(const std::vector<Guest>& guests) {
+  std::vector<AccessGroup> groups(guests.size());
+  for (std::size_t i = 0; i < guests.size(); ++i) {
+    const Guest& first = guests[i];
+    const unsigned base = first.insn.rs();
+    if (groups[i].role != AccessGroup::Role::None || !translated_access(first.op) || base == 0) continue;
+    std::vector<std::size_t> members;
+    AccessGroup group;
+    group.lo = std::numeric_limits<std::int32_t>::max();
+    group.hi = std::numeric_limits<std::int32_t>::min();
+    for (std::size_t j = i; j < guests.size(); ++j) {
+      const Guest& g = guests[j];
+      const unsigned length = access_length(g.op);
+      const std::int32_t imm = g.insn.imm_signed();
+      if (translated_access(g.op) && g.insn.rs() == base && groups[j].role == AccessGroup::Role::None &&
+          imm % static_cast<std::int32_t>(length) == 0) {
+        members.push_back(j);
+        group.lo = std::min(group.lo, imm);
+        group.hi = std::max(group.hi, imm + static_cast<std::int32_t>(length) - 1);
+        group.align = std::max(group.align, length);
+      }
+      if (may_write(g, base)) break;
+    }
+    if (members.size() < 2) continue;
+    for (std::size_t j : members) {
+      groups[j] = group;
+      groups[j].role = j == members.front() ? AccessGroup::Role::First : AccessGroup::Role::Later;
+    }
+  }
+  return groups;
 }
 
 // Called from translated code.
@@ -131,6 +208,8 @@ class X86Translator final : public Translator, private CodeGenerator {
         machine_(machine),
         state_(Access::state(machine)),
         ports_(Access::ports(machine)),
+        ports_offset_(static_cast<std::int32_t>(reinterpret_cast<const char*>(&Access::ports(machine)) -
+                                                reinterpret_cast<const char*>(&state_))),
         table_(kWords, &missing_) {
     frame_.machine = &machine;
     blocks_.reserve(kMaxBlocks);
@@ -141,12 +220,17 @@ class X86Translator final : public Translator, private CodeGenerator {
     if (state_.delay_slot) return Exit::Interpret;
     const std::uint32_t pc = state_.pc;
     if (pc >= board::kRamEnd || (pc & 3) != 0) return Exit::Interpret;
-    const Block* block = table_[pc >> 2];
-    if (block == &missing_) block = translate(pc);
+    Block* block = table_[pc >> 2];
+    if (block == &missing_) block = translate(pc, false);
     const std::uint64_t now = state_.counters.instructions;
-    if (block == &untranslated_ || horizon < now || horizon - now < block->length) return Exit::Interpret;
+    if (block == &untranslated_ || horizon <= now) return Exit::Interpret;
+    const std::uint8_t* code = block->code;
+    if (horizon - now < block->length || ports_.length + block->port_stores > ports_.quiet) {
+      if (block->careful == nullptr) block = translate(pc, true);
+      code = block->careful;
+    }
     frame_.base = horizon;
-    return entry_(&frame_, block->code, horizon - now - block->length) == kExitRan ? Exit::Ran : Exit::Interpret;
+    return entry_(&frame_, code, horizon - now - block->length) == kExitRan ? Exit::Ran : Exit::Interpret;
   }
 
   void invalidate_word(std::uint32_t word) override {
@@ -167,19 +251,16 @@ class X86Translator final : public Translator, private CodeGenerator {
  private:
   using Entry = std::uint32_t (*)(Frame*, const std::uint8_t*, std::uint64_t budget);
 
-  struct Guest {
-    std::uint32_t pc;
-    Instruction insn;
-    Op op;
-  };
-
   // Host registers: rbx the guest state, rbp the budget, r12 RAM, r13 the
-  // block table, r14 the code-word flags, r15 the frame.
+  // block table, r14 the code-word flags, r15 the frame; r9 a copy of the
+  // frame's base, read again after every call, and r8 the outcome of the
+  // branch whose slot runs.
   void emit_entry() {
     entry_ = getCurr<Entry>();
     push(rbx); push(rbp); push(r12); push(r13); push(r14); push(r15);
     sub(rsp, 8);  // calls from blocks find the stack 16-byte aligned
     mov(r15, rdi);
+    mov(r9, qword[rdi + offsetof(Frame, base)]);
     mov(rbp, rdx);
     mov(rbx, reinterpret_cast<std::uintptr_t>(&state_));
     mov(r12, reinterpret_cast<std::uintptr_t>(state_.bus.ram()));
@@ -192,10 +273,15 @@ class X86Translator final : public Translator, private CodeGenerator {
     pop(r15); pop(r14); pop(r13); pop(r12); pop(rbp); pop(rbx);
     ret();
 
-    // The chaining code reaches these with the next pc in eax when no block
-    // is there yet (the machine translates one), or none can be (the
+    // The chaining code reaches these with the next pc in eax: when the
+    // next block does not fit the budget (rcx holds it, its length taken
+    // from the budget), or leaves for the machine anyway; when no block is
+    // there yet (the machine translates one), or none can be (the
     // interpreter takes the instruction).
-    missing_.code = getCurr();
+    no_fit_ = getCurr();
+    add(rbp, qword[rcx + offsetof(Block, length)]);
+    leave_ = getCurr();
+    missing_.code = leave_;
     emit_leave(kExitRan);
     untranslated_.code = getCurr();
     emit_leave(kExitInterpret);
@@ -204,7 +290,7 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   // Leaves at a block boundary with the next pc in eax.
   void emit_leave(std::uint32_t code) {
-    mov(rcx, qword[r15 + offsetof(Frame, base)]);
+    mov(rcx, r9);
     sub(rcx, rbp);
     mov(count(), rcx);
     write_pc(eax);
@@ -234,19 +320,50 @@ class X86Translator final : public Translator, private CodeGenerator {
     mov(byte[rbx + Access::kDelaySlot], 0);
   }
 
+  // npc as the interpreter holds it in the delay slot of `branch`. Inside a
+  // block, a branch leaves its outcome in r8: the flag of a conditional
+  // branch, the target of a register jump. Only exits in the slot write it
+  // out. Uses ecx and edx.
+  void write_npc(const Guest& branch) {
+    switch (branch.op) {
+      case Op::J:
+      case Op::Jal:
+        mov(dword[rbx + Access::kNpc], branch.insn.jump_target(branch.pc));
+        break;
+      case Op::Jr:
+      case Op::Jalr:
+        mov(dword[rbx + Access::kNpc], r8d);
+        break;
+      default:
+        mov(ecx, branch.pc + 8);
+        mov(edx, branch.insn.branch_target(branch.pc));
+        test(r8b, r8b);
+        cmovnz(ecx, edx);
+        mov(dword[rbx + Access::kNpc], ecx);
+        break;
+    }
+  }
+
+  // Outside the careful form, the buffer's length grows by the block's
+  // port bytes only where the block leaves.
+  void write_port_length(std::size_t ports_done) {
+    if (careful_ || ports_done == 0) return;
+    add(qword[rbx + ports_offset_ + Access::kPortLength], static_cast<std::int32_t>(ports_done));
+  }
+
   // The retired count with `retired` guests of the block done, into `to`.
   void count_at(const Reg64& to, std::size_t retired) {
-    mov(to, qword[r15 + offsetof(Frame, base)]);
-    sub(to, rbp);
     const auto offset = static_cast<std::int64_t>(retired) - static_cast<std::int64_t>(length_);
-    if (offset != 0) add(to, static_cast<std::int32_t>(offset));
+    lea(to, ptr[r9 + static_cast<std::int32_t>(offset)]);
+    sub(to, rbp);
   }
   void write_count(std::size_t retired) {
     count_at(rcx, retired);
     mov(count(), rcx);
   }
 
-  const Block* translate(std::uint32_t pc) {
+  // The block at pc, translated now; `careful`: with its careful form too.
+  Block* translate(std::uint32_t pc, bool careful) {
     std::vector<Guest> guests;
     std::vector<bool> slots;
     const auto fetch = [&](std::uint32_t at) -> std::optional<Guest> {
@@ -282,15 +399,24 @@ class X86Translator final : public Translator, private CodeGenerator {
       Access::code_words(machine_)[pc >> 2] |= Access::kWordTranslated;
       return &untranslated_;
     }
-    if (blocks_.size() == kMaxBlocks || kCodeBytes - getSize() < kMaxBlockBytes) flush();
+    slots_ = slots;
+    Block* const existing = table_[pc >> 2];
+    if (careful && existing != &missing_ && existing->length == guests.size() && kCodeBytes - getSize() >= kMaxBlockBytes) {
+      existing->careful = emit_block(guests, ends_in_branch, true);
+      return existing;
+    }
+    // Room for both forms, so that making the careful one never drops
+    // the block it belongs to.
+    if (blocks_.size() == kMaxBlocks || kCodeBytes - getSize() < 2 * kMaxBlockBytes) flush();
 
     Block& block = blocks_.emplace_back();
-    block.code = getCurr();
     block.length = guests.size();
     block.first_word = pc >> 2;
     block.end_word = block.first_word + static_cast<std::uint32_t>(guests.size());
-    slots_ = slots;
-    emit_block(guests, ends_in_branch);
+    block.port_stores = static_cast<std::uint64_t>(
+        std::count_if(guests.begin(), guests.end(), [](const Guest& g) { return fixed_port(g) != nullptr; }));
+    block.code = emit_block(guests, ends_in_branch, false);
+    if (careful) block.careful = emit_block(guests, ends_in_branch, true);
     table_[pc >> 2] = &block;
     for (std::uint32_t w = block.first_word; w < block.end_word; ++w) {
       Access::code_words(machine_)[w] |= Access::kWordTranslated;
@@ -300,43 +426,61 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   // Out-of-line exits of one block, emitted after its straight-line code.
   struct Stub {
-    enum class Kind : std::uint8_t { Before, Invalidate, PortSlow } kind;
+    // Before: the interpreter takes guest `index`. Horizon: the block
+    // stops before it, its count at the horizon. Taken: the branch whose
+    // slot is `index` leaves the block. Invalidate: it stored into code.
+    // PortSlow: the byte goes to the machine.
+    enum class Kind : std::uint8_t { Before, Horizon, Taken, Invalidate, PortSlow } kind;
     std::size_t index;
     Label label;
     unsigned length = 0;  // Invalidate: bytes stored
     Port port{};          // PortSlow: which port
     unsigned rt = 0;      // PortSlow: the register stored
     Label resume;         // PortSlow: back into the block
+    std::size_t ports_done = 0;  // port bytes of the block's fixed slots before it
   };
 
-  void emit_block(const std::vector<Guest>& guests, bool ends_in_branch) {
+  // Emits one form of the block and returns its code.
+  const std::uint8_t* emit_block(const std::vector<Guest>& guests, bool ends_in_branch, bool careful) {
     stubs_.clear();
+    careful_ = careful;
     start_ = guests.front().pc;
     code_ = getCurr();
     length_ = guests.size();
+    ports_done_ = 0;
+    groups_ = plan_access_groups(guests);
+    const auto port_stores =
+        static_cast<std::int32_t>(std::count_if(guests.begin(), guests.end(), [](const Guest& g) { return fixed_port(g) != nullptr; }));
+    if (!careful_ && port_stores != 0) {
+      // Room for every port byte of the block, or the machine runs its
+      // careful form. The bytes then go to slots fixed now: slot j of the
+      // buffer from its length at entry (r10), each record the block's
+      // count at entry, shifted into place (r11), plus what is known now.
+      mov(r10, qword[rbx + ports_offset_ + Access::kPortLength]);
+      lea(rcx, ptr[r10 + port_stores]);
+      cmp(rcx, qword[rbx + ports_offset_ + Access::kPortQuiet]);
+      ja(stub(0, Stub::Kind::Horizon), T_NEAR);
+      lea(r11, ptr[r9 - static_cast<std::int32_t>(length_)]);
+      sub(r11, rbp);
+      shl(r11, PortByte::kCountShift);
+    }
     for (std::size_t i = 0; i < guests.size(); ++i) {
-      if (i + 1 < guests.size() && slots_[i + 1]) quiet_slot_ = never_leaves(guests[i + 1].op);
+      if (careful_ && i != 0) {
+        // The count before guest i is the horizon once rbp <= i - length.
+        cmp(rbp, static_cast<std::int32_t>(i) - static_cast<std::int32_t>(length_));
+        jle(stub(i, Stub::Kind::Horizon), T_NEAR);
+      }
       emit_guest(guests[i], i);
       if (slots_[i] && i + 1 < guests.size()) {
         // A conditional branch inside the block, its slot done: taken, on
-        // to its target with the budget of the guests not run.
-        const Guest& branch = guests[i - 1];
-        const std::uint32_t target = branch.insn.branch_target(branch.pc);
-        Label stay;
-        if (quiet_slot_) {
-          test(r8b, r8b);
-          jz(stay, T_NEAR);
-        } else {
-          cmp(dword[rbx + Access::kNpc], target);
-          jne(stay, T_NEAR);
-        }
-        add(rbp, static_cast<std::uint32_t>(guests.size() - (i + 1)));
-        emit_chain(target);
-        L(stay);
+        // to its target with the budget of the guests not run, out of line.
+        test(r8b, r8b);
+        jnz(stub(i, Stub::Kind::Taken), T_NEAR);
       }
     }
 
     // The end: on to the next block, through its table entry.
+    write_port_length(ports_done_);
     if (!ends_in_branch) {
       emit_chain(guests.back().pc + 4);
     } else {
@@ -348,24 +492,14 @@ class X86Translator final : public Translator, private CodeGenerator {
           break;
         case Op::Jr:
         case Op::Jalr:
-          if (quiet_slot_) {
-            mov(eax, r8d);
-          } else {
-            mov(eax, dword[rbx + Access::kNpc]);
-          }
+          mov(eax, r8d);
           emit_chain_any();
           break;
         default: {
           Label not_taken;
-          const std::uint32_t target = branch.insn.branch_target(branch.pc);
-          if (quiet_slot_) {
-            test(r8b, r8b);
-            jz(not_taken, T_NEAR);
-          } else {
-            cmp(dword[rbx + Access::kNpc], target);
-            jne(not_taken, T_NEAR);
-          }
-          emit_chain(target);
+          test(r8b, r8b);
+          jz(not_taken, T_NEAR);
+          emit_chain(branch.insn.branch_target(branch.pc));
           L(not_taken);
           emit_chain(branch.pc + 8);
           break;
@@ -376,21 +510,31 @@ class X86Translator final : public Translator, private CodeGenerator {
     for (const auto& s : stubs_) {
       L(s->label);
       const Guest& g = guests[s->index];
+      write_port_length(s->ports_done);
       switch (s->kind) {
         case Stub::Kind::Before:
+        case Stub::Kind::Horizon:
           write_count(s->index);
           if (slots_[s->index]) {
-            // The branch has retired and written npc; the slot is next.
+            // The branch has retired; the slot is next.
+            write_npc(guests[s->index - 1]);
             mov(dword[rbx + Access::kPc], g.pc);
             mov(byte[rbx + Access::kDelaySlot], 1);
           } else {
             mov(eax, g.pc);
             write_pc(eax);
           }
-          mov(eax, kExitInterpret);
+          mov(eax, s->kind == Stub::Kind::Before ? kExitInterpret : kExitRan);
           jmp(epilogue_);
           break;
+        case Stub::Kind::Taken: {
+          const Guest& branch = guests[s->index - 1];
+          add(rbp, static_cast<std::uint32_t>(guests.size() - (s->index + 1)));
+          emit_chain(branch.insn.branch_target(branch.pc));
+          break;
+        }
         case Stub::Kind::Invalidate:
+          if (slots_[s->index]) write_npc(guests[s->index - 1]);
           mov(esi, eax);
           write_count(s->index + 1);
           mov(rdi, r15);
@@ -401,12 +545,23 @@ class X86Translator final : public Translator, private CodeGenerator {
         case Stub::Kind::PortSlow:
           // The sink sees the count as it stands before the storing
           // instruction retires, as under the interpreter.
+          // In a slot, the branch's outcome is written out for the exit
+          // and kept across the call for the way back into the block.
           write_count(s->index);
+          if (slots_[s->index]) {
+            write_npc(guests[s->index - 1]);
+            push(r8);
+            push(r8);
+          }
           mov(rdi, r15);
           mov(esi, static_cast<std::uint32_t>(s->port));
           read(edx, s->rt);
           movzx(edx, dl);
           call_helper(reinterpret_cast<const void*>(&port_store));
+          if (slots_[s->index]) {
+            pop(r8);
+            pop(r8);
+          }
           test(al, al);
           jnz(s->resume, T_NEAR);
           write_count(s->index + 1);
@@ -414,12 +569,14 @@ class X86Translator final : public Translator, private CodeGenerator {
           break;
       }
     }
+    return code_;
   }
 
   Label& stub(std::size_t index, Stub::Kind kind) {
     stubs_.push_back(std::make_unique<Stub>());
     stubs_.back()->index = index;
     stubs_.back()->kind = kind;
+    stubs_.back()->ports_done = ports_done_;
     return stubs_.back()->label;
   }
   Label& before(std::size_t index) { return stub(index, Stub::Kind::Before); }
@@ -427,6 +584,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   void call_helper(const void* fn) {
     mov(rax, reinterpret_cast<std::uintptr_t>(fn));
     call(rax);
+    mov(r9, qword[r15 + offsetof(Frame, base)]);
   }
 
   // Leaves the block once guest `index` has retired (the count written).
@@ -447,14 +605,11 @@ class X86Translator final : public Translator, private CodeGenerator {
     if (next == start_) {
       // A loop onto itself: a block that stored into its own words has
       // left before it gets here.
-      Label leave;
       sub(rbp, static_cast<std::uint32_t>(length_));
-      jb(leave);
-      jmp(code_, T_NEAR);
-      L(leave);
+      jae(static_cast<const void*>(code_));
       add(rbp, static_cast<std::uint32_t>(length_));
       mov(eax, next);
-      emit_leave(kExitRan);
+      jmp(leave_, T_NEAR);
       return;
     }
     mov(eax, next);
@@ -462,46 +617,50 @@ class X86Translator final : public Translator, private CodeGenerator {
       jmp(untranslated_.code);
       return;
     }
-    Label leave;
     mov(rcx, qword[r13 + (next >> 2) * sizeof(Block*)]);
     sub(rbp, qword[rcx + offsetof(Block, length)]);
-    jb(leave);
+    jb(static_cast<const void*>(no_fit_));
     jmp(qword[rcx + offsetof(Block, code)]);
-    L(leave);
-    add(rbp, qword[rcx + offsetof(Block, length)]);
-    emit_leave(kExitRan);
   }
 
   // The same for a pc in eax, known only when the block runs.
   void emit_chain_any() {
-    Label leave, fits;
     cmp(eax, board::kRamEnd);
-    jae(leave);
+    jae(static_cast<const void*>(untranslated_.code));
     test(al, 3);
-    jnz(leave);
+    jnz(static_cast<const void*>(untranslated_.code));
     mov(rcx, qword[r13 + rax * 2]);  // one pointer per word
     sub(rbp, qword[rcx + offsetof(Block, length)]);
-    jb(fits);
+    jb(static_cast<const void*>(no_fit_));
     jmp(qword[rcx + offsetof(Block, code)]);
-    L(fits);
-    add(rbp, qword[rcx + offsetof(Block, length)]);
-    emit_leave(kExitRan);
-    L(leave);
-    jmp(untranslated_.code);
   }
 
   // A byte for a port: into the port buffer while the sink is quiet,
   // otherwise to the machine, which hands it over at once.
   void emit_port_store(std::size_t i, Port port, unsigned rt) {
+    if (!careful_) {
+      // The next fixed slot; the block has made sure of the room.
+      if (rt != 0) {
+        movzx(eax, byte[rbx + Access::kGpr + 4 * rt]);
+      } else {
+        xor_(eax, eax);
+      }
+      const auto known = static_cast<std::int32_t>((i + 1) << PortByte::kCountShift |
+                                                   static_cast<std::uint32_t>(port) << PortByte::kPortShift);
+      lea(rdx, ptr[r11 + rax + known]);
+      const auto slot = static_cast<std::int32_t>(Access::kPortBytes + sizeof(PortByte) * ports_done_++);
+      mov(qword[rbx + r10 * 8 + (ports_offset_ + slot)], rdx);
+      return;
+    }
     stubs_.push_back(std::make_unique<Stub>());
     Stub& slow = *stubs_.back();
     slow.kind = Stub::Kind::PortSlow;
     slow.index = i;
     slow.port = port;
     slow.rt = rt;
-    mov(rsi, reinterpret_cast<std::uintptr_t>(&ports_));
-    mov(rcx, qword[rsi + Access::kPortLength]);
-    cmp(rcx, qword[rsi + Access::kPortQuiet]);
+    const RegExp ports = rbx + ports_offset_;
+    mov(rcx, qword[ports + Access::kPortLength]);
+    cmp(rcx, qword[ports + Access::kPortQuiet]);
     jae(slow.label, T_NEAR);
     static_assert(sizeof(PortByte) == 8);
     count_at(rdx, i + 1);
@@ -511,8 +670,9 @@ class X86Translator final : public Translator, private CodeGenerator {
       or_(rdx, rax);
     }
     if (port != Port::Message) or_(rdx, static_cast<std::uint32_t>(port) << PortByte::kPortShift);
-    mov(qword[rsi + rcx * 8 + Access::kPortBytes], rdx);
-    add(qword[rsi + Access::kPortLength], 1);
+    mov(qword[ports + rcx * 8 + Access::kPortBytes], rdx);
+    inc(rcx);
+    mov(qword[ports + Access::kPortLength], rcx);
     L(slow.resume);
   }
 
@@ -520,6 +680,29 @@ class X86Translator final : public Translator, private CodeGenerator {
   void effective_address(Instruction insn) {
     mov(eax, gpr(insn.rs()));
     if (insn.imm() != 0) add(eax, insn.imm_signed());
+  }
+
+  // At the first access of a group: leaves for the interpreter unless the
+  // whole span of the group, from the base register's value now, is plain
+  // RAM with no port byte, and the base is aligned. In 64 bits, so that a
+  // span that would wrap round the address space fails too.
+  void require_group_ram(unsigned base, const AccessGroup& group, Label& fail) {
+    mov(eax, gpr(base));
+    lea(rcx, ptr[rax + group.lo]);
+    const std::int64_t span = group.hi - group.lo;
+    cmp(rcx, static_cast<std::int32_t>(board::kRamEnd - 1 - span));
+    ja(fail, T_NEAR);
+    for (const Device& d : Bus::kDevices) {
+      if (d.address >= board::kRamEnd) continue;
+      mov(edx, d.address);
+      sub(rdx, rcx);
+      cmp(rdx, static_cast<std::int32_t>(span));
+      jbe(fail, T_NEAR);
+    }
+    if (group.align > 1) {
+      test(al, group.align - 1);
+      jnz(fail, T_NEAR);
+    }
   }
 
   // Leaves for the interpreter unless [eax, eax + length) is aligned plain
@@ -591,6 +774,10 @@ class X86Translator final : public Translator, private CodeGenerator {
         return;
       }
       load_value(g.op, r12 + a);
+    } else if (const AccessGroup& group = groups_[i]; group.role != AccessGroup::Role::None) {
+      if (group.role == AccessGroup::Role::First) require_group_ram(insn.rs(), group, before(i));
+      mov(eax, gpr(insn.rs()));
+      load_value(g.op, r12 + rax + insn.imm_signed());
     } else {
       Label& fail = before(i);
       effective_address(insn);
@@ -618,12 +805,26 @@ class X86Translator final : public Translator, private CodeGenerator {
       check_code(i, length, a);
       return;
     }
+    if (const AccessGroup& group = groups_[i]; group.role != AccessGroup::Role::None) {
+      if (group.role == AccessGroup::Role::First) require_group_ram(insn.rs(), group, before(i));
+      effective_address(insn);
+      store_value(g.op, insn.rt(), r12 + rax);
+      check_code(i, length, std::nullopt);
+      return;
+    }
     Label& fail = before(i);
     effective_address(insn);
     Label done;
     if (length == 1) {
       for (const Device& d : Bus::kDevices) {
         if ((d.accepts & kind) == 0) continue;
+        // Only fixed addresses have slots; outside the careful form the
+        // interpreter takes a store that reaches a port through a register.
+        if (!careful_) {
+          cmp(eax, d.address);
+          je(fail, T_NEAR);
+          continue;
+        }
         Label other;
         cmp(eax, d.address);
         jne(other, T_NEAR);
@@ -667,28 +868,18 @@ class X86Translator final : public Translator, private CodeGenerator {
       op();
       write(rd, eax);
     };
-    // Branches: the pc after the delay slot goes to npc before the slot
-    // runs, so that an exit in the slot leaves it where the interpreter
-    // keeps it. The link is written whether or not the branch is taken,
+    // Branches: the outcome waits in r8 while the slot runs, which nothing
+    // in a slot touches; an exit in the slot writes it out as npc (see
+    // write_npc). The link is written whether or not the branch is taken,
     // after the condition has read rs.
-    // A slot that cannot leave the block needs no npc: the outcome waits
-    // in r8 instead, which nothing in such a slot touches.
-    auto conditional = [&](auto cmov, auto set, bool against_rt) {
+    auto conditional = [&](auto set, bool against_rt) {
       read(ecx, rs);
-      if (against_rt) {
-        read(edx, rt);
-        cmp(ecx, edx);
+      if (against_rt && rt != 0) {
+        cmp(ecx, gpr(rt));
       } else {
-        cmp(ecx, 0);
+        test(ecx, ecx);
       }
-      if (quiet_slot_) {
-        set(r8b);
-        return;
-      }
-      mov(eax, g.pc + 8);
-      mov(edx, insn.branch_target(g.pc));
-      cmov(eax, edx);
-      mov(dword[rbx + Access::kNpc], eax);
+      set(r8b);
     };
     auto link = [&](unsigned index) {
       if (index != 0) mov(gpr(index), g.pc + 8);
@@ -783,44 +974,38 @@ class X86Translator final : public Translator, private CodeGenerator {
       case Op::Lui: if (rt != 0) mov(gpr(rt), insn.imm() << 16); break;
 
       case Op::Beq:
-        conditional([&](const Reg32& a, const Reg32& b) { cmove(a, b); }, [&](const Reg8& f) { sete(f); }, true);
+        conditional([&](const Reg8& f) { sete(f); }, true);
         break;
       case Op::Bne:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovne(a, b); }, [&](const Reg8& f) { setne(f); }, true);
+        conditional([&](const Reg8& f) { setne(f); }, true);
         break;
       case Op::Blez:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovle(a, b); }, [&](const Reg8& f) { setle(f); }, false);
+        conditional([&](const Reg8& f) { setle(f); }, false);
         break;
       case Op::Bgtz:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovg(a, b); }, [&](const Reg8& f) { setg(f); }, false);
+        conditional([&](const Reg8& f) { setg(f); }, false);
         break;
       case Op::Bltz:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovl(a, b); }, [&](const Reg8& f) { setl(f); }, false);
+        conditional([&](const Reg8& f) { setl(f); }, false);
         break;
       case Op::Bgez:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovge(a, b); }, [&](const Reg8& f) { setge(f); }, false);
+        conditional([&](const Reg8& f) { setge(f); }, false);
         break;
       case Op::Bltzal:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovl(a, b); }, [&](const Reg8& f) { setl(f); }, false);
+        conditional([&](const Reg8& f) { setl(f); }, false);
         link(kLinkRegister);
         break;
       case Op::Bgezal:
-        conditional([&](const Reg32& a, const Reg32& b) { cmovge(a, b); }, [&](const Reg8& f) { setge(f); }, false);
+        conditional([&](const Reg8& f) { setge(f); }, false);
         link(kLinkRegister);
         break;
       case Op::J:
       case Op::Jal:
-        if (!quiet_slot_) mov(dword[rbx + Access::kNpc], insn.jump_target(g.pc));
         if (g.op == Op::Jal) link(kLinkRegister);
         break;
       case Op::Jr:
       case Op::Jalr:
-        read(eax, rs);
-        if (quiet_slot_) {
-          mov(r8d, eax);
-        } else {
-          mov(dword[rbx + Access::kNpc], eax);
-        }
+        read(r8d, rs);
         if (g.op == Op::Jalr) link(rd);
         break;
 
@@ -846,23 +1031,29 @@ class X86Translator final : public Translator, private CodeGenerator {
   Machine& machine_;
   Access::State& state_;
   Access::PortBuffer& ports_;
+  // Where the port buffer lies from the state, both in the machine.
+  std::int32_t ports_offset_;
   Frame frame_{};
   // The sentinels every table entry starts as, and the one for a word
   // nothing can be translated for; both have length 0.
   Block missing_{};
   Block untranslated_{};
-  std::vector<const Block*> table_;
+  std::vector<Block*> table_;
   std::vector<Block> blocks_;
   Entry entry_ = nullptr;
   const std::uint8_t* epilogue_ = nullptr;
+  const std::uint8_t* no_fit_ = nullptr;
+  const std::uint8_t* leave_ = nullptr;
   std::size_t entry_size_ = 0;
   // The block being emitted.
   std::vector<std::unique_ptr<Stub>> stubs_;
   std::uint32_t start_ = 0;
   const std::uint8_t* code_ = nullptr;
   std::size_t length_ = 0;
+  std::size_t ports_done_ = 0;  // fixed port slots filled so far, in guest order
+  std::vector<AccessGroup> groups_;  // per guest
   std::vector<bool> slots_;  // which guests sit in a delay slot
-  bool quiet_slot_ = false;  // the branch emitted now has a slot that never leaves
+  bool careful_ = false;     // the block stops at the horizon, wherever it falls
 };
 
 }  // namespace

@@ -29,6 +29,10 @@ void append_formatted(StreamFormat format, std::string_view bytes,
 // which keeps the result on one line for messages.
 std::string escape_bytes(std::string_view bytes, bool keep_newlines = false);
 
+// The LF bytes in `bytes`: the lines they end. A few library searches per
+// line rather than a look at every byte, since lines are long.
+std::uint64_t count_line_feeds(std::string_view bytes);
+
 // The bytes print_number_line writes for `value`, 0x00 bytes included.
 std::string render_number_line(std::uint32_t value);
 
