@@ -59,13 +59,16 @@ TEST_F(Terminal, ARunDrawsItsProgressAndErasesIt) {
       << run.screen;
 }
 
-// Instructions the board runs in a second here, from a one-second run on
-// the fast path with its stream thrown away, as in the run on the terminal.
+// Instructions the board runs in a second here, from a one-second run with
+// its stream thrown away and the same console limit as the run on the
+// terminal: a limit a few bytes away makes the machine hand over every
+// byte as it is stored, far slower than in batches.
 std::uint64_t instructions_per_second() {
   test::ProcessOptions options;
   options.stdout_path = "/dev/null";
-  const test::ProcessResult result =
-      test::run_process({test::tool_path(), "run", test::image_path(), "--seconds", "1", "--format", "raw"}, options);
+  const test::ProcessResult result = test::run_process(
+      {test::tool_path(), "run", test::image_path(), "--seconds", "1", "--format", "raw", "--console-bytes", "3"},
+      options);
   std::smatch m;
   static const std::regex count("time limit after ([0-9]+) instructions");
   if (!std::regex_search(result.err, m, count)) return 0;

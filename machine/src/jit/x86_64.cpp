@@ -6,17 +6,21 @@
 // instruction it does not translate (those the interpreter takes:
 // coprocessor 0, traps, partial-word loads and stores, reserved
 // encodings), before a word with a recurring fault, or at kMaxBlock
-// instructions. Guest registers stay in the machine's
-// state in memory, so every exit leaves that state as the interpreter would
-// at the same boundary, and helpers can be called without saving anything.
+// instructions. Guest registers stay in the machine's state in memory, so
+// every exit leaves that state as the interpreter would at the same
+// boundary; only a branch's outcome and a few per-block values live in host
+// registers, and helpers are called only from the out-of-line exits.
 //
 // Every access that translated code cannot finish exactly (an address
 // error, a bus error, a port under a sink that may stop, overflow, division
 // by zero) leaves the block before that instruction, with the state at its
-// boundary, and the interpreter takes it. A block runs only when it ends at
-// or before the horizon, so interrupts, faults and limits fall exactly
-// where the interpreter puts them. At its end a block looks up the next one
-// and jumps to it when that one fits too.
+// boundary, and the interpreter takes it. A block runs whole only when it
+// ends at or before the horizon and the port buffer has room for all its
+// port bytes; otherwise the machine runs its careful form, which checks
+// both before each instruction and stops exactly at the horizon. So
+// interrupts, faults and limits fall exactly where the interpreter puts
+// them. At its end a block looks up the next one and jumps to it when that
+// one fits whole too.
 #include <xbyak/xbyak.h>
 
 #include <algorithm>
