@@ -232,6 +232,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     if (horizon - now < block->length || ports_.length + block->port_stores > ports_.quiet) {
       if (block->careful == nullptr) block = translate(pc, true);
       code = block->careful;
+      if (code == nullptr) return Exit::Interpret;  // nothing there to translate any more
     }
     frame_.base = horizon;
     return entry_(&frame_, code, horizon - now - block->length) == kExitRan ? Exit::Ran : Exit::Interpret;
