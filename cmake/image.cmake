@@ -39,7 +39,8 @@ set(image_cxx_flags
   -std=c++20 -O2 -ffreestanding -fno-exceptions -fno-rtti
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
   -fno-threadsafe-statics -fno-ident
-  # Every divisor in the image is a nonzero constant.
+  # The image divides by nothing but nonzero constants (today by nothing at
+  # all), so no trap for a zero divisor is wanted.
   -mno-check-zero-division
   # Address 0 and the ports below 4 KiB are ordinary addresses on this board.
   -fno-delete-null-pointer-checks --param=min-pagesize=0
