@@ -90,16 +90,18 @@ bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
         continue;
       }
       *next++ = static_cast<char>(b.byte());
-      if (b.byte() == kLineFeed) [[unlikely]] {
-        last_line_at_ = b.count();
-        if (message_lines_++ == 0) first_line_at_ = last_line_at_;
-      }
+      if (b.byte() == kLineFeed) [[unlikely]] note_line_feed(b.count());
     }
     message_bytes_ += static_cast<std::uint64_t>(next - first);
     out.resize(static_cast<std::size_t>(next - out.data()));
   }
   message_.maybe_flush();
   return !line_limit_reached() && !console_limit_reached() && !broken();
+}
+
+void PortOutputs::note_line_feed(std::uint64_t count) {
+  last_line_at_ = count;
+  if (message_lines_++ == 0) first_line_at_ = count;
 }
 
 bool PortOutputs::take(Port port, std::uint8_t byte, std::uint64_t count) {
@@ -117,10 +119,7 @@ bool PortOutputs::take(Port port, std::uint8_t byte, std::uint64_t count) {
     append_formatted(format_, std::string_view(&c, 1), message_.buffer());
   }
   ++message_bytes_;
-  if (byte == kLineFeed) {
-    last_line_at_ = count;
-    if (message_lines_++ == 0) first_line_at_ = last_line_at_;
-  }
+  if (byte == kLineFeed) note_line_feed(count);
   message_.maybe_flush();
   return !line_limit_reached() && !broken();
 }

@@ -104,6 +104,9 @@ class PortOutputs final : public PortSink {
 
   // A byte stored by the instruction that retires as number `count`.
   bool take(Port port, std::uint8_t byte, std::uint64_t count);
+  // A message line ended by the byte of the instruction that retired as
+  // number `count`.
+  void note_line_feed(std::uint64_t count);
 };
 
 }  // namespace thrice

@@ -407,7 +407,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     slots_ = slots;
     Block* const existing = table_[pc >> 2];
     if (careful && existing != &missing_ && existing->length == guests.size() && kCodeBytes - getSize() >= kMaxBlockBytes) {
-      existing->careful = emit_block(guests, ends_in_branch, true);
+      existing->careful = emit_block(guests, ends_in_branch, true, existing->port_stores);
       return existing;
     }
     // Room for both forms, so that making the careful one never drops
@@ -420,8 +420,8 @@ class X86Translator final : public Translator, private CodeGenerator {
     block.end_word = block.first_word + static_cast<std::uint32_t>(guests.size());
     block.port_stores = static_cast<std::uint64_t>(
         std::count_if(guests.begin(), guests.end(), [](const Guest& g) { return fixed_port(g) != nullptr; }));
-    block.code = emit_block(guests, ends_in_branch, false);
-    if (careful) block.careful = emit_block(guests, ends_in_branch, true);
+    block.code = emit_block(guests, ends_in_branch, false, block.port_stores);
+    if (careful) block.careful = emit_block(guests, ends_in_branch, true, block.port_stores);
     table_[pc >> 2] = &block;
     for (std::uint32_t w = block.first_word; w < block.end_word; ++w) {
       Access::code_words(machine_)[w] |= Access::kWordTranslated;
@@ -445,8 +445,10 @@ class X86Translator final : public Translator, private CodeGenerator {
     std::size_t ports_done = 0;  // port bytes of the block's fixed slots before it
   };
 
-  // Emits one form of the block and returns its code.
-  const std::uint8_t* emit_block(const std::vector<Guest>& guests, bool ends_in_branch, bool careful) {
+  // Emits one form of the block, which makes `port_stores` stores to a
+  // port at a fixed address, and returns its code.
+  const std::uint8_t* emit_block(const std::vector<Guest>& guests, bool ends_in_branch, bool careful,
+                                 std::uint64_t port_stores) {
     stubs_.clear();
     careful_ = careful;
     start_ = guests.front().pc;
@@ -454,15 +456,13 @@ class X86Translator final : public Translator, private CodeGenerator {
     length_ = guests.size();
     ports_done_ = 0;
     groups_ = plan_access_groups(guests);
-    const auto port_stores =
-        static_cast<std::int32_t>(std::count_if(guests.begin(), guests.end(), [](const Guest& g) { return fixed_port(g) != nullptr; }));
     if (!careful_ && port_stores != 0) {
       // Room for every port byte of the block, or the machine runs its
       // careful form. The bytes then go to slots fixed now: slot j of the
       // buffer from its length at entry (r10), each record the block's
       // count at entry, shifted into place (r11), plus what is known now.
       mov(r10, qword[rbx + ports_offset_ + Access::kPortLength]);
-      lea(rcx, ptr[r10 + port_stores]);
+      lea(rcx, ptr[r10 + static_cast<std::int32_t>(port_stores)]);
       cmp(rcx, qword[rbx + ports_offset_ + Access::kPortQuiet]);
       ja(stub(0, Stub::Kind::Horizon), T_NEAR);
       lea(r11, ptr[r9 - static_cast<std::int32_t>(length_)]);
