@@ -34,6 +34,8 @@ if [ "$mode" = build ]; then exit 0; fi
 # The native reference the tests compare the page with.
 g++ -std=c++20 -O2 -Imachine/include -Iloader/include web/tests/native_state.cpp \
   build/loader/libthrice_loader.a build/machine/libthrice_machine.a -o build-web/native-state
+mips-linux-gnu-as -EB -march=r3000 -mno-pdr -o build-web/rfe.o web/tests/fixtures/rfe.S
+mips-linux-gnu-ld -EB -static -T web/tests/fixtures/rfe.ld -o build-web/rfe.elf build-web/rfe.o
 (cd web/tests && npm ci --no-audit --no-fund --loglevel=error)
 if [ "$mode" = test ]; then
   cd web/tests && exec node --test --test-concurrency=1 ./*.test.mjs

@@ -13,6 +13,8 @@ export const page = join(root, 'build-web/thrice.html');
 export const image = join(root, 'build/bin/thrice.elf');
 export const tool = join(root, 'build/bin/thrice');
 export const shots = join(root, 'build-web/screenshots');
+// A loop of system calls whose handler ends in RFE (fixtures/rfe.S).
+export const rfeImage = join(root, 'build-web/rfe.elf');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 
 export async function launch() {
@@ -70,8 +72,8 @@ export const REG_NAMES = ['zero', 'at', 'v0', 'v1', 'a0', 'a1', 'a2', 'a3', 't0'
 const h8 = (v) => (v >>> 0).toString(16).padStart(8, '0');
 
 // The native reference's state at each point, in the page's spelling.
-export function nativeStates(options, points) {
-  const out = execFileSync(join(root, 'build-web/native-state'), [image, ...options, ...points], { encoding: 'utf8' });
+export function nativeStates(options, points, elf = image) {
+  const out = execFileSync(join(root, 'build-web/native-state'), [elf, ...options, ...points], { encoding: 'utf8' });
   return out.trim().split('\n').map((l) => {
     const s = JSON.parse(l);
     const r = { retired: String(s.retired) };
