@@ -80,15 +80,20 @@
 
   // ---- drawing -------------------------------------------------------------
 
+  // Draws everything; the time each part took is kept for the speed script.
   function render() {
-    st = c.state();
-    renderCounts();
-    renderRegisters();
-    renderCode();
-    renderExplain();
-    renderMemory();
-    renderMap();
-    renderPorts();
+    const times = {};
+    let t = performance.now();
+    const timed = (name, f) => { f(); const now = performance.now(); times[name] = now - t; t = now; };
+    timed('state', () => { st = c.state(); });
+    timed('counts', renderCounts);
+    timed('registers', renderRegisters);
+    timed('code', renderCode);
+    timed('explain', renderExplain);
+    timed('memory', renderMemory);
+    timed('map', renderMap);
+    timed('ports', renderPorts);
+    window.thriceRenderTimes = times;
   }
 
   function renderCounts() {
@@ -256,28 +261,76 @@
       `<span>${esc(g.name)}</span><span>${hex8(g.start)}</span></div>`).join('');
   }
 
+  // The port views: one element per line of the stream (the console's
+  // dots in one), the bytes kept aside, so that a long stream stays cheap
+  // to draw; a click finds its byte from the character it landed on.
+  const portBytes = { message: [], console: [] };
+  let portsDrawn = '';
+  function byteText(v) {
+    // The tool's escaped spelling: \0, \r, \\ and \xHH, LF kept.
+    if (v === 0) return ['\\0', 'nul'];
+    if (v === 13) return ['\\r', 'cr'];
+    if (v === 10) return ['\n', ''];
+    if (v === 92) return ['\\\\', ''];
+    if (v >= 0x20 && v < 0x7f) return [String.fromCharCode(v), ''];
+    return [`\\x${v.toString(16).padStart(2, '0')}`, 'nul'];
+  }
+  function drawPort(el, port, log, shown, breakLines) {
+    portBytes[port] = log.bytes;
+    const skipped = log.total - log.bytes.length;
+    const parts = [skipped ? `<i class="sub">(${skipped} earlier bytes)</i>${breakLines ? '\n' : ' '}` : ''];
+    let line = '', first = 0;
+    const flush = (end) => {
+      if (end > first) parts.push(`<span data-port="${port}" data-first="${first}">${line}</span>`);
+      line = ''; first = end;
+    };
+    log.bytes.forEach((b, i) => {
+      const [t, cls] = byteText(b[0]);
+      line += cls ? `<span class="${cls}">${esc(t)}</span>` : esc(t);
+      if (breakLines && b[0] === 10) flush(i + 1);
+    });
+    flush(log.bytes.length);
+    el.innerHTML = parts.join('');
+  }
   function renderPorts() {
     const p = c.ports(MESSAGE_SHOWN, CONSOLE_SHOWN);
-    const span = (b, i, port) => {
-      const v = b[0];
-      let t, cls = '';
-      // The tool's escaped spelling: \0, \r, \\ and \xHH, LF kept.
-      if (v === 0) { t = '\\0'; cls = 'nul'; }
-      else if (v === 13) { t = '\\r'; cls = 'cr'; }
-      else if (v === 10) t = '\n';
-      else if (v === 92) t = '\\\\';
-      else if (v >= 0x20 && v < 0x7f) t = esc(String.fromCharCode(v));
-      else { t = `\\x${v.toString(16).padStart(2, '0')}`; cls = 'nul'; }
-      return `<span data-port="${port}" data-i="${i}" data-byte="${v}" data-count="${b[1]}"${cls ? ` class="${cls}"` : ''}>${t}</span>`;
-    };
-    const msgSkipped = p.message.total - p.message.bytes.length;
-    $('#message-port').innerHTML = (msgSkipped ? `<i class="sub">(${msgSkipped} earlier bytes)</i>\n` : '') +
-      p.message.bytes.map((b, i) => span(b, i, 'message')).join('');
-    const conSkipped = p.console.total - p.console.bytes.length;
-    $('#console-port').innerHTML = (conSkipped ? `<i class="sub">(${conSkipped} earlier bytes)</i> ` : '') +
-      p.console.bytes.map((b, i) => span(b, i, 'console')).join('');
+    const key = [p.message.total, p.console.total, p.message.bytes.length && p.message.bytes[0][1],
+      p.console.bytes.length && p.console.bytes[0][1]].join();
+    if (key === portsDrawn) return;
+    portsDrawn = key;
+    drawPort($('#message-port'), 'message', p.message, MESSAGE_SHOWN, true);
+    drawPort($('#console-port'), 'console', p.console, CONSOLE_SHOWN, false);
     const mp = $('#message-port');
     mp.scrollTop = mp.scrollHeight;
+  }
+  // The byte under a click: the characters from the start of its line up
+  // to the caret, matched against each byte's escaped spelling.
+  function byteAt(ev) {
+    const line = ev.target.closest('#message-port span[data-first], #console-port span[data-first]');
+    if (!line) return null;
+    const caret = document.caretRangeFromPoint(ev.clientX, ev.clientY);
+    if (!caret || !line.contains(caret.startContainer)) return null;
+    const r = document.createRange();
+    r.setStart(line, 0);
+    r.setEnd(caret.startContainer, caret.startOffset);
+    // The caret sits at the nearer edge of the character clicked: step
+    // back over it when the click fell on the character before the caret.
+    let chars = r.toString().length;
+    const node = caret.startContainer, off = caret.startOffset;
+    if (node.nodeType === Node.TEXT_NODE && off > 0) {
+      const ch = document.createRange();
+      ch.setStart(node, off - 1);
+      ch.setEnd(node, off);
+      const box = ch.getBoundingClientRect();
+      if (ev.clientX >= box.left && ev.clientX <= box.right) chars -= 1;
+    }
+    const bytes = portBytes[line.dataset.port];
+    for (let i = Number(line.dataset.first); i < bytes.length; i++) {
+      const n = byteText(bytes[i][0])[0].length;
+      if (chars < n) return { port: line.dataset.port, index: i, byte: bytes[i][0], count: bytes[i][1] };
+      chars -= n;
+    }
+    return null;
   }
 
   // ---- actions -------------------------------------------------------------
@@ -291,7 +344,7 @@
     return () => new Promise((res) => { pending.push(res); ch.port2.postMessage(0); });
   })();
 
-  // Runs in slices of about 25 ms, so that the page keeps answering; at a
+  // Runs in slices of about 16 ms, so that the page keeps answering; at a
   // chosen speed each slice runs what that speed allows for the time since
   // the last one.
   async function startRun(kind, lineTarget = 0) {
@@ -313,7 +366,7 @@
       const t = performance.now();
       const end = speed > 0 && speed <= 100 ? stepSlowly(slice, run) : c.run(slice, lineTarget);
       const took = performance.now() - t;
-      if (speed === 0) budget = Math.max(4096, Math.min(1 << 26, Math.floor(budget * (took > 0 ? 25 / took : 2))));
+      if (speed === 0) budget = Math.max(4096, Math.min(1 << 26, Math.floor(budget * (took > 0 ? 16 / took : 2))));
       if (end === 1) { run.reason = `line ${lineTarget} reached`; break; }
       if (end === 2) { run.reason = 'breakpoint'; break; }
       if (end === 3) { run.reason = 'nothing retires: a fault recurs'; break; }
@@ -326,11 +379,16 @@
       await (speed > 0 ? new Promise((r) => setTimeout(r, speed <= 100 ? 1000 / speed : 16)) : yieldNow());
     }
     if (run.kind === 'over') c.tempBreak(-1);
+    const ran = { retired: c.retired() - r0, ms: performance.now() - t0 };
+    let t1 = performance.now();
     c.settle();
+    ran.settleMs = performance.now() - t1;
     running = null;
+    t1 = performance.now();
     render();
+    ran.renderMs = performance.now() - t1;
     setRunState(run.reason ? `stopped: ${run.reason}` : 'paused');
-    window.thriceLastRun = { retired: c.retired() - r0, ms: performance.now() - t0 };
+    window.thriceLastRun = ran;
   }
 
   // Slow speeds show every step in the history; breakpoints and the line
@@ -415,14 +473,12 @@
       renderMemory();
       return;
     }
-    const byte = ev.target.closest('#message-port span[data-i], #console-port span[data-i]');
-    if (byte && !running) {
-      document.querySelectorAll('.picked').forEach((e) => e.classList.remove('picked'));
-      byte.classList.add('picked');
-      const count = Number(byte.dataset.count), v = Number(byte.dataset.byte);
+    const picked = !running && byteAt(ev);
+    if (picked) {
+      const { count, byte: v, port } = picked;
       const e = c.peek(count);
       const ch = v >= 0x20 && v < 0x7f ? ` '${String.fromCharCode(v)}'` : '';
-      $('#byte-info').innerHTML = `byte 0x${v.toString(16).padStart(2, '0')}${esc(ch)} to the ${byte.dataset.port} port, ` +
+      $('#byte-info').innerHTML = `byte 0x${v.toString(16).padStart(2, '0')}${esc(ch)} to the ${port} port, ` +
         `stored by instruction <b id="byte-count">${count}</b>` +
         (e ? ` at ${hx(e.pc)} ${esc(label(e.pc))}: <code>${esc(e.text)}</code>` : '') +
         ` <button type="button" data-action="goto-byte" data-count="${count}">go there</button>`;

@@ -112,7 +112,29 @@ test('pause stops a full-speed run, and clicking a port byte names the instructi
   await click(tab, 'run-to-line');
   await settled(tab);
   // The 'M' of the banner is the first byte of the stream.
-  await tab.click('#message-port span[data-i="0"]');
+  const clickChar = async (line, nth) => {
+    const at = await tab.evaluate((l, k) => {
+      const text = document.querySelectorAll('#message-port span[data-first]')[l];
+      text.scrollIntoView({ block: 'center' });
+      const walker = document.createTreeWalker(text, NodeFilter.SHOW_TEXT);
+      let node, left = k;
+      while ((node = walker.nextNode()) && left >= node.length) left -= node.length;
+      const r = document.createRange();
+      r.setStart(node, left);
+      r.setEnd(node, left + 1);
+      const b = r.getBoundingClientRect();
+      return { x: b.left + b.width * 0.7, y: b.top + b.height / 2 };
+    }, line, nth);
+    await tab.mouse.click(at.x, at.y);
+    return text(tab, 'byte-info');
+  };
+  // Line 2 is "\00000000003\0: ...": the 0x00 byte written as \0 (two
+  // characters, one byte), the digits, the 0x00 again, then ':'.
+  assert.match(await clickChar(1, 12), /^byte 0x00 to the message port, stored by instruction \d+/);
+  assert.match(await clickChar(1, 13), /^byte 0x00 to the message port/);
+  assert.match(await clickChar(1, 14), /^byte 0x3a ':' to the message port/);
+  assert.match(await clickChar(1, 11), /^byte 0x33 '3' to the message port/);
+  await clickChar(0, 0);
   const info = await text(tab, 'byte-info');
   assert.match(info, /^byte 0x4d 'M' to the message port, stored by instruction 43 at 0x00000084 msg_puts\+\d+: sb v0,4080\(zero\): byte 0x4d 'M' to 0x00000ff0, the message port/);
   assert.deepEqual(tab.errors, []);
