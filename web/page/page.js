@@ -13,7 +13,9 @@
     's0', 's1', 's2', 's3', 's4', 's5', 's6', 's7', 't8', 't9', 'k0', 'k1', 'gp', 'sp', 's8', 'ra'];
   const EXC_NAMES = { 0: 'Int', 4: 'AdEL', 5: 'AdES', 6: 'IBE', 7: 'DBE', 8: 'Sys', 9: 'Bp', 10: 'RI', 11: 'CpU', 12: 'Ov' };
   const STACK_BITS = ['KUo', 'IEo', 'KUp', 'IEp', 'KUc', 'IEc'];
-  const MESSAGE_SHOWN = 8192, CONSOLE_SHOWN = 2048;
+  const MESSAGE_SHOWN = 4096, CONSOLE_SHOWN = 1024;
+  // The actions after which the page is simply stopped somewhere.
+  const STOPPED = new Set(['step', 'back', 'goto', 'irq', 'fault', 'goto-byte']);
 
   function showError(text) {
     const box = $('#load-error');
@@ -65,7 +67,7 @@
   function parseAddress(text) {
     text = text.trim();
     if (!text) return null;
-    const m = /^([A-Za-z_.$][\w.$]*)(?:\+(\w+))?$/.exec(text);
+    const m = /^([A-Za-z_.$][\w.$:]*)(?:\+(\w+))?$/.exec(text);
     if (m && symbols.has(m[1])) return (symbols.get(m[1]) + (m[2] ? Number(m[2]) : 0)) >>> 0;
     const n = Number(text);
     return Number.isFinite(n) && n >= 0 && n <= 0xFFFFFFFF ? n >>> 0 : null;
@@ -457,7 +459,10 @@
     const btn = ev.target.closest('[data-action]');
     if (btn && actions[btn.dataset.action]) {
       if (running && btn.dataset.action !== 'pause' && btn.dataset.action !== 'theme') pause();
-      else actions[btn.dataset.action]();
+      else {
+        actions[btn.dataset.action]();
+        if (!running && STOPPED.has(btn.dataset.action)) setRunState('stopped');
+      }
       return;
     }
     const line = ev.target.closest('#code li[data-addr]');

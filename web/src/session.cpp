@@ -1,6 +1,8 @@
 #include "session.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
 
 namespace thrice::web {
 
@@ -57,6 +59,14 @@ bool Session::Sink::port_bytes(std::span<const PortByte> bytes) {
 
 void Session::load(std::span<const std::uint8_t> file, const std::string& name) {
   LoadedImage image = load_image(file, name);  // throws before anything changes
+  // Labels read better as the source spells them: thrice::banner.
+  for (Symbol& sym : image.symbols) {
+    if (!sym.name.starts_with("_Z")) continue;
+    int status = 0;
+    char* plain = abi::__cxa_demangle(sym.name.c_str(), nullptr, nullptr, &status);
+    if (status == 0 && plain != nullptr) sym.name = plain;
+    std::free(plain);
+  }
   image_ = std::move(image);
   breakpoints_.clear();
   temporary_.reset();
