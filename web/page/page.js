@@ -152,8 +152,8 @@
       let text = l.word === null ? '(no memory)' : `${hex8(l.word)}  ${l.mnemonic}${l.operands ? ' ' + l.operands : ''}`;
       let note = '';
       if (l.target_label) note += ` <${l.target_label}>`;
-      if (l.addr === r.pc && r.delay) note += delayTaken ? `   ; delay slot of a taken branch, then ${hx(r.npc)}` : '   ; delay slot (branch not taken)';
-      if (l.addr === r.pc) note = '   <- next' + note;
+      if (l.addr === r.pc) note += '   <- next';
+      if (l.addr === r.pc && r.delay) note += delayTaken ? `; delay slot of a taken branch, then ${hx(r.npc)}` : '; delay slot (branch not taken)';
       html.push(`<li class="${cls}" data-addr="${l.addr}" title="click: breakpoint"><span class="addr">${hex8(l.addr)}</span>  ${esc(text)}<span class="note">${esc(note)}</span></li>`);
     }
     $('#code').innerHTML = html.join('');
