@@ -349,15 +349,17 @@
   // Runs in slices of about 16 ms, so that the page keeps answering; at a
   // chosen speed each slice runs what that speed allows for the time since
   // the last one.
-  async function startRun(kind, lineTarget = 0) {
+  async function startRun(kind, lineTarget = 0, countTarget = 0) {
     if (running) return;
     const run = { kind, lineTarget, stop: false, reason: '' };
     running = run;
-    setRunState(kind === 'run' ? 'running' : kind === 'over' ? 'stepping over' : `running to line ${lineTarget}`);
+    const doing = kind === 'run' ? 'running' : kind === 'over' ? 'stepping over'
+      : kind === 'count' ? `running to count ${countTarget}` : `running to line ${lineTarget}`;
+    setRunState(doing);
     let budget = 1 << 18, lastPaint = 0, last = performance.now();
     const t0 = last, r0 = c.retired();
     while (!run.stop) {
-      const speed = Number($('#speed').value);
+      const speed = kind === 'count' ? 0 : Number($('#speed').value);
       const now = performance.now();
       let slice = budget;
       if (speed > 0) {
@@ -366,24 +368,28 @@
       }
       last = now;
       const t = performance.now();
-      const end = speed > 0 && speed <= 100 ? stepSlowly(slice, run) : c.run(slice, lineTarget);
+      const end = kind !== 'count' && speed > 0 && speed <= 100 ? stepSlowly(slice, run) : c.run(slice, lineTarget, countTarget);
       const took = performance.now() - t;
       if (speed === 0) budget = Math.max(4096, Math.min(1 << 26, Math.floor(budget * (took > 0 ? 16 / took : 2))));
       if (end === 1) { run.reason = `line ${lineTarget} reached`; break; }
       if (end === 2) { run.reason = 'breakpoint'; break; }
       if (end === 3) { run.reason = 'nothing retires: a fault recurs'; break; }
+      if (end === 4) { run.reason = `count ${countTarget} reached`; break; }
       if (speed > 0 && speed <= 100) render();
       else if (performance.now() - lastPaint > 150) {
         st = c.state(); renderCounts(); renderRegisters();
         lastPaint = performance.now();
-        if (performance.now() - t0 > 0) setRunState(`running, ${((c.retired() - r0) / ((performance.now() - t0) / 1000) / 1e6).toFixed(1)} M instructions/s`);
+        if (performance.now() - t0 > 0) setRunState(`${doing}, ${((c.retired() - r0) / ((performance.now() - t0) / 1000) / 1e6).toFixed(1)} M instructions/s`);
       }
       await (speed > 0 ? new Promise((r) => setTimeout(r, speed <= 100 ? 1000 / speed : 16)) : yieldNow());
     }
     if (run.kind === 'over') c.tempBreak(-1);
     const ran = { retired: c.retired() - r0, ms: performance.now() - t0 };
     let t1 = performance.now();
-    c.settle();
+    // Going to a count lands on the first point with that count, as going
+    // back to one does.
+    if (kind === 'count' && c.retired() === countTarget) c.gotoCount(countTarget);
+    else c.settle();
     ran.settleMs = performance.now() - t1;
     running = null;
     t1 = performance.now();
@@ -407,6 +413,15 @@
   }
 
   function pause() { if (running) running.stop = true; }
+
+  // Back to a count is a restore and a short replay; far ahead is a run,
+  // in slices like any other, that pause stops.
+  const FAR = 2000000;
+  function gotoCount(n) {
+    if (n > c.retired() + FAR) { startRun('count', 0, n); return; }
+    if (!c.gotoCount(n)) showError(`count ${n}: not reached (nothing retires)`);
+    render();
+  }
 
   const actions = {
     step: () => { c.step(1); render(); },
@@ -434,9 +449,8 @@
     fault: () => { c.fault($('#fault-kind').value); render(); },
     goto: () => {
       const n = Number($('#goto-count').value);
-      if (!Number.isInteger(n) || n < 0) { showError(`count: '${$('#goto-count').value}' is not a retired count`); return; }
-      if (!c.gotoCount(n)) showError(`count ${n}: not reached (nothing retires)`);
-      render();
+      if (!Number.isSafeInteger(n) || n < 0) { showError(`count: '${$('#goto-count').value}' is not a retired count`); return; }
+      gotoCount(n);
     },
     break: () => {
       const a = parseAddress($('#break-input').value);
@@ -460,6 +474,8 @@
     if (btn && actions[btn.dataset.action]) {
       if (running && btn.dataset.action !== 'pause' && btn.dataset.action !== 'theme') pause();
       else {
+        // A message from an earlier action goes once the next one starts.
+        if (btn.dataset.action !== 'theme') $('#load-error').hidden = true;
         actions[btn.dataset.action]();
         if (!running && STOPPED.has(btn.dataset.action)) setRunState('stopped');
       }
@@ -489,10 +505,7 @@
         ` <button type="button" data-action="goto-byte" data-count="${count}">go there</button>`;
     }
   });
-  actions['goto-byte'] = () => {
-    const b = document.querySelector('[data-action="goto-byte"]');
-    c.gotoCount(Number(b.dataset.count)); render();
-  };
+  actions['goto-byte'] = () => gotoCount(Number(document.querySelector('[data-action="goto-byte"]').dataset.count));
   document.querySelectorAll('input[name="mem-follow"]').forEach((r) => r.addEventListener('change', () => renderMemory()));
   $('#mem-address').addEventListener('input', () => {
     document.querySelector('input[name="mem-follow"][value="address"]').checked = true;
@@ -528,7 +541,7 @@
 
   function fromHash() {
     const m = /count=(\d+)/.exec(location.hash);
-    if (m) { c.gotoCount(Number(m[1])); render(); }
+    if (m && Number.isSafeInteger(Number(m[1]))) gotoCount(Number(m[1]));
   }
   window.addEventListener('hashchange', fromHash);
 

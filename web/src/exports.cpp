@@ -115,9 +115,11 @@ void tw_temp_break(double address) {
   session.set_temporary_breakpoint(address < 0 ? std::nullopt
                                                : std::optional(static_cast<std::uint32_t>(address)));
 }
-// 0: budget used, 1: the line target reached, 2: a breakpoint, 3: nothing retires.
-int tw_run(double budget, double line_target) {
-  return static_cast<int>(session.run_slice(static_cast<std::uint64_t>(budget), static_cast<std::uint64_t>(line_target)));
+// 0: budget used, 1: the line target reached, 2: a breakpoint, 3: nothing
+// retires, 4: the count target reached.
+int tw_run(double budget, double line_target, double count_target) {
+  return static_cast<int>(session.run_slice(static_cast<std::uint64_t>(budget), static_cast<std::uint64_t>(line_target),
+                                            static_cast<std::uint64_t>(count_target)));
 }
 void tw_settle() { session.settle(); }
 void tw_goto_event(double event) { session.goto_event(static_cast<std::uint64_t>(event)); }

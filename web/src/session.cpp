@@ -191,10 +191,12 @@ std::optional<std::uint32_t> Session::call_return() const {
   }
 }
 
-SliceEnd Session::run_slice(std::uint64_t budget, std::uint64_t line_target) {
+SliceEnd Session::run_slice(std::uint64_t budget, std::uint64_t line_target, std::uint64_t count_target) {
   set_machine_breakpoints(true);
   line_target_ = line_target;
   if (line_target != 0 && lines_ >= line_target) return SliceEnd::Line;
+  const std::uint64_t until = count_target != 0 ? count_target : ~std::uint64_t{0};
+  if (machine_->counters().instructions >= until) return SliceEnd::Count;
   const std::uint64_t start_count = machine_->counters().instructions;
   std::uint64_t left = budget;
   StopReason reason = StopReason::EventLimit;
@@ -202,7 +204,7 @@ SliceEnd Session::run_slice(std::uint64_t budget, std::uint64_t line_target) {
     const std::uint64_t e = events();
     const std::uint64_t next_snap = (e / interval_ + 1) * interval_;
     const std::uint64_t chunk = std::min(left, next_snap - e);
-    reason = machine_->run(RunLimits{.events = chunk});
+    reason = machine_->run(RunLimits{.until = until, .events = chunk});
     left -= std::min(left, events() - e);
     maybe_snapshot();
     if (reason != StopReason::EventLimit) break;
@@ -210,6 +212,7 @@ SliceEnd Session::run_slice(std::uint64_t budget, std::uint64_t line_target) {
   line_target_ = 0;
   if (line_target != 0 && lines_ >= line_target) return SliceEnd::Line;
   if (reason == StopReason::Breakpoint) return SliceEnd::Breakpoint;
+  if (reason == StopReason::InstructionLimit) return SliceEnd::Count;
   // A fault that recurs in the handler lets nothing retire; a whole slice
   // of that is reported, so that run-to-line does not wait for ever.
   if (budget >= 4096 && machine_->counters().instructions == start_count) return SliceEnd::Stalled;

@@ -48,7 +48,7 @@ struct HistoryEntry {
 };
 
 // Why a run slice ended.
-enum class SliceEnd { Budget, Line, Breakpoint, Stalled };
+enum class SliceEnd { Budget, Line, Breakpoint, Stalled, Count };
 
 class Session {
  public:
@@ -71,7 +71,8 @@ class Session {
   // Runs at most `budget` events unobserved; stops at a breakpoint, or
   // (line_target > 0) once that many lines have been printed. Call
   // settle() when the run is over, to fill the history.
-  SliceEnd run_slice(std::uint64_t budget, std::uint64_t line_target);
+  // With count_target > 0 it also stops once that many have retired.
+  SliceEnd run_slice(std::uint64_t budget, std::uint64_t line_target, std::uint64_t count_target = 0);
   void settle();
 
   // Moves to the state after `event` events, or to the first point where

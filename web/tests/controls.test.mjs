@@ -99,3 +99,39 @@ test('a slow run shows each step, and its state is the native one', async () => 
   assert.equal(history, Math.min(n, 48));
   assert.deepEqual(tab.errors, []);
 });
+
+test('a bad entry in a field gets one message naming it, and the page goes on', async () => {
+  const tab = await open(browser);
+  for (const [input, value, action, message] of [
+    ['goto-count', 'ten', 'goto', "count: 'ten' is not a retired count"],
+    ['goto-count', '-3', 'goto', "count: '-3' is not a retired count"],
+    ['line-target', '0', 'run-to-line', "line: '0' is not a line number"],
+    ['break-input', 'no_such_routine', 'break', "breakpoint: 'no_such_routine' is neither a symbol nor an address"],
+    ['reset-status', '0x100000000', 'reset', "Status: '0x100000000' is not a 32-bit value"],
+  ]) {
+    await setInput(tab, input, value);
+    await click(tab, action);
+    assert.equal(await text(tab, '#load-error'), message);
+    assert.equal(await tab.$eval('#load-error', (e) => e.hidden), false);
+    await click(tab, 'step');
+    assert.equal(await tab.$eval('#load-error', (e) => e.hidden), true, 'the message goes with the next action');
+  }
+  assert.equal(await text(tab, '#retired'), '5');
+  assert.deepEqual(tab.errors, []);
+});
+
+test('going far ahead is a run that arrives exactly, or that pause stops', async () => {
+  const tab = await open(browser);
+  await setInput(tab, 'goto-count', '3000000');
+  await click(tab, 'goto');
+  await settled(tab);
+  same(await shownRegisters(tab), nativeStates([], ['c:3000000'])[0], 'at count 3000000');
+  await setInput(tab, 'goto-count', '1000000000000');
+  await click(tab, 'goto');
+  assert.match(await text(tab, '#run-state'), /running to count 1000000000000/);
+  await new Promise((r) => setTimeout(r, 300));
+  await click(tab, 'pause');
+  await settled(tab, 2000);
+  assert.ok(Number(await text(tab, '#retired')) > 3000000);
+  assert.deepEqual(tab.errors, []);
+});
