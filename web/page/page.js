@@ -149,8 +149,13 @@
     for (const l of lines) {
       if (l.label) html.push(`<li class="label" data-addr="${l.addr}">${esc(l.label)}:</li>`);
       const cls = [l.addr === r.pc ? (r.delay ? 'pc delay' : 'pc') : '', bps.has(l.addr) ? 'bp' : ''].join(' ');
-      let text = l.word === null ? '(no memory)' : `${hex8(l.word)}  ${l.mnemonic}${l.operands ? ' ' + l.operands : ''}`;
-      let note = '';
+      // Words outside the executable segments are data: shown as words,
+      // unless pc is there.
+      const data = l.word !== null && l.addr !== r.pc && !image.segments.some((g) => g.flags & 1 && l.addr >= g.vaddr && l.addr < g.vaddr + g.memsz);
+      let text = l.word === null ? '(no memory)'
+        : data ? `${hex8(l.word)}  .word 0x${hex8(l.word)}` : `${hex8(l.word)}  ${l.mnemonic}${l.operands ? ' ' + l.operands : ''}`;
+      let note = data ? '   (data)' : '';
+      if (data) l.target_label = null;
       if (l.target_label) note += ` <${l.target_label}>`;
       if (l.addr === r.pc) note += '   <- next';
       if (l.addr === r.pc && r.delay) note += delayTaken ? `; delay slot of a taken branch, then ${hx(r.npc)}` : '; delay slot (branch not taken)';
@@ -172,7 +177,7 @@
 
   function renderExplain() {
     const h = st.history;
-    $('#explain').textContent = h.length ? `#${h[0].event}: ${h[0].text}` : 'At reset: pc = 0x00000000, the next instruction is the first.';
+    $('#explain').textContent = h.length ? `#${h[0].event}: ${h[0].text}` : `At reset: pc = 0x00000000, Status = ${hx(st.reset_status)}, everything else 0; the next instruction is the first.`;
     $('#history').innerHTML = h.map((e) =>
       `<li class="${e.kind}"><span class="n">${e.count}</span> ${esc(e.text)}</li>`).join('');
     const sc = st.status_change, panel = $('#exception-panel');
