@@ -307,8 +307,10 @@
     portsDrawn = key;
     drawPort($('#message-port'), 'message', p.message, MESSAGE_SHOWN, true);
     drawPort($('#console-port'), 'console', p.console, CONSOLE_SHOWN, false);
+    // Scrolled to the newest bytes in the next frame, with the layout the
+    // browser does then anyway, rather than forcing one here.
     const mp = $('#message-port');
-    mp.scrollTop = mp.scrollHeight;
+    requestAnimationFrame(() => { mp.scrollTop = mp.scrollHeight; });
   }
   // The byte under a click: the characters from the start of its line up
   // to the caret, matched against each byte's escaped spelling.
@@ -390,6 +392,7 @@
     }
     if (run.kind === 'over') c.tempBreak(-1);
     const ran = { retired: c.retired() - r0, ms: performance.now() - t0 };
+    if (run.pausedAt) ran.sliceEndMs = performance.now() - run.pausedAt;
     let t1 = performance.now();
     // Going to a count lands on the first point with that count, as going
     // back to one does.
@@ -401,6 +404,7 @@
     render();
     ran.renderMs = performance.now() - t1;
     setRunState(run.reason ? `stopped: ${run.reason}` : 'paused');
+    ran.endedAt = performance.now();
     window.thriceLastRun = ran;
   }
 
@@ -417,7 +421,7 @@
     return 0;
   }
 
-  function pause() { if (running) running.stop = true; }
+  function pause() { if (running) { running.stop = true; running.pausedAt = performance.now(); } }
 
   // Back to a count is a restore and a short replay; far ahead is a run,
   // in slices like any other, that pause stops.

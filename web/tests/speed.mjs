@@ -26,11 +26,15 @@ for (let i = 0; i < 3; i++) {
   await click(tab, 'reset');
   await click(tab, 'run');
   await new Promise((r) => setTimeout(r, 2000));
+  // Until the run has stopped and the page is drawn, and until the frame
+  // after that has been laid out and painted.
   const pause = await tab.evaluate(async () => {
     const t = performance.now();
     document.querySelector('[data-action="pause"]').click();
     while (window.thrice.running()) await new Promise((r) => setTimeout(r, 1));
-    return performance.now() - t;
+    const drawn = window.thriceLastRun.endedAt - t;
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    return [drawn, performance.now() - t];
   });
   await settled(tab);
   const run = await tab.evaluate(() => window.thriceLastRun);
@@ -39,7 +43,8 @@ for (let i = 0; i < 3; i++) {
   pauses.push(pause);
 }
 console.log(`running at full speed, 2 s each, 3 runs: ${rates.map((r) => r.toFixed(1)).join(', ')} M instructions/s`);
-console.log(`pause answered in ${pauses.map((p) => p.toFixed(0)).join(', ')} ms (slices and the history rebuilt included)`);
+console.log(`pause: stopped and drawn in ${pauses.map((p) => p[0].toFixed(0)).join(', ')} ms, ` +
+  `the next frame painted at ${pauses.map((p) => p[1].toFixed(0)).join(', ')} ms`);
 
 const lines = [];
 for (let i = 0; i < 3; i++) {
