@@ -229,9 +229,11 @@ void Session::truncate(PortLog& log, std::uint64_t total) {
 }
 
 void Session::restore_before(std::uint64_t event, std::uint64_t count) {
-  // The last snapshot at or before both bounds; the first one is at reset.
+  // The last snapshot at or before `event` and before the first point
+  // where `count` have retired (a later one may have that count too, when
+  // exceptions came between); the first one is at reset.
   auto it = std::find_if(saved_.rbegin(), saved_.rend(),
-                         [&](const Saved& s) { return s.event <= event && s.count <= count; });
+                         [&](const Saved& s) { return s.event <= event && (s.count < count || s.event == 0); });
   const Saved& s = it != saved_.rend() ? *it : saved_.front();
   machine_->restore(s.snapshot);
   truncate(message_, s.message_total);
