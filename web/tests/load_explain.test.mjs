@@ -57,9 +57,9 @@ test('a malformed ELF shows the loader\'s message and leaves the page usable', a
     }
     await tab.waitForFunction(() => !document.getElementById('load-error').hidden, { timeout: 5000 });
     assert.equal(await text(tab, '#load-error'), native.stderr.trim(), name);
+    if (i === names.length - 1) await screenshot(tab, 'bad-image.png');
     await tab.evaluate(() => { document.getElementById('load-error').hidden = true; });
   }
-  await screenshot(tab, 'bad-image.png');
   // The demo image is still there, where it was, and still steps.
   assert.equal(await text(tab, '#image-name'), 'thrice.elf');
   assert.equal(await text(tab, '#retired'), '5');
