@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that the build and the tests need are
 # installed: installs the missing ones when run as root, otherwise prints
-# the apt-get line to run.
+# the apt-get line to run. With --web, also what the stepper page needs.
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,11 @@ packages=(
   gdb-multiarch
   libxbyak-dev verilator clang libclang-rt-14-dev pkg-config
 )
+# The stepper page (scripts/web.sh): emscripten, node with npm for its
+# tests, and Chromium that they drive.
+if [ "${1:-}" = --web ]; then
+  packages+=(emscripten chromium nodejs)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

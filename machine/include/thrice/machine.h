@@ -270,6 +270,9 @@ class Machine {
   // Sends execution to an address, as a debugger or test harness does. The
   // next instruction is not in a delay slot.
   void set_pc(std::uint32_t pc);
+  // The address of the instruction after the next one: the target of a
+  // taken branch while the next instruction is its delay slot.
+  std::uint32_t npc() const { return state_.npc; }
   // True when the next instruction sits in a branch delay slot.
   bool in_delay_slot() const { return state_.delay_slot; }
   std::uint32_t reg(unsigned index) const { return state_.gpr[index & 0x1F]; }

@@ -1,0 +1,351 @@
+// The functions the page calls. Numbers cross as doubles (counts stay far
+// below 2^53); everything structured comes back as one JSON text, valid
+// until the next call.
+#include <cstdio>
+#include <string>
+
+#include "session.h"
+#include "thrice/board.h"
+
+using namespace thrice;
+using thrice::web::Session;
+
+namespace {
+
+Session session;
+std::string out;
+
+void json_string(std::string& o, std::string_view s) {
+  o += '"';
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      o += '\\';
+      o += c;
+    } else if (u < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", u);
+      o += buf;
+    } else {
+      o += c;
+    }
+  }
+  o += '"';
+}
+
+void num(std::string& o, std::uint64_t v) { o += std::to_string(v); }
+
+void key(std::string& o, const char* k) {
+  if (o.back() != '{' && o.back() != '[') o += ',';
+  json_string(o, k);
+  o += ':';
+}
+
+void registers(std::string& o, const web::Registers& r) {
+  o += "{";
+  key(o, "gpr");
+  o += '[';
+  for (unsigned i = 0; i < 32; ++i) {
+    if (i) o += ',';
+    num(o, r.gpr[i]);
+  }
+  o += ']';
+  key(o, "hi"), num(o, r.hi);
+  key(o, "lo"), num(o, r.lo);
+  key(o, "pc"), num(o, r.pc);
+  key(o, "npc"), num(o, r.npc);
+  key(o, "status"), num(o, r.status);
+  key(o, "cause"), num(o, r.cause);
+  key(o, "epc"), num(o, r.epc);
+  key(o, "badvaddr"), num(o, r.badvaddr);
+  key(o, "delay"), o += r.delay_slot ? "true" : "false";
+  o += '}';
+}
+
+void entry(std::string& o, const web::HistoryEntry& e) {
+  o += '{';
+  key(o, "event"), num(o, e.event);
+  key(o, "count"), num(o, e.what.count);
+  key(o, "kind"), json_string(o, e.what.kind == Event::Kind::Retired ? "retired" : "exception");
+  key(o, "pc"), num(o, e.what.pc);
+  key(o, "text"), json_string(o, e.text);
+  if (e.what.kind == Event::Kind::Exception) {
+    key(o, "exc"), json_string(o, exc_name(e.what.exc));
+    key(o, "exc_code"), num(o, static_cast<unsigned>(e.what.exc));
+    key(o, "exc_words"), json_string(o, web::exception_words(e.what.exc));
+    key(o, "epc"), num(o, e.what.epc);
+    key(o, "cause"), num(o, e.what.cause);
+    key(o, "badvaddr"), num(o, e.what.badvaddr);
+  } else {
+    key(o, "op"), json_string(o, mnemonic(e.what.op));
+  }
+  if (e.what.stored) {
+    key(o, "store_address"), num(o, e.what.store_address);
+    key(o, "store_size"), num(o, e.what.store_size);
+  }
+  key(o, "before"), registers(o, e.before);
+  key(o, "after"), registers(o, e.after);
+  o += '}';
+}
+
+const char* finish() { return out.c_str(); }
+
+}  // namespace
+
+extern "C" {
+
+// "" when the image loaded; otherwise the loader's message, "NAME: fault".
+const char* tw_load(const std::uint8_t* data, int length, const char* name) {
+  out.clear();
+  try {
+    session.load(std::span(data, static_cast<std::size_t>(length)), name);
+  } catch (const std::exception& e) {
+    out = e.what();
+  }
+  return finish();
+}
+
+void tw_reset(double status) { session.reset(static_cast<std::uint32_t>(status)); }
+void tw_step(double events) { session.step(static_cast<std::uint64_t>(events)); }
+double tw_call_return() {
+  auto r = session.call_return();
+  return r ? static_cast<double>(*r) : -1.0;
+}
+void tw_temp_break(double address) {
+  session.set_temporary_breakpoint(address < 0 ? std::nullopt
+                                               : std::optional(static_cast<std::uint32_t>(address)));
+}
+// 0: budget used, 1: the line target reached, 2: a breakpoint, 3: nothing
+// retires, 4: the count target reached.
+int tw_run(double budget, double line_target, double count_target) {
+  return static_cast<int>(session.run_slice(static_cast<std::uint64_t>(budget), static_cast<std::uint64_t>(line_target),
+                                            static_cast<std::uint64_t>(count_target)));
+}
+void tw_settle() { session.settle(); }
+void tw_goto_event(double event) { session.goto_event(static_cast<std::uint64_t>(event)); }
+int tw_goto_count(double count) { return session.goto_count(static_cast<std::uint64_t>(count)) ? 1 : 0; }
+void tw_back() { session.back(); }
+// The instruction retired as number `count`, as a history entry, or null.
+const char* tw_peek(double count) {
+  auto e = session.entry_at_count(static_cast<std::uint64_t>(count));
+  out = "";
+  if (e) {
+    out = "{";
+    out.pop_back();
+    entry(out, *e);
+  } else {
+    out = "null";
+  }
+  return finish();
+}
+void tw_irq() { session.raise_interrupt(); }
+int tw_fault(const char* kind) {
+  auto code = exc_from_name(kind);
+  if (!code) return 0;
+  session.inject_fault(*code);
+  return 1;
+}
+void tw_break(double address, int on) {
+  if (on) {
+    session.add_breakpoint(static_cast<std::uint32_t>(address));
+  } else {
+    session.remove_breakpoint(static_cast<std::uint32_t>(address));
+  }
+}
+double tw_retired() { return static_cast<double>(session.machine().counters().instructions); }
+double tw_lines() { return static_cast<double>(session.lines()); }
+double tw_events() { return static_cast<double>(session.events()); }
+
+const char* tw_state() {
+  const Machine& m = session.machine();
+  out = "{";
+  key(out, "regs"), registers(out, web::registers_of(m));
+  key(out, "prid"), num(out, m.cop0(cop0::kPrid));
+  key(out, "pending"), out += m.interrupt_pending() ? "true" : "false";
+  const Counters& c = m.counters();
+  key(out, "retired"), num(out, c.instructions);
+  key(out, "events"), num(out, session.events());
+  key(out, "exceptions"), num(out, c.exceptions_total());
+  key(out, "interrupts"), num(out, c.interrupts());
+  key(out, "lines"), num(out, session.lines());
+  key(out, "message_bytes"), num(out, session.message().total);
+  key(out, "console_bytes"), num(out, session.console().total);
+  key(out, "reset_status"), num(out, session.reset_status());
+  key(out, "history");
+  out += '[';
+  for (const auto& e : session.history()) {
+    if (out.back() != '[') out += ',';
+    entry(out, e);
+  }
+  out += ']';
+  key(out, "status_change");
+  if (session.last_status_change()) {
+    entry(out, *session.last_status_change());
+  } else {
+    out += "null";
+  }
+  key(out, "irq_at");
+  out += '[';
+  for (auto k : session.irq_schedule()) {
+    if (out.back() != '[') out += ',';
+    num(out, k);
+  }
+  out += ']';
+  key(out, "faults");
+  out += '[';
+  for (const auto& f : session.fault_schedule()) {
+    if (out.back() != '[') out += ',';
+    out += '{';
+    key(out, "kind"), json_string(out, exc_name(f.kind));
+    key(out, "at"), num(out, f.at);
+    out += '}';
+  }
+  out += ']';
+  key(out, "breakpoints");
+  out += '[';
+  for (auto a : session.breakpoints()) {
+    if (out.back() != '[') out += ',';
+    num(out, a);
+  }
+  out += "]}";
+  return finish();
+}
+
+// `n` instructions from `start`: address, word (null where there is no
+// RAM), disassembly, and the symbol that starts there.
+const char* tw_disasm(double start, int n) {
+  const Machine& m = session.machine();
+  const LoadedImage& image = session.image();
+  out = "[";
+  auto address = static_cast<std::uint32_t>(start) & ~3u;
+  for (int i = 0; i < n; ++i, address += 4) {
+    if (i) out += ',';
+    out += '{';
+    key(out, "addr"), num(out, address);
+    std::array<std::uint8_t, 4> b{};
+    if (m.read_memory(address, b)) {
+      const std::uint32_t word = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+      key(out, "word"), num(out, word);
+      const Disassembly d = disassemble(word, address);
+      key(out, "mnemonic"), json_string(out, d.mnemonic);
+      key(out, "operands"), json_string(out, d.operands);
+      const Op op = decode(word);
+      std::optional<std::uint32_t> target;
+      const Instruction insn(word);
+      switch (op) {
+        case Op::J:
+        case Op::Jal: target = insn.jump_target(address); break;
+        case Op::Beq:
+        case Op::Bne:
+        case Op::Blez:
+        case Op::Bgtz:
+        case Op::Bltz:
+        case Op::Bgez:
+        case Op::Bltzal:
+        case Op::Bgezal: target = insn.branch_target(address); break;
+        default: break;
+      }
+      if (target) {
+        key(out, "target"), num(out, *target);
+        if (const Symbol* s = image.symbol_at(*target)) {
+          std::string t = s->name;
+          if (*target != s->value) t += "+" + std::to_string(*target - s->value);
+          key(out, "target_label"), json_string(out, t);
+        }
+      }
+    } else {
+      key(out, "word"), out += "null";
+    }
+    if (const Symbol* s = image.symbol_at(address); s != nullptr && s->value == address) {
+      key(out, "label"), json_string(out, s->name);
+    }
+    out += '}';
+  }
+  out += ']';
+  return finish();
+}
+
+// Two hex digits per byte, "--" where there is no RAM (a port, nothing).
+const char* tw_memory(double start, int length) {
+  const Machine& m = session.machine();
+  out.clear();
+  auto address = static_cast<std::uint32_t>(start);
+  for (int i = 0; i < length; ++i) {
+    std::array<std::uint8_t, 1> b{};
+    if (m.read_memory(address + static_cast<std::uint32_t>(i), b)) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%02x", b[0]);
+      out += buf;
+    } else {
+      out += "--";
+    }
+  }
+  return finish();
+}
+
+// The newest bytes of each port: {"message":{"total":N,"bytes":[[byte,count],...]},...}.
+const char* tw_ports(int max_message, int max_console) {
+  out = "{";
+  auto log = [&](const char* name, const Session::PortLog& l, int most) {
+    key(out, name);
+    out += '{';
+    key(out, "total"), num(out, l.total);
+    key(out, "bytes");
+    out += '[';
+    const std::size_t n = std::min<std::size_t>(l.bytes.size(), static_cast<std::size_t>(most));
+    for (std::size_t i = l.bytes.size() - n; i < l.bytes.size(); ++i) {
+      if (out.back() != '[') out += ',';
+      out += '[';
+      num(out, l.bytes[i].byte());
+      out += ',';
+      num(out, l.bytes[i].count());
+      out += ']';
+    }
+    out += "]}";
+  };
+  log("message", session.message(), max_message);
+  log("console", session.console(), max_console);
+  out += '}';
+  return finish();
+}
+
+const char* tw_image() {
+  const LoadedImage& image = session.image();
+  out = "{";
+  key(out, "name"), json_string(out, image.name);
+  key(out, "entry"), num(out, image.entry);
+  key(out, "segments");
+  out += '[';
+  for (const LoadSegment& s : image.segments) {
+    if (out.back() != '[') out += ',';
+    out += '{';
+    key(out, "vaddr"), num(out, s.vaddr);
+    key(out, "memsz"), num(out, s.memsz);
+    key(out, "filesz"), num(out, s.bytes.size());
+    key(out, "flags"), num(out, s.flags);
+    out += '}';
+  }
+  out += ']';
+  key(out, "symbols");
+  out += '[';
+  for (const Symbol& s : image.symbols) {
+    if (s.name.empty() || s.section == 0 || s.type == 3 || s.type == 4) continue;
+    if (out.back() != '[') out += ',';
+    out += '{';
+    key(out, "name"), json_string(out, s.name);
+    key(out, "value"), num(out, s.value);
+    key(out, "size"), num(out, s.size);
+    key(out, "type"), num(out, s.type);
+    out += '}';
+  }
+  out += ']';
+  key(out, "ram_end"), num(out, board::kRamEnd);
+  key(out, "stack_top"), num(out, board::kStackTop);
+  key(out, "msg_port"), num(out, board::kMsgPort);
+  key(out, "console_port"), num(out, board::kConsolePort);
+  key(out, "exception_vector"), num(out, board::kExceptionVector);
+  out += '}';
+  return finish();
+}
+
+}  // extern "C"
