@@ -5,6 +5,7 @@
 #include <string>
 
 #include "packet.h"
+#include "thrice/board.h"
 #include "thrice/hex.h"
 #include "thrice/instruction.h"
 
@@ -125,7 +126,12 @@ StopEvent MachineTarget::resume(ResumeKind kind, std::uint64_t max_instructions)
   if (limits_.stop != nullptr && limits_.stop->load()) return end(StopReason::StopRequested);
   if (machine_.counters().instructions >= limits_.until) return end(StopReason::InstructionLimit);
   tap_.stop_requested = false;
-  return kind == ResumeKind::Step ? step() : run(max_instructions);
+  switch (kind) {
+    case ResumeKind::Step: return step();
+    case ResumeKind::Continue: return run(max_instructions, false);
+    case ResumeKind::StepContinue: return run(max_instructions, true);
+  }
+  return step();
 }
 
 StopEvent MachineTarget::step() {
@@ -140,18 +146,59 @@ StopEvent MachineTarget::step() {
     if (tap_.stop_requested) return end(StopReason::SinkStop);
     if (event.stored && !watched) watched = first_watched_byte();
   } while (machine_.in_delay_slot());
+  // An exception taken at the boundary after the instruction belongs to
+  // this step, as it does to gdb's own stepping (a breakpoint at the next
+  // instruction, which the run meets only after the exception entry): the
+  // step ends at the vector, before the handler's first instruction.
+  if (!watched && machine_.pc() != board::kExceptionVector && exception_due() &&
+      machine_.counters().instructions < limits_.until) {
+    store_tap_.on_event(machine_.step());
+    if (tap_.stop_requested) return end(StopReason::SinkStop);
+  }
   if (watched) return StopEvent{StopEvent::Kind::Watchpoint, *watched};
   return StopEvent{StopEvent::Kind::Stepped, 0};
 }
 
-StopEvent MachineTarget::run(std::uint64_t max_instructions) {
+bool MachineTarget::exception_due() const {
+  const MachineConfig& config = machine_.config();
+  const std::uint64_t count = machine_.counters().instructions;
+  for (const InjectedFault& fault : config.faults) {
+    if (fault.at == count) return true;
+  }
+  if ((machine_.cop0(cop0::kStatus) & cop0::kStatusIEc) == 0) return false;
+  if (machine_.interrupt_pending()) return true;
+  if (config.tick != 0 && count != 0 && count % config.tick == 0) return true;
+  return std::find(config.irq_at.begin(), config.irq_at.end(), count) != config.irq_at.end();
+}
+
+StopEvent MachineTarget::run(std::uint64_t max_instructions, bool stop_at_exception) {
+  // A breakpoint at the vector, held only for this run, stops it once an
+  // exception has been entered; one the debugger set there stays.
+  const std::uint32_t vector = board::kExceptionVector;
+  const bool vector_held =
+      stop_at_exception && std::find(breakpoints_.begin(), breakpoints_.end(), vector) == breakpoints_.end();
+  ExceptionTap exception_tap;
+  exception_tap.next = observer_;
+  if (vector_held) machine_.add_breakpoint(vector);
+  StopEvent event = run_slice(max_instructions, vector_held ? &exception_tap : observer_);
+  if (vector_held) {
+    machine_.remove_breakpoint(vector);
+    // A jump to the vector that is no exception entry is no reason to stop.
+    if (event.kind == StopEvent::Kind::Breakpoint && event.address == vector) {
+      event = exception_tap.entered ? StopEvent{StopEvent::Kind::Stepped, 0} : StopEvent{StopEvent::Kind::SliceDone, 0};
+    }
+  }
+  return event;
+}
+
+StopEvent MachineTarget::run_slice(std::uint64_t max_instructions, Observer* observer) {
   const std::uint64_t count = machine_.counters().instructions;
   const std::uint64_t slice_end = count + std::min(max_instructions, limits_.until - count);
   // The slice also ends after as many events, so that a run which takes
   // exceptions without retiring an instruction (a fault that recurs in the
   // exception entry) still comes back to the stub and sees the debugger.
   const StopReason reason =
-      machine_.run(RunLimits{slice_end, limits_.stop, std::max<std::uint64_t>(max_instructions, 1)}, observer_);
+      machine_.run(RunLimits{slice_end, limits_.stop, std::max<std::uint64_t>(max_instructions, 1)}, observer);
   // The sink's request wins: the store that reached a limit may also have
   // hit a watchpoint, and the run must end where it would without gdb.
   if (tap_.stop_requested) return end(StopReason::SinkStop);

@@ -215,6 +215,52 @@ TEST_F(GdbSessionTest, StepiRunsABranchWithItsDelaySlot) {
   EXPECT_EQ(machine.reg(31), jal + 8);
 }
 
+// gdb steps by a breakpoint at the next instruction; a step that meets an
+// exception still stops at the vector, with EPC and Cause set, and one that
+// meets a fault recurring on every try returns.
+TEST_F(GdbSessionTest, StepiThatMeetsAnExceptionStopsAtTheVector) {
+  require_gdb();
+  // The instruction that retires as number 30, where an interrupt requested
+  // at count 30 comes in, and the one after it, the interrupt's victim.
+  Machine machine;
+  load_into(machine, image_);
+  machine.run_to(29);
+  const std::uint32_t interrupted = machine.pc();
+  machine.run_to(30);
+  const std::uint32_t victim = machine.pc();
+  const auto line = image_.symbol("print_number_line");
+  ASSERT_TRUE(line);
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    std::uint32_t at;
+    std::uint32_t epc;
+    std::uint32_t cause;
+  };
+  const std::vector<Case> cases = {
+      {"interrupt", {"--status", "1", "--irq-at", "30"}, interrupted, victim, 0},
+      {"recurring fault", {"--fault-at", "Sys@print_number_line"}, *line, *line, 8u << 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--lines", "3"});
+    Tool tool = start(options);
+    const std::string gdb =
+        debug(tool, {"break *" + hex32(c.at), "continue", "stepi", "printf \"at %x epc %x cause %x\\n\", $pc, $epc, $cause",
+                     "stepi", "printf \"then %x\\n\", $pc", "kill"});
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "at 3c epc %x cause %x\n", c.epc, c.cause);
+    EXPECT_NE(gdb.find(expected), std::string::npos) << "expected " << expected << " in\n" << gdb;
+    // The next step runs the handler's first instruction.
+    EXPECT_NE(gdb.find("then 40\n"), std::string::npos) << gdb;
+    // Only that one ran: no console byte, only the tool's own two lines.
+    EXPECT_TRUE(std::regex_match(tool.err(), std::regex("thrice: gdb: listening on [^\n]*\nthrice: stopped: [^\n]*\n")))
+        << tool.err();
+  }
+}
+
 TEST_F(GdbSessionTest, MemoryAtZeroHoldsTheResetCode) {
   require_gdb();
   const std::vector<std::uint8_t> memory = image_.memory(16);

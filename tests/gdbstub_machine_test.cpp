@@ -223,6 +223,83 @@ TEST_F(MachineTargetTest, AContinueComesBackWhenNoInstructionRetires) {
   EXPECT_LT(machine.counters().exceptions[static_cast<std::size_t>(ExcCode::Sys)], 100'000u);
 }
 
+// A step that meets an exception stops at the vector, EPC and Cause set,
+// before the handler's first instruction: the instruction faults, or an
+// interrupt is taken before it, or at the boundary after it. Both gdb's
+// stepping (a breakpoint at the next instruction and a continue of the
+// thread) and a plain step.
+TEST_F(MachineTargetTest, AStepThatMeetsAnExceptionStopsAtTheVector) {
+  constexpr std::uint32_t kSysCause = static_cast<std::uint32_t>(ExcCode::Sys) << cop0::kCauseExcShift;
+  struct Case {
+    std::string name;
+    MachineConfig config;
+    std::uint32_t pc;     // where the step ends
+    std::uint32_t epc;    // when it ends at the vector
+    std::uint32_t cause;
+    std::uint64_t instructions;
+  };
+  auto with = [](auto change) {
+    MachineConfig config;
+    config.reset_status = cop0::kStatusIEc;
+    change(config);
+    return config;
+  };
+  const std::vector<Case> cases = {
+      {"no exception", with([](MachineConfig&) {}), kTarget, 0, 0, 2},
+      {"interrupt after the delay slot", with([](MachineConfig& c) { c.irq_at = {2}; }), board::kExceptionVector,
+       kTarget, 0, 2},
+      {"interrupt before the delay slot", with([](MachineConfig& c) { c.irq_at = {1}; }), board::kExceptionVector,
+       kCode, cop0::kCauseBD, 1},
+      {"interrupt pending from reset", with([](MachineConfig& c) { c.irq_at = {0}; }), board::kExceptionVector,
+       kCode, 0, 0},
+      {"tick", with([](MachineConfig& c) { c.tick = 2; }), board::kExceptionVector, kTarget, 0, 2},
+      {"interrupts off", with([](MachineConfig& c) { c.irq_at = {2}; c.reset_status = 0; }), kTarget, 0, 0, 2},
+      {"injected fault", with([](MachineConfig& c) { c.faults = {{ExcCode::Sys, 2}}; }), board::kExceptionVector,
+       kTarget, kSysCause, 2},
+      {"recurring fault", with([](MachineConfig& c) { c.recurring_faults = {{ExcCode::Sys, kCode}}; }),
+       board::kExceptionVector, kCode, kSysCause, 0},
+  };
+  for (const ResumeKind kind : {ResumeKind::Step, ResumeKind::StepContinue}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (kind == ResumeKind::Step ? ", step" : ", breakpoint and continue"));
+      Machine board(c.config);
+      test::load_program(board, kProgram, kCode);
+      board.reset();
+      board.set_pc(kCode);
+      MachineTarget target(board, &streams, RunLimits{});
+      if (kind == ResumeKind::StepContinue) target.set_breakpoint(kTarget);
+      // The slice is long enough for a handler of nops to come round to the
+      // faulting instruction again, which a plain continue would do.
+      const StopEvent stop = target.resume(kind, 100'000);
+      EXPECT_EQ(stop.kind, c.pc == kTarget && kind == ResumeKind::StepContinue ? StopEvent::Kind::Breakpoint
+                                                                              : StopEvent::Kind::Stepped);
+      EXPECT_EQ(pc(target), c.pc);
+      EXPECT_EQ(board.counters().instructions, c.instructions);
+      if (c.pc == board::kExceptionVector) {
+        EXPECT_EQ(target.read_register(gdb_reg::kEpc), c.epc);
+        EXPECT_EQ(target.read_register(gdb_reg::kCause).value() & ~cop0::kCauseIP2, c.cause);
+        EXPECT_EQ(board.counters().exceptions_total(), 1u);
+      }
+    }
+  }
+}
+
+// A jump to the vector is no exception entry: gdb's step over it ends at its
+// own breakpoint.
+TEST_F(MachineTargetTest, AJumpToTheVectorDoesNotEndAStep) {
+  test::write_words(machine, board::kExceptionVector, {0x00000000, 0x00000000});  // two nops
+  machine.set_reg(kS0, board::kExceptionVector);
+  constexpr std::uint32_t kJrS0 = 0x02000008;
+  test::write_words(machine, kCode, {kJrS0, 0x00000000});
+  MachineTarget target(machine, &streams, RunLimits{});
+  target.set_breakpoint(board::kExceptionVector + 4);
+  EXPECT_EQ(target.resume(ResumeKind::StepContinue, 100).kind, StopEvent::Kind::SliceDone);
+  // The stub resumes after a slice; the run goes on to gdb's breakpoint.
+  EXPECT_EQ(target.resume(ResumeKind::StepContinue, 100).kind, StopEvent::Kind::Breakpoint);
+  EXPECT_EQ(pc(target), board::kExceptionVector + 4);
+  EXPECT_EQ(machine.counters().exceptions_total(), 0u);
+}
+
 TEST_F(MachineTargetTest, TheSinksStopWinsOverAWatchpointAndASingleStep) {
   for (const bool step : {false, true}) {
     SCOPED_TRACE(step ? "step" : "continue");

@@ -325,7 +325,7 @@ TEST(GdbStubFraming, DisconnectMidPacketEndsTheSession) {
 TEST(GdbStubPackets, UnknownPacketsGetTheEmptyReply) {
   FakeTarget target;
   StubSession s(target);
-  for (const char* packet : {"vMustReplyEmpty", "vCont?", "qTStatus", "qSymbol::", "Z1,100,4", "Z3,100,1",
+  for (const char* packet : {"vMustReplyEmpty", "qTStatus", "qSymbol::", "Z1,100,4", "Z3,100,1",
                              "Z4,100,1", "!", "QStartNoAckMode", "bc", "qXfer:libraries:read::0,100", ""}) {
     EXPECT_EQ(s.request(packet), "") << packet;
   }
@@ -655,6 +655,40 @@ TEST(GdbStubRun, StepAndContinueFromAnAddress) {
     EXPECT_EQ(s.request("D"), "OK");
   }
   EXPECT_EQ(target.resumes, (std::vector<ResumeKind>{ResumeKind::Step, ResumeKind::Step, ResumeKind::Continue}));
+}
+
+// gdb resumes with vCont. On MIPS it never asks for a step: it plants a
+// breakpoint at the next instruction and continues the one thread, which the
+// target runs as a continue that also stops at an exception entry.
+TEST(GdbStubRun, VContActionsChooseTheResume) {
+  struct Case {
+    std::string packet;
+    std::optional<ResumeKind> kind;  // nullopt: refused, nothing resumed
+  };
+  const std::vector<Case> cases = {
+      {"vCont;c", ResumeKind::Continue},        {"vCont;C05", ResumeKind::Continue},
+      {"vCont;c:1", ResumeKind::StepContinue},  {"vCont;c:p1.1;c", ResumeKind::StepContinue},
+      {"vCont;C02:1", ResumeKind::StepContinue}, {"vCont;s:1", ResumeKind::Step},
+      {"vCont;s", ResumeKind::Step},            {"vCont;S05:1;c", ResumeKind::Step},
+      {"vCont;", std::nullopt},                 {"vCont;t:1", std::nullopt},
+      {"vCont;r100,104:1", std::nullopt},       {"vCont;C5", std::nullopt},
+      {"vCont;cc", std::nullopt},               {"vCont;Cxy", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.packet);
+    FakeTarget target;
+    target.script = {{StopEvent::Kind::Stepped, 0}};
+    StubSession s(target);
+    EXPECT_EQ(s.request("vCont?"), "vCont;c;C;s;S");
+    EXPECT_EQ(s.request(c.packet), c.kind ? "T05thread:01;" : "E01");
+    s.kill();
+    EXPECT_EQ(s.finish(), SessionEnd::Killed);
+    if (c.kind) {
+      EXPECT_EQ(target.resumes, std::vector<ResumeKind>{*c.kind});
+    } else {
+      EXPECT_TRUE(target.resumes.empty());
+    }
+  }
 }
 
 TEST(GdbStubRun, InterruptByteStopsAContinue) {

@@ -35,14 +35,18 @@ inline constexpr int kCount = kPrid + 1;
 constexpr bool is_fpu(int regno) { return regno >= kFpuFirst && regno < kFpuFirst + kFpuCount; }
 }  // namespace gdb_reg
 
-enum class ResumeKind : std::uint8_t { Continue, Step };
+// StepContinue is how gdb single-steps a MIPS target: it plants a breakpoint
+// at the instruction that comes next and continues the one thread. It runs
+// as Continue does, and also stops at the exception vector when the run
+// enters an exception, as a step does.
+enum class ResumeKind : std::uint8_t { Continue, Step, StepContinue };
 
 // Why a resume returned.
 struct StopEvent {
   enum class Kind : std::uint8_t {
     Breakpoint,  // before the instruction at a breakpoint runs
     Watchpoint,  // a store reached a watched range; address is the store's
-    Stepped,     // a step finished
+    Stepped,     // a step finished, or a StepContinue entered an exception
     SliceDone,   // a continue ran its instruction budget without stopping
     Ended,       // the run is over: a limit was reached or a stop requested
   };

@@ -62,12 +62,28 @@ class MachineTarget final : public GdbTarget {
     std::uint32_t size = 0;
   };
 
+  // Remembers whether the last event was an exception taken.
+  class ExceptionTap final : public Observer {
+   public:
+    void on_event(const Event& event) override {
+      entered = event.kind == Event::Kind::Exception;
+      if (next != nullptr) next->on_event(event);
+    }
+    Observer* next = nullptr;
+    bool entered = false;
+  };
+
   // The pc gdb sees: a stop between a branch and its delay slot shows the
   // branch, as an exception there would.
   std::uint32_t shown_pc() const;
   StopEvent end(StopReason reason);
   StopEvent step();
-  StopEvent run(std::uint64_t max_instructions);
+  StopEvent run(std::uint64_t max_instructions, bool stop_at_exception);
+  // True when the boundary the machine stands at takes an exception before
+  // the next instruction: an interrupt request there or pending with
+  // Status.IEc set, or a fault injected at this count.
+  bool exception_due() const;
+  StopEvent run_slice(std::uint64_t max_instructions, Observer* observer);
   std::string cop0_text() const;
   std::string counters_text() const;
   std::string irq_text() const;
