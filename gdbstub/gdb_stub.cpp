@@ -400,7 +400,13 @@ std::string GdbStub::handle_write_register(std::string_view args) {
   const auto regno = gdb::parse_hex(parts->first);
   const auto value = parse_register_value(parts->second);
   if (!regno || !value || *regno >= gdb_reg::kCount) return std::string(kErrorMalformed);
-  return std::string(target_.write_register(static_cast<int>(*regno), *value) ? kOk : kErrorAccess);
+  const int number = static_cast<int>(*regno);
+  if (target_.write_register(number, *value)) return std::string(kOk);
+  // gdb's MIPS support names the raw register it failed to write "", and
+  // shows the reply: an "E." reply carries the register's own name.
+  std::string reply = "E." + gdb::register_name(number) + " cannot be written";
+  if (gdb_reg::is_fpu(number)) reply += ": the board has no FPU";
+  return reply;
 }
 
 std::string GdbStub::handle_read_memory(std::string_view args) {

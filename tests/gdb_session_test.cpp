@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -123,6 +125,7 @@ class GdbSessionTest : public ::testing::Test {
     }
     test::ProcessOptions options;
     options.timeout = kTimeout;
+    options.cwd = gdb_cwd_;
     const test::ProcessResult gdb = test::run_process(argv, options);
     EXPECT_TRUE(gdb.exited(0)) << test::describe(argv, gdb);
     tool.finish();
@@ -149,8 +152,16 @@ class GdbSessionTest : public ::testing::Test {
     return trimmed.substr(trimmed.rfind('\n') + 1);
   }
 
+  // gdb with the debug file, started where the README starts it: the
+  // repository root, against which the debug information names the sources.
+  std::vector<std::string> with_debug_file() {
+    gdb_cwd_ = test::source_dir();
+    return {"file " + test::debug_file_path()};
+  }
+
   fs::path dir_;
   LoadedImage image_;
+  std::string gdb_cwd_;
 };
 
 TEST_F(GdbSessionTest, BreakpointShowsTheArgumentAndFinishReturnsAfterTheFirstLine) {
@@ -247,9 +258,16 @@ TEST_F(GdbSessionTest, StepiThatMeetsAnExceptionStopsAtTheVector) {
     std::vector<std::string> options = c.options;
     options.insert(options.end(), {"--lines", "3"});
     Tool tool = start(options);
-    const std::string gdb =
-        debug(tool, {"break *" + hex32(c.at), "continue", "stepi", "printf \"at %x epc %x cause %x\\n\", $pc, $epc, $cause",
-                     "stepi", "printf \"then %x\\n\", $pc", "kill"});
+    const std::string gdb = debug(tool,
+                                  {"break *" + hex32(c.at), "continue", "stepi",
+                                   "printf \"at %x epc %x cause %x\\n\", $pc, $epc, $cause", "bt", "stepi",
+                                   "printf \"then %x\\n\", $pc", "kill"},
+                                  with_debug_file());
+    // The vector has frame information: the backtrace ends there, and gdb
+    // finds the start of the routine.
+    EXPECT_NE(gdb.find("#0  exception_entry () at ./boot/start.S:"), std::string::npos) << gdb;
+    EXPECT_EQ(gdb.find("#1"), std::string::npos) << gdb;
+    EXPECT_EQ(gdb.find("find the start of the function"), std::string::npos) << gdb;
     char expected[128];
     std::snprintf(expected, sizeof expected, "at 3c epc %x cause %x\n", c.epc, c.cause);
     EXPECT_NE(gdb.find(expected), std::string::npos) << "expected " << expected << " in\n" << gdb;
@@ -259,6 +277,87 @@ TEST_F(GdbSessionTest, StepiThatMeetsAnExceptionStopsAtTheVector) {
     EXPECT_TRUE(std::regex_match(tool.err(), std::regex("thrice: gdb: listening on [^\n]*\nthrice: stopped: [^\n]*\n")))
         << tool.err();
   }
+}
+
+// The lines of a source file; element n is line n.
+std::vector<std::string> source_lines(const std::string& relative) {
+  std::ifstream in(test::source_dir() + "/" + relative);
+  std::vector<std::string> lines(1);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Source-level debugging with the debug file: a breakpoint by name at the
+// first line of print_number_line, `next` line by line, `list` and the
+// locals, and stepping through the reset code without a warning.
+TEST_F(GdbSessionTest, TheDebugFileStepsThroughPrintNumberLineBySourceLine) {
+  require_gdb();
+  const std::vector<std::string> number_line = source_lines("render/number_line.cpp");
+  const std::vector<std::string> start_s = source_lines("boot/start.S");
+  ASSERT_GT(number_line.size(), 1u);
+  ASSERT_GT(start_s.size(), 1u);
+
+  Tool tool = start({"--lines", "3"});
+  const std::string gdb = debug(tool,
+                                {"stepi", "stepi", "break print_number_line", "continue", "echo @next\\n", "next",
+                                 "echo @next\\n", "next", "echo @list\\n", "list", "echo @locals\\n", "info locals",
+                                 "delete", "continue"},
+                                with_debug_file());
+  EXPECT_EQ(gdb.find("No debugging symbols"), std::string::npos) << gdb;
+  EXPECT_EQ(gdb.find("find the start of the function"), std::string::npos) << gdb;
+  // "N\tTEXT" where TEXT is line N of the file.
+  const std::regex shown_line(R"(\n([0-9]+)\t([^\n]*)(?=\n))");
+  auto shows_line_of = [&](std::string_view text, const std::vector<std::string>& file) {
+    std::vector<std::size_t> numbers;
+    const std::string copy(text);
+    for (auto it = std::sregex_iterator(copy.begin(), copy.end(), shown_line); it != std::sregex_iterator(); ++it) {
+      const std::size_t n = std::stoul((*it)[1]);
+      if (n < file.size() && file[n] == (*it)[2].str()) numbers.push_back(n);
+    }
+    return numbers;
+  };
+  // Each step in the reset code shows its source line: the first two
+  // instructions' lines, in order.
+  const std::vector<std::size_t> reset_lines = shows_line_of(gdb.substr(0, gdb.find("Breakpoint 1 at")), start_s);
+  ASSERT_EQ(reset_lines.size(), 3u) << gdb;
+  EXPECT_TRUE(start_s[reset_lines[0]].find("move    $gp, $zero") != std::string::npos) << gdb;
+  EXPECT_LT(reset_lines[0], reset_lines[1]);
+  EXPECT_LT(reset_lines[1], reset_lines[2]);
+
+  std::smatch hit;
+  ASSERT_TRUE(std::regex_search(
+      gdb, hit, std::regex(R"(Breakpoint 1, thrice::print_number_line \(value=3\) at \./render/number_line\.cpp:([0-9]+)\n)")))
+      << gdb;
+  const std::size_t first = std::stoul(hit[1]);
+  std::vector<std::string> parts;  // after the stop, after each next, the list, the locals
+  for (std::size_t at = hit.position(0), mark; (mark = gdb.find("\n@", at)) != std::string::npos; at = mark + 2) {
+    parts.push_back(gdb.substr(at, mark - at + 1));
+  }
+  parts.push_back(gdb.substr(gdb.rfind("\n@")));
+  ASSERT_EQ(parts.size(), 5u) << gdb;
+  EXPECT_EQ(shows_line_of(parts[0], number_line), std::vector<std::size_t>{first}) << parts[0];
+  // The second `next` ends on a later line of print_number_line (the first
+  // may stop in a routine inlined into it).
+  const std::vector<std::size_t> after_next = shows_line_of(parts[2], number_line);
+  ASSERT_EQ(after_next.size(), 1u) << parts[2];
+  EXPECT_GT(after_next[0], first);
+  // `list` shows the lines around it.
+  EXPECT_GE(shows_line_of(parts[3], number_line).size(), 5u) << parts[3];
+  // The decimal digits of the value are a local, in decimal_buffer.
+  EXPECT_NE(parts[4].find("d = 0x"), std::string::npos) << parts[4];
+  EXPECT_NE(parts[4].find(" <decimal_buffer> \"0000000003\""), std::string::npos) << parts[4];
+  EXPECT_NE(gdb.find("exited normally"), std::string::npos) << gdb;
+  EXPECT_EQ(tool.out, "Mult by 3\r\n0000000003: three\r\n0000000009: nine\r\n");
+}
+
+// gdb names the raw register it failed to write "": the stub's reply says
+// which one it was, and why.
+TEST_F(GdbSessionTest, AWriteToTheMissingFpuNamesTheRegister) {
+  require_gdb();
+  Tool tool = start({"--lines", "2"});
+  const std::string gdb = debug(tool, {"set var $f0 = 1", "set var $fcsr = 1", "kill"});
+  EXPECT_NE(gdb.find("f0 cannot be written: the board has no FPU"), std::string::npos) << gdb;
+  EXPECT_NE(gdb.find("fcsr cannot be written: the board has no FPU"), std::string::npos) << gdb;
 }
 
 TEST_F(GdbSessionTest, MemoryAtZeroHoldsTheResetCode) {

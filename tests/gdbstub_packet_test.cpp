@@ -442,7 +442,10 @@ TEST(GdbStubPackets, ReadAndWriteOneRegister) {
       {"p4a", "E01"},                     // past the last register
       {"pzz", "E01"},
       {"p", "E01"},
-      {"P26=00000000", "E0e"},            // the FPU cannot be written
+      // The FPU cannot be written; the reply names the register, which
+      // gdb's own message does not.
+      {"P26=00000000", "E.f0 cannot be written: the board has no FPU"},
+      {"P46=00000000", "E.fcsr cannot be written: the board has no FPU"},
       {"P4=1234", "E01"},
       {"P4", "E01"},
       {"P4=0000000g", "E01"},
