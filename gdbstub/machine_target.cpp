@@ -12,6 +12,7 @@
 namespace thrice {
 
 bool MachineTarget::SinkTap::port_byte(Port port, std::uint8_t byte) {
+  (port == Port::Message ? last_message : last_console) = byte;
   const bool more = next_ == nullptr || next_->port_byte(port, byte);
   if (!more) stop_requested = true;
   return more;
@@ -82,7 +83,24 @@ bool MachineTarget::write_register(int regno, std::uint32_t value) {
 }
 
 bool MachineTarget::read_memory(std::uint32_t address, std::span<std::uint8_t> out) {
-  return machine_.read_memory(address, out);
+  if (machine_.read_memory(address, out)) return true;
+  // The debugger reads a port as the last byte stored to it (0 before the
+  // first), which the processor itself can never load: so gdb can compare
+  // a watched port's value before and after a store. Anything else that is
+  // not RAM cannot be read.
+  std::vector<std::uint8_t> bytes(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::uint64_t at = std::uint64_t{address} + i;
+    if (at == board::kMsgPort) {
+      bytes[i] = tap_.last_message;
+    } else if (at == board::kConsolePort) {
+      bytes[i] = tap_.last_console;
+    } else if (at >= board::kRamEnd || !machine_.read_memory(static_cast<std::uint32_t>(at), std::span(&bytes[i], 1))) {
+      return false;
+    }
+  }
+  std::copy(bytes.begin(), bytes.end(), out.begin());
+  return true;
 }
 
 bool MachineTarget::write_memory(std::uint32_t address, std::span<const std::uint8_t> bytes) {
@@ -217,14 +235,10 @@ StopEvent MachineTarget::run_slice(std::uint64_t max_instructions, Observer* obs
     case StopReason::Watchpoint: {
       // The machine stops before the store, which is what gdb expects of
       // MIPS watchpoints: it reads the old value, steps, reads the new one.
-      // A port cannot be read, so there the store is performed first and
-      // the stop reported after it.
+      // On a port it reads the last byte stored there.
       store_tap_.address = machine_.watch_hit();
       store_tap_.size = machine_.watch_hit_length();
-      const std::uint32_t watched = first_watched_byte().value_or(machine_.watch_hit());
-      std::uint8_t probe = 0;
-      if (!machine_.read_memory(watched, std::span(&probe, 1))) return step();
-      return StopEvent{StopEvent::Kind::Watchpoint, watched};
+      return StopEvent{StopEvent::Kind::Watchpoint, first_watched_byte().value_or(machine_.watch_hit())};
     }
   }
   return end(reason);

@@ -372,8 +372,9 @@ TEST_F(GdbSessionTest, MemoryAtZeroHoldsTheResetCode) {
   Tool tool = start({"--lines", "2"});
   const std::string gdb = debug(tool, {"x/4xw 0", "x/1xb 0xff0", "x/1xb 0x10000", "kill"});
   EXPECT_NE(gdb.find("0x0 <reset_entry>:" + words + "\n"), std::string::npos) << gdb;
-  // The message port and the hole above RAM cannot be read.
-  EXPECT_NE(gdb.find("Cannot access memory at address 0xff0"), std::string::npos) << gdb;
+  // The message port reads as the last byte stored there, none yet; the
+  // hole above RAM cannot be read.
+  EXPECT_NE(gdb.find("0xff0:\t0x00\n"), std::string::npos) << gdb;
   EXPECT_NE(gdb.find("Cannot access memory at address 0x10000"), std::string::npos) << gdb;
   EXPECT_EQ(tool.out, "");
 }
@@ -395,11 +396,15 @@ TEST_F(GdbSessionTest, WithoutTheImageFileTheTargetDescriptionIsEnough) {
 TEST_F(GdbSessionTest, WatchOnTheMessagePortStopsAtTheFirstStore) {
   require_gdb();
   Tool tool = start({"--lines", "100", "--format", "raw"});
-  const std::string gdb = debug(tool, {"watch *(char*)0xff0", "continue", "kill"});
-  EXPECT_NE(gdb.find("Hardware watchpoint 1: *(char*)0xff0"), std::string::npos) << gdb;
-  EXPECT_NE(gdb.find("SIGTRAP"), std::string::npos) << gdb;
-  // Killed at the stop: exactly the first byte of the banner went out.
-  EXPECT_EQ(tool.out, "M");
+  const std::string gdb = debug(tool, {"watch *(char*)0xff0", "continue", "continue", "kill"});
+  // A watchpoint hit, with the port's value before and after each store.
+  EXPECT_NE(gdb.find("\nHardware watchpoint 1: *(char*)0xff0\n\nOld value = 0 '\\000'\nNew value = 77 'M'\n"),
+            std::string::npos)
+      << gdb;
+  EXPECT_NE(gdb.find("\nOld value = 77 'M'\nNew value = 117 'u'\n"), std::string::npos) << gdb;
+  EXPECT_EQ(gdb.find("SIGTRAP"), std::string::npos) << gdb;
+  // Killed at the second stop: exactly the first two bytes went out.
+  EXPECT_EQ(tool.out, "Mu");
 }
 
 TEST_F(GdbSessionTest, RegisterAndMemoryWritesChangeWhatTheImagePrints) {

@@ -145,8 +145,15 @@ TEST_F(MachineTargetTest, WatchpointsReportTheFirstWatchedByteStored) {
   StopEvent event = target.resume(ResumeKind::Continue, 1000);
   EXPECT_EQ(event.kind, StopEvent::Kind::Watchpoint);
   EXPECT_EQ(event.address, board::kMsgPort);
-  EXPECT_EQ(streams.message, "A");  // the store has happened
-  EXPECT_EQ(pc(target), kPortStore + 4);
+  // On a port as in RAM, the stop comes before the store; gdb reads the
+  // port's last byte before and after it.
+  EXPECT_EQ(streams.message, "");
+  EXPECT_EQ(pc(target), kPortStore);
+  std::vector<std::uint8_t> port(1);
+  EXPECT_EQ(target.resume(ResumeKind::Step, 1).kind, StopEvent::Kind::Watchpoint);
+  EXPECT_EQ(streams.message, "A");
+  ASSERT_TRUE(target.read_memory(board::kMsgPort, port));
+  EXPECT_EQ(port[0], 'A');
   EXPECT_TRUE(target.clear_watchpoint(board::kMsgPort, 1));
   EXPECT_FALSE(target.clear_watchpoint(board::kMsgPort, 1));
 
@@ -325,9 +332,20 @@ TEST_F(MachineTargetTest, TheSinksStopWinsOverAWatchpointAndASingleStep) {
 TEST_F(MachineTargetTest, MemoryAccessNeverReachesAPort) {
   MachineTarget target(machine, &streams, RunLimits{});
   std::vector<std::uint8_t> bytes(1);
-  EXPECT_FALSE(target.read_memory(board::kMsgPort, bytes));
-  EXPECT_FALSE(target.read_memory(board::kConsolePort, bytes));
+  // The debugger reads a port as the last byte stored to it, 0 before any.
+  EXPECT_TRUE(target.read_memory(board::kMsgPort, bytes));
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_TRUE(target.read_memory(board::kConsolePort, bytes));
+  EXPECT_EQ(bytes[0], 0);
   EXPECT_FALSE(target.read_memory(board::kRamEnd, bytes));
+  std::vector<std::uint8_t> across(3, 0xEE);  // RAM, the port, RAM
+  ASSERT_TRUE(target.write_memory(board::kMsgPort - 1, std::vector<std::uint8_t>{0x44}));
+  ASSERT_TRUE(target.write_memory(board::kMsgPort + 1, std::vector<std::uint8_t>{0x66}));
+  EXPECT_TRUE(target.read_memory(board::kMsgPort - 1, across));
+  EXPECT_EQ(across, (std::vector<std::uint8_t>{0x44, 0x00, 0x66}));
+  std::vector<std::uint8_t> past_ram(2, 0xEE);  // the console port, then no memory
+  EXPECT_FALSE(target.read_memory(board::kConsolePort - 1, past_ram));
+  EXPECT_EQ(past_ram, (std::vector<std::uint8_t>(2, 0xEE)));
   EXPECT_FALSE(target.write_memory(board::kMsgPort, std::vector<std::uint8_t>{'x'}));
   EXPECT_FALSE(target.write_memory(board::kMsgPort - 1, std::vector<std::uint8_t>{1, 2}));
   EXPECT_EQ(streams.message, "");

@@ -43,13 +43,16 @@ class MachineTarget final : public GdbTarget {
   StopReason end_reason() const { return end_reason_; }
 
  private:
-  // Passes port bytes on and remembers a request to stop.
+  // Passes port bytes on, remembers a request to stop and the last byte
+  // each port received.
   class SinkTap final : public PortSink {
    public:
     explicit SinkTap(PortSink* next) : next_(next) {}
     bool port_byte(Port port, std::uint8_t byte) override;
     PortSink* next_;
     bool stop_requested = false;
+    std::uint8_t last_message = 0;
+    std::uint8_t last_console = 0;
   };
 
   // Passes events on and remembers the last store, to tell gdb which
