@@ -320,8 +320,9 @@ std::string GdbStub::stop_reply(const StopEvent& event) {
   switch (event.kind) {
     case StopEvent::Kind::Watchpoint:
       // gdb stops on a write watchpoint only when the watched value changed.
-      // It cannot read a port, so it would see no change and resume without
-      // a word; a plain trap stops it at the port store instead.
+      // Where the target cannot read the watched bytes (the board reads its
+      // ports as their last byte; another target may not), gdb would see no
+      // change and resume without a word; a plain trap stops it instead.
       if (watched_value_readable(event.address)) {
         last_stop_ = stop_signal(kSignalTrap) + "watch:" + gdb::hex_number(event.address) + ";";
         last_stop_ += kThreadField;

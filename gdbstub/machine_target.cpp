@@ -157,19 +157,20 @@ StopEvent MachineTarget::step() {
   // over the pair as one instruction. The machine's step ignores
   // watchpoints, so a store is checked against them here.
   std::optional<std::uint32_t> watched;
+  bool entered = false;  // the last event was an exception entry
   do {
     if (machine_.counters().instructions >= limits_.until) return end(StopReason::InstructionLimit);
     const Event event = machine_.step();
     store_tap_.on_event(event);
     if (tap_.stop_requested) return end(StopReason::SinkStop);
     if (event.stored && !watched) watched = first_watched_byte();
+    entered = event.kind == Event::Kind::Exception;
   } while (machine_.in_delay_slot());
   // An exception taken at the boundary after the instruction belongs to
   // this step, as it does to gdb's own stepping (a breakpoint at the next
   // instruction, which the run meets only after the exception entry): the
   // step ends at the vector, before the handler's first instruction.
-  if (!watched && machine_.pc() != board::kExceptionVector && exception_due() &&
-      machine_.counters().instructions < limits_.until) {
+  if (!entered && !watched && exception_due() && machine_.counters().instructions < limits_.until) {
     store_tap_.on_event(machine_.step());
     if (tap_.stop_requested) return end(StopReason::SinkStop);
   }

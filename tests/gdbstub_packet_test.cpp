@@ -618,8 +618,8 @@ TEST(GdbStubRun, StopRepliesFollowTheTarget) {
   const std::vector<Case> cases = {
       {"breakpoint", {}, {StopEvent::Kind::Breakpoint, 0x140}, "T05thread:01;"},
       {"watchpoint in memory", {"Z2,104,4"}, {StopEvent::Kind::Watchpoint, 0x106}, "T05watch:106;thread:01;"},
-      // gdb cannot read a port, so it would resume silently after a watch
-      // report: the stub stops it with a plain trap.
+      // This target cannot read its port, so gdb would resume silently
+      // after a watch report: the stub stops it with a plain trap.
       {"watchpoint on a port", {"Z2,1f0,1"}, {StopEvent::Kind::Watchpoint, 0x1F0}, "T05thread:01;"},
       {"watchpoint over a port", {"Z2,1ec,8"}, {StopEvent::Kind::Watchpoint, 0x1EC}, "T05thread:01;"},
       {"end of the run", {}, {StopEvent::Kind::Ended, 0}, "W00"},
