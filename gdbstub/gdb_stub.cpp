@@ -482,20 +482,16 @@ std::string GdbStub::handle_vcont_query(std::string_view) { return "vCont;c;C;s;
 
 // "vCont;ACTION[:THREAD]...": the board has one thread, so the first action
 // is the one that applies. A signal given with C or S is not delivered: the
-// board has no signals, only the exceptions it raises itself. A continue of
-// one named thread is how gdb steps a MIPS target (it plants a breakpoint at
-// the next instruction first), so that one also stops at an exception entry.
+// board has no signals, only the exceptions it raises itself.
 std::string GdbStub::handle_vcont(std::string_view args) {
-  const std::size_t end = args.find_first_of(":;");
-  const std::string_view action = args.substr(0, end);
-  const bool one_thread = end != std::string_view::npos && args[end] == ':';
+  const std::string_view action = args.substr(0, args.find_first_of(":;"));
   constexpr std::size_t kWithSignal = 3;  // "Cnn", "Snn"
   const bool plain = action == "c" || action == "s";
   const bool signalled = action.size() == kWithSignal && (action.front() == 'C' || action.front() == 'S') &&
                          gdb::parse_hex(action.substr(1));
   if (!plain && !signalled) return std::string(kErrorMalformed);
-  if (action.front() == 's' || action.front() == 'S') return run_target(ResumeKind::Step);
-  return run_target(one_thread ? ResumeKind::StepContinue : ResumeKind::Continue);
+  const bool step = action.front() == 's' || action.front() == 'S';
+  return run_target(step ? ResumeKind::Step : ResumeKind::Continue);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "packet.h"
 #include "thrice/board.h"
+#include "thrice/bytes.h"
 #include "thrice/hex.h"
 #include "thrice/instruction.h"
 
@@ -144,15 +145,10 @@ StopEvent MachineTarget::resume(ResumeKind kind, std::uint64_t max_instructions)
   if (limits_.stop != nullptr && limits_.stop->load()) return end(StopReason::StopRequested);
   if (machine_.counters().instructions >= limits_.until) return end(StopReason::InstructionLimit);
   tap_.stop_requested = false;
-  switch (kind) {
-    case ResumeKind::Step: return step();
-    case ResumeKind::Continue: return run(max_instructions, false);
-    case ResumeKind::StepContinue: return run(max_instructions, true);
-  }
-  return step();
+  return kind == ResumeKind::Step ? step() : run(max_instructions);
 }
 
-StopEvent MachineTarget::step() {
+StopEvent MachineTarget::step(bool* entered_exception) {
   // One event, and when that was a branch, its delay slot too: gdb steps
   // over the pair as one instruction. The machine's step ignores
   // watchpoints, so a store is checked against them here.
@@ -173,7 +169,9 @@ StopEvent MachineTarget::step() {
   if (!entered && !watched && exception_due() && machine_.counters().instructions < limits_.until) {
     store_tap_.on_event(machine_.step());
     if (tap_.stop_requested) return end(StopReason::SinkStop);
+    entered = true;
   }
+  if (entered_exception != nullptr) *entered_exception = entered;
   if (watched) return StopEvent{StopEvent::Kind::Watchpoint, *watched};
   return StopEvent{StopEvent::Kind::Stepped, 0};
 }
@@ -190,34 +188,61 @@ bool MachineTarget::exception_due() const {
   return std::find(config.irq_at.begin(), config.irq_at.end(), count) != config.irq_at.end();
 }
 
-StopEvent MachineTarget::run(std::uint64_t max_instructions, bool stop_at_exception) {
-  // A breakpoint at the vector, held only for this run, stops it once an
-  // exception has been entered; one the debugger set there stays.
-  const std::uint32_t vector = board::kExceptionVector;
-  const bool vector_held =
-      stop_at_exception && std::find(breakpoints_.begin(), breakpoints_.end(), vector) == breakpoints_.end();
-  ExceptionTap exception_tap;
-  exception_tap.next = observer_;
-  if (vector_held) machine_.add_breakpoint(vector);
-  StopEvent event = run_slice(max_instructions, vector_held ? &exception_tap : observer_);
-  if (vector_held) {
-    machine_.remove_breakpoint(vector);
-    // A jump to the vector that is no exception entry is no reason to stop.
-    if (event.kind == StopEvent::Kind::Breakpoint && event.address == vector) {
-      event = exception_tap.entered ? StopEvent{StopEvent::Kind::Stepped, 0} : StopEvent{StopEvent::Kind::SliceDone, 0};
-    }
+std::vector<std::uint32_t> MachineTarget::next_pcs() const {
+  const std::uint32_t at = shown_pc();
+  std::array<std::uint8_t, 4> bytes{};
+  if (!machine_.read_memory(at, bytes)) return {};
+  const std::uint32_t word = load_be32(bytes.data());
+  const Instruction insn(word);
+  switch (decode(word)) {
+    case Op::J:
+    case Op::Jal: return {insn.jump_target(at)};
+    case Op::Jr:
+    case Op::Jalr: return {machine_.reg(insn.rs())};
+    case Op::Beq:
+    case Op::Bne:
+    case Op::Blez:
+    case Op::Bgtz:
+    case Op::Bltz:
+    case Op::Bgez:
+    case Op::Bltzal:
+    case Op::Bgezal: return {insn.branch_target(at), at + 8};
+    default: return {at + 4};
   }
-  return event;
 }
 
-StopEvent MachineTarget::run_slice(std::uint64_t max_instructions, Observer* observer) {
+bool MachineTarget::breakpoint_at(std::uint32_t address) const {
+  return std::find(breakpoints_.begin(), breakpoints_.end(), address) != breakpoints_.end();
+}
+
+StopEvent MachineTarget::run(std::uint64_t max_instructions) {
+  // gdb single-steps a MIPS target with a breakpoint where the instruction
+  // leads and a continue. Such a continue starts with a step of its own, so
+  // that an exception the instruction meets stops it at the vector, as a
+  // step does, instead of running the whole handler inside gdb's step. A
+  // continue with no breakpoint there runs handlers as they come.
+  const std::vector<std::uint32_t> next = next_pcs();
+  if (!std::any_of(next.begin(), next.end(), [&](std::uint32_t at) { return breakpoint_at(at); })) {
+    return run_slice(max_instructions);
+  }
+  bool entered = false;
+  // A store of this first instruction into a watched range is performed
+  // without a stop, as a run that starts on it performs it.
+  const StopEvent first = step(&entered);
+  if (first.kind == StopEvent::Kind::Ended) return first;
+  if (entered) return StopEvent{StopEvent::Kind::Stepped, 0};
+  if (breakpoint_at(shown_pc())) return StopEvent{StopEvent::Kind::Breakpoint, shown_pc()};
+  return run_slice(max_instructions);
+}
+
+StopEvent MachineTarget::run_slice(std::uint64_t max_instructions) {
   const std::uint64_t count = machine_.counters().instructions;
   const std::uint64_t slice_end = count + std::min(max_instructions, limits_.until - count);
   // The slice also ends after as many events, so that a run which takes
   // exceptions without retiring an instruction (a fault that recurs in the
   // exception entry) still comes back to the stub and sees the debugger.
   const StopReason reason =
-      machine_.run(RunLimits{slice_end, limits_.stop, std::max<std::uint64_t>(max_instructions, 1)}, observer);
+      machine_.run(RunLimits{slice_end, limits_.stop, std::max<std::uint64_t>(max_instructions, 1)}, observer_);
   // The sink's request wins: the store that reached a limit may also have
   // hit a watchpoint, and the run must end where it would without gdb.
   if (tap_.stop_requested) return end(StopReason::SinkStop);

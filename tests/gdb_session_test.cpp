@@ -231,10 +231,13 @@ TEST_F(GdbSessionTest, StepiRunsABranchWithItsDelaySlot) {
 // meets a fault recurring on every try returns.
 TEST_F(GdbSessionTest, StepiThatMeetsAnExceptionStopsAtTheVector) {
   require_gdb();
-  // The instruction that retires as number 30, where an interrupt requested
-  // at count 30 comes in, and the one after it, the interrupt's victim.
+  // The instructions that retire as numbers 29 and 30 (an interrupt
+  // requested at count 30 comes in after the second), and the one after
+  // them, the interrupt's victim.
   Machine machine;
   load_into(machine, image_);
+  machine.run_to(28);
+  const std::uint32_t before = machine.pc();
   machine.run_to(29);
   const std::uint32_t interrupted = machine.pc();
   machine.run_to(30);
@@ -242,27 +245,32 @@ TEST_F(GdbSessionTest, StepiThatMeetsAnExceptionStopsAtTheVector) {
   const auto line = image_.symbol("print_number_line");
   ASSERT_TRUE(line);
 
+  // gdb steps off a breakpoint in one way (it lifts the breakpoint and
+  // resumes the one thread) and from anywhere else in another (all
+  // breakpoints in place, a plain continue): both are covered.
   struct Case {
     std::string name;
     std::vector<std::string> options;
-    std::uint32_t at;
+    std::uint32_t at;           // the breakpoint
+    int steps_before;           // stepi that meet no exception
     std::uint32_t epc;
     std::uint32_t cause;
   };
   const std::vector<Case> cases = {
-      {"interrupt", {"--status", "1", "--irq-at", "30"}, interrupted, victim, 0},
-      {"recurring fault", {"--fault-at", "Sys@print_number_line"}, *line, *line, 8u << 2},
+      {"interrupt, from a breakpoint", {"--status", "1", "--irq-at", "30"}, interrupted, 0, victim, 0},
+      {"interrupt, from a step", {"--status", "1", "--irq-at", "30"}, before, 1, victim, 0},
+      {"recurring fault", {"--fault-at", "Sys@print_number_line"}, *line, 0, *line, 8u << 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> options = c.options;
     options.insert(options.end(), {"--lines", "3"});
     Tool tool = start(options);
-    const std::string gdb = debug(tool,
-                                  {"break *" + hex32(c.at), "continue", "stepi",
-                                   "printf \"at %x epc %x cause %x\\n\", $pc, $epc, $cause", "bt", "stepi",
-                                   "printf \"then %x\\n\", $pc", "kill"},
-                                  with_debug_file());
+    std::vector<std::string> commands = {"break *" + hex32(c.at), "continue"};
+    for (int i = 0; i < c.steps_before; ++i) commands.push_back("stepi");
+    commands.insert(commands.end(), {"stepi", "printf \"at %x epc %x cause %x\\n\", $pc, $epc, $cause", "bt",
+                                     "stepi", "printf \"then %x\\n\", $pc", "kill"});
+    const std::string gdb = debug(tool, commands, with_debug_file());
     // The vector has frame information: the backtrace ends there, and gdb
     // finds the start of the routine.
     EXPECT_NE(gdb.find("#0  exception_entry () at ./boot/start.S:"), std::string::npos) << gdb;

@@ -233,8 +233,8 @@ TEST_F(MachineTargetTest, AContinueComesBackWhenNoInstructionRetires) {
 // A step that meets an exception stops at the vector, EPC and Cause set,
 // before the handler's first instruction: the instruction faults, or an
 // interrupt is taken before it, or at the boundary after it. Both gdb's
-// stepping (a breakpoint at the next instruction and a continue of the
-// thread) and a plain step.
+// stepping (a breakpoint where the instruction leads, and a continue) and a
+// plain step.
 TEST_F(MachineTargetTest, AStepThatMeetsAnExceptionStopsAtTheVector) {
   constexpr std::uint32_t kSysCause = static_cast<std::uint32_t>(ExcCode::Sys) << cop0::kCauseExcShift;
   struct Case {
@@ -266,7 +266,7 @@ TEST_F(MachineTargetTest, AStepThatMeetsAnExceptionStopsAtTheVector) {
       {"recurring fault", with([](MachineConfig& c) { c.recurring_faults = {{ExcCode::Sys, kCode}}; }),
        board::kExceptionVector, kCode, kSysCause, 0},
   };
-  for (const ResumeKind kind : {ResumeKind::Step, ResumeKind::StepContinue}) {
+  for (const ResumeKind kind : {ResumeKind::Step, ResumeKind::Continue}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name + (kind == ResumeKind::Step ? ", step" : ", breakpoint and continue"));
       Machine board(c.config);
@@ -274,12 +274,12 @@ TEST_F(MachineTargetTest, AStepThatMeetsAnExceptionStopsAtTheVector) {
       board.reset();
       board.set_pc(kCode);
       MachineTarget target(board, &streams, RunLimits{});
-      if (kind == ResumeKind::StepContinue) target.set_breakpoint(kTarget);
+      if (kind == ResumeKind::Continue) target.set_breakpoint(kTarget);
       // The slice is long enough for a handler of nops to come round to the
       // faulting instruction again, which a plain continue would do.
       const StopEvent stop = target.resume(kind, 100'000);
-      EXPECT_EQ(stop.kind, c.pc == kTarget && kind == ResumeKind::StepContinue ? StopEvent::Kind::Breakpoint
-                                                                              : StopEvent::Kind::Stepped);
+      EXPECT_EQ(stop.kind, c.pc == kTarget && kind == ResumeKind::Continue ? StopEvent::Kind::Breakpoint
+                                                                          : StopEvent::Kind::Stepped);
       EXPECT_EQ(pc(target), c.pc);
       EXPECT_EQ(board.counters().instructions, c.instructions);
       if (c.pc == board::kExceptionVector) {
@@ -291,20 +291,39 @@ TEST_F(MachineTargetTest, AStepThatMeetsAnExceptionStopsAtTheVector) {
   }
 }
 
+// A continue with no breakpoint where its first instruction leads is no
+// step: the handler runs, and the run goes on to the breakpoint further on.
+TEST_F(MachineTargetTest, AContinueRunsTheHandlersItMeets) {
+  MachineConfig config;
+  config.reset_status = cop0::kStatusIEc;
+  config.irq_at = {2};
+  Machine board(config);
+  test::load_program(board, kProgram, kCode);
+  // A handler that returns to the victim: mfc0 k0, EPC; jr k0; rfe.
+  test::write_words(board, board::kExceptionVector, {0x401a7000, 0x03400008, 0x42000010});
+  board.reset();
+  board.set_pc(kCode);
+  MachineTarget target(board, &streams, RunLimits{});
+  target.set_breakpoint(kTarget + 4);
+  const StopEvent stop = target.resume(ResumeKind::Continue, 100'000);
+  EXPECT_EQ(stop.kind, StopEvent::Kind::Breakpoint);
+  EXPECT_EQ(pc(target), kTarget + 4);
+  EXPECT_EQ(board.counters().exceptions_total(), 1u);
+}
+
 // A jump to the vector is no exception entry: gdb's step over it ends at its
-// own breakpoint.
-TEST_F(MachineTargetTest, AJumpToTheVectorDoesNotEndAStep) {
-  test::write_words(machine, board::kExceptionVector, {0x00000000, 0x00000000});  // two nops
+// breakpoint there.
+TEST_F(MachineTargetTest, AJumpToTheVectorIsNoExceptionEntry) {
   machine.set_reg(kS0, board::kExceptionVector);
   constexpr std::uint32_t kJrS0 = 0x02000008;
   test::write_words(machine, kCode, {kJrS0, 0x00000000});
   MachineTarget target(machine, &streams, RunLimits{});
-  target.set_breakpoint(board::kExceptionVector + 4);
-  EXPECT_EQ(target.resume(ResumeKind::StepContinue, 100).kind, StopEvent::Kind::SliceDone);
-  // The stub resumes after a slice; the run goes on to gdb's breakpoint.
-  EXPECT_EQ(target.resume(ResumeKind::StepContinue, 100).kind, StopEvent::Kind::Breakpoint);
-  EXPECT_EQ(pc(target), board::kExceptionVector + 4);
+  target.set_breakpoint(board::kExceptionVector);
+  const StopEvent stop = target.resume(ResumeKind::Continue, 100);
+  EXPECT_EQ(stop.kind, StopEvent::Kind::Breakpoint);
+  EXPECT_EQ(stop.address, board::kExceptionVector);
   EXPECT_EQ(machine.counters().exceptions_total(), 0u);
+  EXPECT_EQ(machine.counters().instructions, 2u);
 }
 
 TEST_F(MachineTargetTest, TheSinksStopWinsOverAWatchpointAndASingleStep) {

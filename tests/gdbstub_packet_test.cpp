@@ -660,22 +660,21 @@ TEST(GdbStubRun, StepAndContinueFromAnAddress) {
   EXPECT_EQ(target.resumes, (std::vector<ResumeKind>{ResumeKind::Step, ResumeKind::Step, ResumeKind::Continue}));
 }
 
-// gdb resumes with vCont. On MIPS it never asks for a step: it plants a
-// breakpoint at the next instruction and continues the one thread, which the
-// target runs as a continue that also stops at an exception entry.
+// gdb resumes with vCont: the first action applies to the board's one
+// thread, whatever thread it names.
 TEST(GdbStubRun, VContActionsChooseTheResume) {
   struct Case {
     std::string packet;
     std::optional<ResumeKind> kind;  // nullopt: refused, nothing resumed
   };
   const std::vector<Case> cases = {
-      {"vCont;c", ResumeKind::Continue},        {"vCont;C05", ResumeKind::Continue},
-      {"vCont;c:1", ResumeKind::StepContinue},  {"vCont;c:p1.1;c", ResumeKind::StepContinue},
-      {"vCont;C02:1", ResumeKind::StepContinue}, {"vCont;s:1", ResumeKind::Step},
-      {"vCont;s", ResumeKind::Step},            {"vCont;S05:1;c", ResumeKind::Step},
-      {"vCont;", std::nullopt},                 {"vCont;t:1", std::nullopt},
-      {"vCont;r100,104:1", std::nullopt},       {"vCont;C5", std::nullopt},
-      {"vCont;cc", std::nullopt},               {"vCont;Cxy", std::nullopt},
+      {"vCont;c", ResumeKind::Continue},     {"vCont;C05", ResumeKind::Continue},
+      {"vCont;c:1", ResumeKind::Continue},   {"vCont;c:p1.1;c", ResumeKind::Continue},
+      {"vCont;C02:1", ResumeKind::Continue}, {"vCont;s:1", ResumeKind::Step},
+      {"vCont;s", ResumeKind::Step},         {"vCont;S05:1;c", ResumeKind::Step},
+      {"vCont;", std::nullopt},              {"vCont;t:1", std::nullopt},
+      {"vCont;r100,104:1", std::nullopt},    {"vCont;C5", std::nullopt},
+      {"vCont;cc", std::nullopt},            {"vCont;Cxy", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.packet);

@@ -35,18 +35,14 @@ inline constexpr int kCount = kPrid + 1;
 constexpr bool is_fpu(int regno) { return regno >= kFpuFirst && regno < kFpuFirst + kFpuCount; }
 }  // namespace gdb_reg
 
-// StepContinue is how gdb single-steps a MIPS target: it plants a breakpoint
-// at the instruction that comes next and continues the one thread. It runs
-// as Continue does, and also stops at the exception vector when the run
-// enters an exception, as a step does.
-enum class ResumeKind : std::uint8_t { Continue, Step, StepContinue };
+enum class ResumeKind : std::uint8_t { Continue, Step };
 
 // Why a resume returned.
 struct StopEvent {
   enum class Kind : std::uint8_t {
     Breakpoint,  // before the instruction at a breakpoint runs
     Watchpoint,  // a store reached a watched range; address is the store's
-    Stepped,     // a step finished, or a StepContinue entered an exception
+    Stepped,     // a step finished, or gdb's own step entered an exception
     SliceDone,   // a continue ran its instruction budget without stopping
     Ended,       // the run is over: a limit was reached or a stop requested
   };
@@ -74,9 +70,13 @@ class GdbTarget {
   virtual bool set_watchpoint(std::uint32_t address, std::uint32_t length) = 0;
   virtual bool clear_watchpoint(std::uint32_t address, std::uint32_t length) = 0;
 
-  // Step: one instruction, or a branch together with its delay slot. The
-  // instruction that a resume starts with never stops on a breakpoint, so
-  // resuming from a breakpoint moves on. Continue: runs at most
+  // Step: one instruction, or a branch together with its delay slot; an
+  // exception it meets ends it at the vector. The instruction that a resume
+  // starts with never stops on a breakpoint, so resuming from a breakpoint
+  // moves on. gdb steps a MIPS target by planting a breakpoint where the
+  // instruction leads and continuing, so a continue with a breakpoint
+  // there starts as a step does: when that first step meets an exception,
+  // the continue stops at the vector (Stepped). Continue: runs at most
   // max_instructions, or about as many events when exceptions come without
   // instructions retiring, before returning SliceDone, so the stub can look
   // for an interrupt from the debugger in between.

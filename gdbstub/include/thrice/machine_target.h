@@ -65,28 +65,22 @@ class MachineTarget final : public GdbTarget {
     std::uint32_t size = 0;
   };
 
-  // Remembers whether the last event was an exception taken.
-  class ExceptionTap final : public Observer {
-   public:
-    void on_event(const Event& event) override {
-      entered = event.kind == Event::Kind::Exception;
-      if (next != nullptr) next->on_event(event);
-    }
-    Observer* next = nullptr;
-    bool entered = false;
-  };
-
   // The pc gdb sees: a stop between a branch and its delay slot shows the
   // branch, as an exception there would.
   std::uint32_t shown_pc() const;
   StopEvent end(StopReason reason);
-  StopEvent step();
-  StopEvent run(std::uint64_t max_instructions, bool stop_at_exception);
+  // *entered: whether the step ended with an exception entry.
+  StopEvent step(bool* entered = nullptr);
+  StopEvent run(std::uint64_t max_instructions);
+  // Where the instruction at the shown pc can lead once it (and its delay
+  // slot) has run: pc + 4, or a jump's target, or a branch's two ways.
+  std::vector<std::uint32_t> next_pcs() const;
+  bool breakpoint_at(std::uint32_t address) const;
   // True when the boundary the machine stands at takes an exception before
   // the next instruction: an interrupt request there or pending with
   // Status.IEc set, or a fault injected at this count.
   bool exception_due() const;
-  StopEvent run_slice(std::uint64_t max_instructions, Observer* observer);
+  StopEvent run_slice(std::uint64_t max_instructions);
   std::string cop0_text() const;
   std::string counters_text() const;
   std::string irq_text() const;
