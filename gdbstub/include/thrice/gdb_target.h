@@ -60,7 +60,8 @@ class GdbTarget {
   virtual bool write_register(int regno, std::uint32_t value) = 0;
 
   // False, with nothing read or written, when any byte is not memory: a hole
-  // in the address space or a port.
+  // in the address space or a port. A target may read a port as something
+  // of its own (the board: the last byte stored there), never write one.
   virtual bool read_memory(std::uint32_t address, std::span<std::uint8_t> out) = 0;
   virtual bool write_memory(std::uint32_t address, std::span<const std::uint8_t> bytes) = 0;
 
