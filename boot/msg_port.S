@@ -15,6 +15,12 @@
         .set    noreorder
         .set    nomacro
         .set    noat
+/* Frame information for a debugger, which no loaded section holds (see
+ * start.S). Both routines are leaves: sp never moves and ra holds the
+ * return address throughout. */
+#ifdef IMAGE_DEBUG_FILE
+        .cfi_sections .debug_frame
+#endif
 
         .text
         .align  2
@@ -23,9 +29,11 @@
         .globl  msg_putc
         .type   msg_putc, @function
 msg_putc:
+        .cfi_startproc
         jr      $ra
         /* Delay slot: sb stores only the low 8 bits of a0. */
         sb      $a0, MSG_PORT($zero)
+        .cfi_endproc
         .size   msg_putc, . - msg_putc
 
 /*
@@ -53,6 +61,7 @@ msg_putc:
         .globl  msg_puts
         .type   msg_puts, @function
 msg_puts:
+        .cfi_startproc
         /* t0 <- how far s lies past a word boundary; not 0: byte loop. */
         andi    $t0, $a0, 3
         bnez    $t0, .Lbyte_loaded
@@ -132,6 +141,7 @@ msg_puts:
         sb      $v0, MSG_PORT($zero)
         jr      $ra
         nop                             /* delay slot */
+        .cfi_endproc
         .size   msg_puts, . - msg_puts
 
 /* The image needs no executable stack. */

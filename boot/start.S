@@ -6,6 +6,11 @@
  * idle_loop's jump last; boot/image.ld asserts both addresses. Everything is
  * written under noreorder and nomacro, so each line is one instruction word
  * in the order shown, and each delay slot holds what its comment says.
+ *
+ * The .cfi_ directives tell a debugger how to find each routine's caller.
+ * They place no byte in a loaded section: their frame information goes to
+ * .eh_frame, which the linker script drops, or, when the debug file is
+ * built (IMAGE_DEBUG_FILE), to .debug_frame, which is never loaded.
  */
 
 #include "boot/memory_map.h"
@@ -17,6 +22,9 @@
         .set    noreorder
         .set    nomacro
         .set    noat
+#ifdef IMAGE_DEBUG_FILE
+        .cfi_sections .debug_frame
+#endif
 
         .section .text.boot, "ax", @progbits
         .align  2
@@ -24,6 +32,9 @@
         .globl  reset_entry
         .type   reset_entry, @function
 reset_entry:
+        .cfi_startproc
+        /* Nothing called reset_entry: it is the outermost frame. */
+        .cfi_undefined $ra
         /* 1. No data is addressed relative to gp. */
         move    $gp, $zero
         /* 2. The stack grows down from STACK_TOP. */
@@ -45,15 +56,19 @@ reset_entry:
         /* 4. Call main, which never returns. */
         jal     main
         nop                             /* delay slot */
+        .cfi_endproc
         .size   reset_entry, . - reset_entry
 
         /* 5. Should main return, spin here for ever. */
         .globl  idle_loop
         .type   idle_loop, @function
 idle_loop:
+        .cfi_startproc
+        .cfi_undefined $ra
         j       idle_loop
         /* The delay slot is the first word of exception_entry, which runs on
          * every turn of this loop; it only loads k0, which is harmless. */
+        .cfi_endproc
         .size   idle_loop, . - idle_loop
 
 /*
@@ -64,6 +79,11 @@ idle_loop:
         .globl  exception_entry
         .type   exception_entry, @function
 exception_entry:
+        .cfi_startproc
+        /* The interrupted code resumes at EPC, which call-frame information
+         * cannot name (ra is the interrupted code's own), so a backtrace
+         * ends here. */
+        .cfi_undefined $ra
         /* 1. k0 <- CONSOLE_PORT. */
         ori     $k0, $zero, CONSOLE_PORT
         /* 2. k1 <- EXCEPTION_MARK, ".". */
@@ -79,6 +99,7 @@ exception_entry:
         jr      $k1
         /* ... writing Status (coprocessor-0 register 12) in the delay slot. */
         mtc0    $k0, $12
+        .cfi_endproc
         .size   exception_entry, . - exception_entry
 
 /* The image needs no executable stack. */

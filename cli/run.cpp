@@ -81,8 +81,8 @@ struct RunObservers {
   std::optional<MixCounter> mix;
   std::optional<ObserverPair> both;
 
-  RunObservers(const RunOptions& options, FdWriter* trace) {
-    if (trace) tracer.emplace(*trace, options.trace_from, options.trace_count);
+  RunObservers(const RunOptions& options, FdWriter* trace, const LoadedImage& image, const Machine& machine) {
+    if (trace) tracer.emplace(*trace, options.trace_from, options.trace_count, image, machine);
     if (options.stats || !options.stats_json.empty()) mix.emplace();
     if (tracer && mix) both.emplace(&*tracer, &*mix);
   }
@@ -323,7 +323,7 @@ int run_command(const RunOptions& options) {
   PortOutputs outputs(files.stdout_writer, *files.console, options.format,
                       PortLimits{options.lines, options.console_bytes}, machine);
   machine.set_sink(&outputs);
-  RunObservers observers(options, files.trace);
+  RunObservers observers(options, files.trace, image, machine);
 
   SignalScope signals;
   const auto started = std::chrono::steady_clock::now();

@@ -1,6 +1,23 @@
 #include "trace.h"
 
+#include <cstdio>
+
 namespace thrice {
+
+TraceWriter::TraceWriter(FdWriter& out, std::uint64_t from, std::uint64_t count, const LoadedImage& image,
+                         const Machine& machine)
+    : out_(out), from_(from), count_(count), machine_(machine) {
+  // Labels as objdump prints them: the symbol, and the offset into it when
+  // the address is not its first byte. The image outlives the run.
+  context_.label = [&image](std::uint32_t address) -> std::string {
+    const Symbol* symbol = image.symbol_at(address);
+    if (symbol == nullptr) return {};
+    if (symbol->value == address) return symbol->name;
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "+0x%x", address - symbol->value);
+    return symbol->name + offset;
+  };
+}
 
 void TraceWriter::on_event(const Event& event) {
   // An exception belongs with the instruction that comes after it.
@@ -8,7 +25,11 @@ void TraceWriter::on_event(const Event& event) {
   if (number < from_) return;
   if (count_ != 0 && number >= from_ + count_) return;
   std::string& buffer = out_.buffer();
-  buffer += format_trace_line(event);
+  // The observer sees each event as it happens: the machine's Status is the
+  // one the event left.
+  const bool status_changed = event.kind == Event::Kind::Exception || event.op == Op::Rfe;
+  context_.status = status_changed ? std::optional(machine_.cop0(cop0::kStatus)) : std::nullopt;
+  buffer += format_trace_line(event, context_);
   buffer.push_back('\n');
   out_.maybe_flush();
 }

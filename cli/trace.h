@@ -6,16 +6,19 @@
 #include <limits>
 
 #include "outputs.h"
+#include "thrice/loader.h"
 #include "thrice/machine.h"
 #include "thrice/trace.h"
 
 namespace thrice {
 
 // Writes the trace lines of instructions from..from+count-1 (by count) and
-// the exceptions between them.
+// the exceptions between them, with the image's symbols on branch and jump
+// targets and the machine's Status after exception entries and RFE.
 class TraceWriter final : public Observer {
  public:
-  TraceWriter(FdWriter& out, std::uint64_t from, std::uint64_t count) : out_(out), from_(from), count_(count) {}
+  TraceWriter(FdWriter& out, std::uint64_t from, std::uint64_t count, const LoadedImage& image,
+              const Machine& machine);
   void on_event(const Event& event) override;
   bool broken() const { return out_.broken(); }
 
@@ -30,6 +33,8 @@ class TraceWriter final : public Observer {
   FdWriter& out_;
   std::uint64_t from_;
   std::uint64_t count_;  // 0: no end
+  const Machine& machine_;
+  TraceContext context_;
 };
 
 }  // namespace thrice

@@ -1,5 +1,6 @@
 # Builds the MIPS-I demo image ${CMAKE_BINARY_DIR}/bin/thrice.elf from boot/,
-# render/ and demo/ with the Debian cross compiler.
+# render/ and demo/ with the Debian cross compiler, and beside it the debug
+# file bin/thrice.debug for gdb.
 #
 # The project's CXX is the host compiler, so the image is not a CMake target
 # language: every step is a custom command. Steps: compile each source, link
@@ -26,6 +27,9 @@ endif()
 
 set(image_source_dir ${CMAKE_CURRENT_LIST_DIR}/..)
 cmake_path(NORMAL_PATH image_source_dir)
+# Without its trailing slash, so that the prefix map below turns every path
+# under it, the headers' included, into "./PATH".
+string(REGEX REPLACE "/$" "" image_source_dir "${image_source_dir}")
 set(image_work_dir ${CMAKE_BINARY_DIR}/image)
 set(image_file ${CMAKE_BINARY_DIR}/bin/thrice.elf)
 file(MAKE_DIRECTORY ${image_work_dir})
@@ -68,39 +72,74 @@ set(image_sources
   render/number_line.cpp
   demo/main.cpp)
 
+# The debug file is a second build of the same sources with the same flags
+# and -g: GCC generates the same code with and without -g, and the frame
+# information of the assembly goes to .debug_frame. Its loaded bytes are the
+# image's (a test compares them), and the image file itself stays as it is.
+set(image_debug_flags -g)
+set(image_debug_asm_flags -g -DIMAGE_DEBUG_FILE)
+
 set(image_objects)
+set(image_debug_objects)
 foreach(source ${image_sources})
   string(REPLACE "/" "_" object_name ${source})
-  set(object ${image_work_dir}/${object_name}.o)
   if(source MATCHES "\\.S$")
     set(flags ${image_asm_flags})
+    set(debug_flags ${image_debug_asm_flags})
   else()
     set(flags ${image_cxx_flags})
+    set(debug_flags ${image_debug_flags})
   endif()
-  add_custom_command(
-    OUTPUT ${object}
-    COMMAND ${THRICE_MIPS_CXX} ${flags} ${image_common_flags}
-            -MD -MF ${object}.d -c ${image_source_dir}/${source} -o ${object}
-    DEPENDS ${image_source_dir}/${source}
-    DEPFILE ${object}.d
-    COMMENT "Compiling image source ${source}"
-    VERBATIM)
-  list(APPEND image_objects ${object})
+  foreach(variant image debug)
+    if(variant STREQUAL "image")
+      set(object ${image_work_dir}/${object_name}.o)
+      set(extra_flags)
+      set(what "image source")
+    else()
+      set(object ${image_work_dir}/${object_name}.debug.o)
+      set(extra_flags ${debug_flags})
+      set(what "image source with debug information")
+    endif()
+    add_custom_command(
+      OUTPUT ${object}
+      COMMAND ${THRICE_MIPS_CXX} ${flags} ${extra_flags} ${image_common_flags}
+              -MD -MF ${object}.d -c ${image_source_dir}/${source} -o ${object}
+      DEPENDS ${image_source_dir}/${source}
+      DEPFILE ${object}.d
+      COMMENT "Compiling ${what} ${source}"
+      VERBATIM)
+    if(variant STREQUAL "image")
+      list(APPEND image_objects ${object})
+    else()
+      list(APPEND image_debug_objects ${object})
+    endif()
+  endforeach()
 endforeach()
 
 set(image_linker_script ${image_source_dir}/boot/image.ld)
 set(image_linked ${image_work_dir}/thrice.linked.elf)
 set(image_sealed ${image_work_dir}/thrice.sealed.elf)
 
+set(image_link_flags
+  -EB -nostdlib -static
+  # Segments packed at their link addresses instead of 64 KiB pages.
+  -Wl,-n -Wl,--build-id=none -Wl,--fatal-warnings
+  -Wl,-T,${image_linker_script})
+
 add_custom_command(
   OUTPUT ${image_linked}
-  COMMAND ${THRICE_MIPS_CXX} -EB -nostdlib -static
-          # Segments packed at their link addresses instead of 64 KiB pages.
-          -Wl,-n -Wl,--build-id=none -Wl,--fatal-warnings
-          -Wl,-T,${image_linker_script}
-          ${image_objects} -o ${image_linked}
+  COMMAND ${THRICE_MIPS_CXX} ${image_link_flags} ${image_objects} -o ${image_linked}
   DEPENDS ${image_objects} ${image_linker_script}
   COMMENT "Linking the image"
+  VERBATIM)
+
+set(image_debug_linked ${image_work_dir}/thrice.debug.linked.elf)
+set(image_debug_file ${CMAKE_BINARY_DIR}/bin/thrice.debug)
+add_custom_command(
+  OUTPUT ${image_debug_linked}
+  COMMAND ${THRICE_MIPS_CXX} ${image_link_flags} ${image_debug_objects} -o ${image_debug_linked}
+  DEPENDS ${image_debug_objects} ${image_linker_script}
+  COMMENT "Linking the image's debug file"
   VERBATIM)
 
 # Host program for the post-link step; build-internal, never installed.
@@ -127,6 +166,14 @@ add_custom_command(
   COMMENT "Sealing the image"
   VERBATIM)
 
-add_custom_target(thrice_image ALL DEPENDS ${image_file})
+# The debug file gets the image's header flags too, so gdb reads both alike.
+add_custom_command(
+  OUTPUT ${image_debug_file}
+  COMMAND $<TARGET_FILE:thrice_image_seal> ${image_debug_linked} ${image_debug_file}
+  DEPENDS ${image_debug_linked} thrice_image_seal
+  COMMENT "Sealing the image's debug file"
+  VERBATIM)
+
+add_custom_target(thrice_image ALL DEPENDS ${image_file} ${image_debug_file})
 
 install(FILES ${image_file} DESTINATION share/thrice)

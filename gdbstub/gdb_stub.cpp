@@ -111,6 +111,8 @@ const std::map<std::string, GdbStub::Handler, std::less<>>& GdbStub::handlers() 
       {"X", &GdbStub::handle_write_memory_binary},
       {"c", &GdbStub::handle_continue},
       {"s", &GdbStub::handle_step},
+      {"vCont?", &GdbStub::handle_vcont_query},
+      {"vCont", &GdbStub::handle_vcont},
       {"Z", &GdbStub::handle_insert_point},
       {"z", &GdbStub::handle_remove_point},
       {"k", &GdbStub::handle_kill},
@@ -318,8 +320,9 @@ std::string GdbStub::stop_reply(const StopEvent& event) {
   switch (event.kind) {
     case StopEvent::Kind::Watchpoint:
       // gdb stops on a write watchpoint only when the watched value changed.
-      // It cannot read a port, so it would see no change and resume without
-      // a word; a plain trap stops it at the port store instead.
+      // Where the target cannot read the watched bytes (the board reads its
+      // ports as their last byte; another target may not), gdb would see no
+      // change and resume without a word; a plain trap stops it instead.
       if (watched_value_readable(event.address)) {
         last_stop_ = stop_signal(kSignalTrap) + "watch:" + gdb::hex_number(event.address) + ";";
         last_stop_ += kThreadField;
@@ -398,7 +401,13 @@ std::string GdbStub::handle_write_register(std::string_view args) {
   const auto regno = gdb::parse_hex(parts->first);
   const auto value = parse_register_value(parts->second);
   if (!regno || !value || *regno >= gdb_reg::kCount) return std::string(kErrorMalformed);
-  return std::string(target_.write_register(static_cast<int>(*regno), *value) ? kOk : kErrorAccess);
+  const int number = static_cast<int>(*regno);
+  if (target_.write_register(number, *value)) return std::string(kOk);
+  // gdb's MIPS support names the raw register it failed to write "", and
+  // shows the reply: an "E." reply carries the register's own name.
+  std::string reply = "E." + gdb::register_name(number) + " cannot be written";
+  if (gdb_reg::is_fpu(number)) reply += ": the board has no FPU";
+  return reply;
 }
 
 std::string GdbStub::handle_read_memory(std::string_view args) {
@@ -467,6 +476,22 @@ std::string GdbStub::handle_resume(std::string_view args, ResumeKind kind) {
     }
   }
   return run_target(kind);
+}
+
+std::string GdbStub::handle_vcont_query(std::string_view) { return "vCont;c;C;s;S"; }
+
+// "vCont;ACTION[:THREAD]...": the board has one thread, so the first action
+// is the one that applies. A signal given with C or S is not delivered: the
+// board has no signals, only the exceptions it raises itself.
+std::string GdbStub::handle_vcont(std::string_view args) {
+  const std::string_view action = args.substr(0, args.find_first_of(":;"));
+  constexpr std::size_t kWithSignal = 3;  // "Cnn", "Snn"
+  const bool plain = action == "c" || action == "s";
+  const bool signalled = action.size() == kWithSignal && (action.front() == 'C' || action.front() == 'S') &&
+                         gdb::parse_hex(action.substr(1));
+  if (!plain && !signalled) return std::string(kErrorMalformed);
+  const bool step = action.front() == 's' || action.front() == 'S';
+  return run_target(step ? ResumeKind::Step : ResumeKind::Continue);
 }
 
 namespace {

@@ -5,12 +5,15 @@
 #include <string>
 
 #include "packet.h"
+#include "thrice/board.h"
+#include "thrice/bytes.h"
 #include "thrice/hex.h"
 #include "thrice/instruction.h"
 
 namespace thrice {
 
 bool MachineTarget::SinkTap::port_byte(Port port, std::uint8_t byte) {
+  (port == Port::Message ? last_message : last_console) = byte;
   const bool more = next_ == nullptr || next_->port_byte(port, byte);
   if (!more) stop_requested = true;
   return more;
@@ -81,7 +84,24 @@ bool MachineTarget::write_register(int regno, std::uint32_t value) {
 }
 
 bool MachineTarget::read_memory(std::uint32_t address, std::span<std::uint8_t> out) {
-  return machine_.read_memory(address, out);
+  if (machine_.read_memory(address, out)) return true;
+  // The debugger reads a port as the last byte stored to it (0 before the
+  // first), which the processor itself can never load: so gdb can compare
+  // a watched port's value before and after a store. Anything else that is
+  // not RAM cannot be read.
+  std::vector<std::uint8_t> bytes(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::uint64_t at = std::uint64_t{address} + i;
+    if (at == board::kMsgPort) {
+      bytes[i] = tap_.last_message;
+    } else if (at == board::kConsolePort) {
+      bytes[i] = tap_.last_console;
+    } else if (at >= board::kRamEnd || !machine_.read_memory(static_cast<std::uint32_t>(at), std::span(&bytes[i], 1))) {
+      return false;
+    }
+  }
+  std::copy(bytes.begin(), bytes.end(), out.begin());
+  return true;
 }
 
 bool MachineTarget::write_memory(std::uint32_t address, std::span<const std::uint8_t> bytes) {
@@ -128,23 +148,94 @@ StopEvent MachineTarget::resume(ResumeKind kind, std::uint64_t max_instructions)
   return kind == ResumeKind::Step ? step() : run(max_instructions);
 }
 
-StopEvent MachineTarget::step() {
+StopEvent MachineTarget::step(bool* entered_exception) {
   // One event, and when that was a branch, its delay slot too: gdb steps
   // over the pair as one instruction. The machine's step ignores
   // watchpoints, so a store is checked against them here.
   std::optional<std::uint32_t> watched;
+  bool entered = false;  // the last event was an exception entry
   do {
     if (machine_.counters().instructions >= limits_.until) return end(StopReason::InstructionLimit);
     const Event event = machine_.step();
     store_tap_.on_event(event);
     if (tap_.stop_requested) return end(StopReason::SinkStop);
     if (event.stored && !watched) watched = first_watched_byte();
+    entered = event.kind == Event::Kind::Exception;
   } while (machine_.in_delay_slot());
+  // An exception taken at the boundary after the instruction belongs to
+  // this step, as it does to gdb's own stepping (a breakpoint at the next
+  // instruction, which the run meets only after the exception entry): the
+  // step ends at the vector, before the handler's first instruction.
+  if (!entered && !watched && exception_due() && machine_.counters().instructions < limits_.until) {
+    store_tap_.on_event(machine_.step());
+    if (tap_.stop_requested) return end(StopReason::SinkStop);
+    entered = true;
+  }
+  if (entered_exception != nullptr) *entered_exception = entered;
   if (watched) return StopEvent{StopEvent::Kind::Watchpoint, *watched};
   return StopEvent{StopEvent::Kind::Stepped, 0};
 }
 
+bool MachineTarget::exception_due() const {
+  const MachineConfig& config = machine_.config();
+  const std::uint64_t count = machine_.counters().instructions;
+  for (const InjectedFault& fault : config.faults) {
+    if (fault.at == count) return true;
+  }
+  if ((machine_.cop0(cop0::kStatus) & cop0::kStatusIEc) == 0) return false;
+  if (machine_.interrupt_pending()) return true;
+  if (config.tick != 0 && count != 0 && count % config.tick == 0) return true;
+  return std::find(config.irq_at.begin(), config.irq_at.end(), count) != config.irq_at.end();
+}
+
+std::vector<std::uint32_t> MachineTarget::next_pcs() const {
+  const std::uint32_t at = shown_pc();
+  std::array<std::uint8_t, 4> bytes{};
+  if (!machine_.read_memory(at, bytes)) return {};
+  const std::uint32_t word = load_be32(bytes.data());
+  const Instruction insn(word);
+  switch (decode(word)) {
+    case Op::J:
+    case Op::Jal: return {insn.jump_target(at)};
+    case Op::Jr:
+    case Op::Jalr: return {machine_.reg(insn.rs())};
+    case Op::Beq:
+    case Op::Bne:
+    case Op::Blez:
+    case Op::Bgtz:
+    case Op::Bltz:
+    case Op::Bgez:
+    case Op::Bltzal:
+    case Op::Bgezal: return {insn.branch_target(at), at + 8};
+    default: return {at + 4};
+  }
+}
+
+bool MachineTarget::breakpoint_at(std::uint32_t address) const {
+  return std::find(breakpoints_.begin(), breakpoints_.end(), address) != breakpoints_.end();
+}
+
 StopEvent MachineTarget::run(std::uint64_t max_instructions) {
+  // gdb single-steps a MIPS target with a breakpoint where the instruction
+  // leads and a continue. Such a continue starts with a step of its own, so
+  // that an exception the instruction meets stops it at the vector, as a
+  // step does, instead of running the whole handler inside gdb's step. A
+  // continue with no breakpoint there runs handlers as they come.
+  const std::vector<std::uint32_t> next = next_pcs();
+  if (!std::any_of(next.begin(), next.end(), [&](std::uint32_t at) { return breakpoint_at(at); })) {
+    return run_slice(max_instructions);
+  }
+  bool entered = false;
+  // A store of this first instruction into a watched range is performed
+  // without a stop, as a run that starts on it performs it.
+  const StopEvent first = step(&entered);
+  if (first.kind == StopEvent::Kind::Ended) return first;
+  if (entered) return StopEvent{StopEvent::Kind::Stepped, 0};
+  if (breakpoint_at(shown_pc())) return StopEvent{StopEvent::Kind::Breakpoint, shown_pc()};
+  return run_slice(max_instructions);
+}
+
+StopEvent MachineTarget::run_slice(std::uint64_t max_instructions) {
   const std::uint64_t count = machine_.counters().instructions;
   const std::uint64_t slice_end = count + std::min(max_instructions, limits_.until - count);
   // The slice also ends after as many events, so that a run which takes
@@ -170,14 +261,10 @@ StopEvent MachineTarget::run(std::uint64_t max_instructions) {
     case StopReason::Watchpoint: {
       // The machine stops before the store, which is what gdb expects of
       // MIPS watchpoints: it reads the old value, steps, reads the new one.
-      // A port cannot be read, so there the store is performed first and
-      // the stop reported after it.
+      // On a port it reads the last byte stored there.
       store_tap_.address = machine_.watch_hit();
       store_tap_.size = machine_.watch_hit_length();
-      const std::uint32_t watched = first_watched_byte().value_or(machine_.watch_hit());
-      std::uint8_t probe = 0;
-      if (!machine_.read_memory(watched, std::span(&probe, 1))) return step();
-      return StopEvent{StopEvent::Kind::Watchpoint, watched};
+      return StopEvent{StopEvent::Kind::Watchpoint, first_watched_byte().value_or(machine_.watch_hit())};
     }
   }
   return end(reason);

@@ -45,20 +45,20 @@ std::string build() {
       "  <architecture>mips</architecture>\n";
 
   xml += "  <feature name=\"org.gnu.gdb.mips.cpu\">\n";
-  for (int i = 0; i < gdb_reg::kGprCount; ++i) xml += reg(numbered('r', i), i);
-  xml += reg("lo", gdb_reg::kLo);
-  xml += reg("hi", gdb_reg::kHi);
-  xml += reg("pc", gdb_reg::kPc, "type=\"code_ptr\"");
+  for (int i = 0; i < gdb_reg::kGprCount; ++i) xml += reg(register_name(i), i);
+  xml += reg(register_name(gdb_reg::kLo), gdb_reg::kLo);
+  xml += reg(register_name(gdb_reg::kHi), gdb_reg::kHi);
+  xml += reg(register_name(gdb_reg::kPc), gdb_reg::kPc, "type=\"code_ptr\"");
   xml += "  </feature>\n";
 
   // gdb requires status, badvaddr and cause by those names; EPC and PRId,
   // the board's other coprocessor 0 registers, follow, so `p $epc` works.
   xml += "  <feature name=\"org.gnu.gdb.mips.cp0\">\n";
-  xml += reg("status", gdb_reg::kStatus);
-  xml += reg("badvaddr", gdb_reg::kBadVAddr, "type=\"data_ptr\"");
-  xml += reg("cause", gdb_reg::kCause);
-  xml += reg(cop0_register(cop0::kEpc), gdb_reg::kEpc, "type=\"code_ptr\"");
-  xml += reg(cop0_register(cop0::kPrid), gdb_reg::kPrid);
+  xml += reg(register_name(gdb_reg::kStatus), gdb_reg::kStatus);
+  xml += reg(register_name(gdb_reg::kBadVAddr), gdb_reg::kBadVAddr, "type=\"data_ptr\"");
+  xml += reg(register_name(gdb_reg::kCause), gdb_reg::kCause);
+  xml += reg(register_name(gdb_reg::kEpc), gdb_reg::kEpc, "type=\"code_ptr\"");
+  xml += reg(register_name(gdb_reg::kPrid), gdb_reg::kPrid);
   xml += "  </feature>\n";
 
   // The board has no FPU; gdb will not take a MIPS description without
@@ -66,10 +66,11 @@ std::string build() {
   xml += "  <feature name=\"org.gnu.gdb.mips.fpu\">\n";
   constexpr int kFloatRegisters = 32;
   for (int i = 0; i < kFloatRegisters; ++i) {
-    xml += reg(numbered('f', i), gdb_reg::kFpuFirst + i, "type=\"ieee_single\"");
+    xml += reg(register_name(gdb_reg::kFpuFirst + i), gdb_reg::kFpuFirst + i, "type=\"ieee_single\"");
   }
-  xml += reg("fcsr", gdb_reg::kFpuFirst + kFloatRegisters, "group=\"float\"");
-  xml += reg("fir", gdb_reg::kFpuFirst + kFloatRegisters + 1, "group=\"float\"");
+  for (const int regno : {gdb_reg::kFpuFirst + kFloatRegisters, gdb_reg::kFpuFirst + kFloatRegisters + 1}) {
+    xml += reg(register_name(regno), regno, "group=\"float\"");
+  }
   xml += "  </feature>\n";
 
   xml += "</target>\n";
@@ -77,6 +78,27 @@ std::string build() {
 }
 
 }  // namespace
+
+std::string register_name(int regno) {
+  constexpr int kFloatRegisters = 32;
+  if (regno >= 0 && regno < gdb_reg::kGprCount) return numbered('r', regno);
+  if (regno >= gdb_reg::kFpuFirst && regno < gdb_reg::kFpuFirst + kFloatRegisters) {
+    return numbered('f', regno - gdb_reg::kFpuFirst);
+  }
+  switch (regno) {
+    case gdb_reg::kStatus: return "status";
+    case gdb_reg::kLo: return "lo";
+    case gdb_reg::kHi: return "hi";
+    case gdb_reg::kBadVAddr: return "badvaddr";
+    case gdb_reg::kCause: return "cause";
+    case gdb_reg::kPc: return "pc";
+    case gdb_reg::kFpuFirst + kFloatRegisters: return "fcsr";
+    case gdb_reg::kFpuFirst + kFloatRegisters + 1: return "fir";
+    case gdb_reg::kEpc: return cop0_register(cop0::kEpc);
+    case gdb_reg::kPrid: return cop0_register(cop0::kPrid);
+    default: return {};
+  }
+}
 
 std::string_view target_description() {
   static const std::string document = build();

@@ -3,10 +3,15 @@
 // order of the 'g' packet (thrice/gdb_target.h).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace thrice::gdb {
 
 std::string_view target_description();
+
+// The name the description gives a register, by gdb's number; empty for a
+// number it does not describe.
+std::string register_name(int regno);
 
 }  // namespace thrice::gdb

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -123,6 +125,7 @@ class GdbSessionTest : public ::testing::Test {
     }
     test::ProcessOptions options;
     options.timeout = kTimeout;
+    options.cwd = gdb_cwd_;
     const test::ProcessResult gdb = test::run_process(argv, options);
     EXPECT_TRUE(gdb.exited(0)) << test::describe(argv, gdb);
     tool.finish();
@@ -149,8 +152,16 @@ class GdbSessionTest : public ::testing::Test {
     return trimmed.substr(trimmed.rfind('\n') + 1);
   }
 
+  // gdb with the debug file, started where the README starts it: the
+  // repository root, against which the debug information names the sources.
+  std::vector<std::string> with_debug_file() {
+    gdb_cwd_ = test::source_dir();
+    return {"file " + test::debug_file_path()};
+  }
+
   fs::path dir_;
   LoadedImage image_;
+  std::string gdb_cwd_;
 };
 
 TEST_F(GdbSessionTest, BreakpointShowsTheArgumentAndFinishReturnsAfterTheFirstLine) {
@@ -215,6 +226,148 @@ TEST_F(GdbSessionTest, StepiRunsABranchWithItsDelaySlot) {
   EXPECT_EQ(machine.reg(31), jal + 8);
 }
 
+// gdb steps by a breakpoint at the next instruction; a step that meets an
+// exception still stops at the vector, with EPC and Cause set, and one that
+// meets a fault recurring on every try returns.
+TEST_F(GdbSessionTest, StepiThatMeetsAnExceptionStopsAtTheVector) {
+  require_gdb();
+  // The instructions that retire as numbers 29 and 30 (an interrupt
+  // requested at count 30 comes in after the second), and the one after
+  // them, the interrupt's victim.
+  Machine machine;
+  load_into(machine, image_);
+  machine.run_to(28);
+  const std::uint32_t before = machine.pc();
+  machine.run_to(29);
+  const std::uint32_t interrupted = machine.pc();
+  machine.run_to(30);
+  const std::uint32_t victim = machine.pc();
+  const auto line = image_.symbol("print_number_line");
+  ASSERT_TRUE(line);
+
+  // gdb steps off a breakpoint in one way (it lifts the breakpoint and
+  // resumes the one thread) and from anywhere else in another (all
+  // breakpoints in place, a plain continue): both are covered.
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    std::uint32_t at;           // the breakpoint
+    int steps_before;           // stepi that meet no exception
+    std::uint32_t epc;
+    std::uint32_t cause;
+  };
+  const std::vector<Case> cases = {
+      {"interrupt, from a breakpoint", {"--status", "1", "--irq-at", "30"}, interrupted, 0, victim, 0},
+      {"interrupt, from a step", {"--status", "1", "--irq-at", "30"}, before, 1, victim, 0},
+      {"recurring fault", {"--fault-at", "Sys@print_number_line"}, *line, 0, *line, 8u << 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--lines", "3"});
+    Tool tool = start(options);
+    std::vector<std::string> commands = {"break *" + hex32(c.at), "continue"};
+    for (int i = 0; i < c.steps_before; ++i) commands.push_back("stepi");
+    commands.insert(commands.end(), {"stepi", "printf \"at %x epc %x cause %x\\n\", $pc, $epc, $cause", "bt",
+                                     "stepi", "printf \"then %x\\n\", $pc", "kill"});
+    const std::string gdb = debug(tool, commands, with_debug_file());
+    // The vector has frame information: the backtrace ends there, and gdb
+    // finds the start of the routine.
+    EXPECT_NE(gdb.find("#0  exception_entry () at ./boot/start.S:"), std::string::npos) << gdb;
+    EXPECT_EQ(gdb.find("#1"), std::string::npos) << gdb;
+    EXPECT_EQ(gdb.find("find the start of the function"), std::string::npos) << gdb;
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "at 3c epc %x cause %x\n", c.epc, c.cause);
+    EXPECT_NE(gdb.find(expected), std::string::npos) << "expected " << expected << " in\n" << gdb;
+    // The next step runs the handler's first instruction.
+    EXPECT_NE(gdb.find("then 40\n"), std::string::npos) << gdb;
+    // Only that one ran: no console byte, only the tool's own two lines.
+    EXPECT_TRUE(std::regex_match(tool.err(), std::regex("thrice: gdb: listening on [^\n]*\nthrice: stopped: [^\n]*\n")))
+        << tool.err();
+  }
+}
+
+// The lines of a source file; element n is line n.
+std::vector<std::string> source_lines(const std::string& relative) {
+  std::ifstream in(test::source_dir() + "/" + relative);
+  std::vector<std::string> lines(1);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Source-level debugging with the debug file: a breakpoint by name at the
+// first line of print_number_line, `next` line by line, `list` and the
+// locals, and stepping through the reset code without a warning.
+TEST_F(GdbSessionTest, TheDebugFileStepsThroughPrintNumberLineBySourceLine) {
+  require_gdb();
+  const std::vector<std::string> number_line = source_lines("render/number_line.cpp");
+  const std::vector<std::string> start_s = source_lines("boot/start.S");
+  ASSERT_GT(number_line.size(), 1u);
+  ASSERT_GT(start_s.size(), 1u);
+
+  Tool tool = start({"--lines", "3"});
+  const std::string gdb = debug(tool,
+                                {"stepi", "stepi", "break print_number_line", "continue", "echo @next\\n", "next",
+                                 "echo @next\\n", "next", "echo @list\\n", "list", "echo @locals\\n", "info locals",
+                                 "delete", "continue"},
+                                with_debug_file());
+  EXPECT_EQ(gdb.find("No debugging symbols"), std::string::npos) << gdb;
+  EXPECT_EQ(gdb.find("find the start of the function"), std::string::npos) << gdb;
+  // "N\tTEXT" where TEXT is line N of the file.
+  const std::regex shown_line(R"(\n([0-9]+)\t([^\n]*)(?=\n))");
+  auto shows_line_of = [&](std::string_view text, const std::vector<std::string>& file) {
+    std::vector<std::size_t> numbers;
+    const std::string copy(text);
+    for (auto it = std::sregex_iterator(copy.begin(), copy.end(), shown_line); it != std::sregex_iterator(); ++it) {
+      const std::size_t n = std::stoul((*it)[1]);
+      if (n < file.size() && file[n] == (*it)[2].str()) numbers.push_back(n);
+    }
+    return numbers;
+  };
+  // Each step in the reset code shows its source line: the first two
+  // instructions' lines, in order.
+  const std::vector<std::size_t> reset_lines = shows_line_of(gdb.substr(0, gdb.find("Breakpoint 1 at")), start_s);
+  ASSERT_EQ(reset_lines.size(), 3u) << gdb;
+  EXPECT_TRUE(start_s[reset_lines[0]].find("move    $gp, $zero") != std::string::npos) << gdb;
+  EXPECT_LT(reset_lines[0], reset_lines[1]);
+  EXPECT_LT(reset_lines[1], reset_lines[2]);
+
+  std::smatch hit;
+  ASSERT_TRUE(std::regex_search(
+      gdb, hit, std::regex(R"(Breakpoint 1, thrice::print_number_line \(value=3\) at \./render/number_line\.cpp:([0-9]+)\n)")))
+      << gdb;
+  const std::size_t first = std::stoul(hit[1]);
+  std::vector<std::string> parts;  // after the stop, after each next, the list, the locals
+  for (std::size_t at = hit.position(0), mark; (mark = gdb.find("\n@", at)) != std::string::npos; at = mark + 2) {
+    parts.push_back(gdb.substr(at, mark - at + 1));
+  }
+  parts.push_back(gdb.substr(gdb.rfind("\n@")));
+  ASSERT_EQ(parts.size(), 5u) << gdb;
+  EXPECT_EQ(shows_line_of(parts[0], number_line), std::vector<std::size_t>{first}) << parts[0];
+  // The second `next` ends on a later line of print_number_line (the first
+  // may stop in a routine inlined into it).
+  const std::vector<std::size_t> after_next = shows_line_of(parts[2], number_line);
+  ASSERT_EQ(after_next.size(), 1u) << parts[2];
+  EXPECT_GT(after_next[0], first);
+  // `list` shows the lines around it.
+  EXPECT_GE(shows_line_of(parts[3], number_line).size(), 5u) << parts[3];
+  // The decimal digits of the value are a local, in decimal_buffer.
+  EXPECT_NE(parts[4].find("d = 0x"), std::string::npos) << parts[4];
+  EXPECT_NE(parts[4].find(" <decimal_buffer> \"0000000003\""), std::string::npos) << parts[4];
+  EXPECT_NE(gdb.find("exited normally"), std::string::npos) << gdb;
+  EXPECT_EQ(tool.out, "Mult by 3\r\n0000000003: three\r\n0000000009: nine\r\n");
+}
+
+// gdb names the raw register it failed to write "": the stub's reply says
+// which one it was, and why.
+TEST_F(GdbSessionTest, AWriteToTheMissingFpuNamesTheRegister) {
+  require_gdb();
+  Tool tool = start({"--lines", "2"});
+  const std::string gdb = debug(tool, {"set var $f0 = 1", "set var $fcsr = 1", "kill"});
+  EXPECT_NE(gdb.find("f0 cannot be written: the board has no FPU"), std::string::npos) << gdb;
+  EXPECT_NE(gdb.find("fcsr cannot be written: the board has no FPU"), std::string::npos) << gdb;
+}
+
 TEST_F(GdbSessionTest, MemoryAtZeroHoldsTheResetCode) {
   require_gdb();
   const std::vector<std::uint8_t> memory = image_.memory(16);
@@ -227,8 +380,9 @@ TEST_F(GdbSessionTest, MemoryAtZeroHoldsTheResetCode) {
   Tool tool = start({"--lines", "2"});
   const std::string gdb = debug(tool, {"x/4xw 0", "x/1xb 0xff0", "x/1xb 0x10000", "kill"});
   EXPECT_NE(gdb.find("0x0 <reset_entry>:" + words + "\n"), std::string::npos) << gdb;
-  // The message port and the hole above RAM cannot be read.
-  EXPECT_NE(gdb.find("Cannot access memory at address 0xff0"), std::string::npos) << gdb;
+  // The message port reads as the last byte stored there, none yet; the
+  // hole above RAM cannot be read.
+  EXPECT_NE(gdb.find("0xff0:\t0x00\n"), std::string::npos) << gdb;
   EXPECT_NE(gdb.find("Cannot access memory at address 0x10000"), std::string::npos) << gdb;
   EXPECT_EQ(tool.out, "");
 }
@@ -250,11 +404,15 @@ TEST_F(GdbSessionTest, WithoutTheImageFileTheTargetDescriptionIsEnough) {
 TEST_F(GdbSessionTest, WatchOnTheMessagePortStopsAtTheFirstStore) {
   require_gdb();
   Tool tool = start({"--lines", "100", "--format", "raw"});
-  const std::string gdb = debug(tool, {"watch *(char*)0xff0", "continue", "kill"});
-  EXPECT_NE(gdb.find("Hardware watchpoint 1: *(char*)0xff0"), std::string::npos) << gdb;
-  EXPECT_NE(gdb.find("SIGTRAP"), std::string::npos) << gdb;
-  // Killed at the stop: exactly the first byte of the banner went out.
-  EXPECT_EQ(tool.out, "M");
+  const std::string gdb = debug(tool, {"watch *(char*)0xff0", "continue", "continue", "kill"});
+  // A watchpoint hit, with the port's value before and after each store.
+  EXPECT_NE(gdb.find("\nHardware watchpoint 1: *(char*)0xff0\n\nOld value = 0 '\\000'\nNew value = 77 'M'\n"),
+            std::string::npos)
+      << gdb;
+  EXPECT_NE(gdb.find("\nOld value = 77 'M'\nNew value = 117 'u'\n"), std::string::npos) << gdb;
+  EXPECT_EQ(gdb.find("SIGTRAP"), std::string::npos) << gdb;
+  // Killed at the second stop: exactly the first two bytes went out.
+  EXPECT_EQ(tool.out, "Mu");
 }
 
 TEST_F(GdbSessionTest, RegisterAndMemoryWritesChangeWhatTheImagePrints) {

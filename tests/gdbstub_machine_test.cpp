@@ -145,8 +145,15 @@ TEST_F(MachineTargetTest, WatchpointsReportTheFirstWatchedByteStored) {
   StopEvent event = target.resume(ResumeKind::Continue, 1000);
   EXPECT_EQ(event.kind, StopEvent::Kind::Watchpoint);
   EXPECT_EQ(event.address, board::kMsgPort);
-  EXPECT_EQ(streams.message, "A");  // the store has happened
-  EXPECT_EQ(pc(target), kPortStore + 4);
+  // On a port as in RAM, the stop comes before the store; gdb reads the
+  // port's last byte before and after it.
+  EXPECT_EQ(streams.message, "");
+  EXPECT_EQ(pc(target), kPortStore);
+  std::vector<std::uint8_t> port(1);
+  EXPECT_EQ(target.resume(ResumeKind::Step, 1).kind, StopEvent::Kind::Watchpoint);
+  EXPECT_EQ(streams.message, "A");
+  ASSERT_TRUE(target.read_memory(board::kMsgPort, port));
+  EXPECT_EQ(port[0], 'A');
   EXPECT_TRUE(target.clear_watchpoint(board::kMsgPort, 1));
   EXPECT_FALSE(target.clear_watchpoint(board::kMsgPort, 1));
 
@@ -223,6 +230,102 @@ TEST_F(MachineTargetTest, AContinueComesBackWhenNoInstructionRetires) {
   EXPECT_LT(machine.counters().exceptions[static_cast<std::size_t>(ExcCode::Sys)], 100'000u);
 }
 
+// A step that meets an exception stops at the vector, EPC and Cause set,
+// before the handler's first instruction: the instruction faults, or an
+// interrupt is taken before it, or at the boundary after it. Both gdb's
+// stepping (a breakpoint where the instruction leads, and a continue) and a
+// plain step.
+TEST_F(MachineTargetTest, AStepThatMeetsAnExceptionStopsAtTheVector) {
+  constexpr std::uint32_t kSysCause = static_cast<std::uint32_t>(ExcCode::Sys) << cop0::kCauseExcShift;
+  struct Case {
+    std::string name;
+    MachineConfig config;
+    std::uint32_t pc;     // where the step ends
+    std::uint32_t epc;    // when it ends at the vector
+    std::uint32_t cause;
+    std::uint64_t instructions;
+  };
+  auto with = [](auto change) {
+    MachineConfig config;
+    config.reset_status = cop0::kStatusIEc;
+    change(config);
+    return config;
+  };
+  const std::vector<Case> cases = {
+      {"no exception", with([](MachineConfig&) {}), kTarget, 0, 0, 2},
+      {"interrupt after the delay slot", with([](MachineConfig& c) { c.irq_at = {2}; }), board::kExceptionVector,
+       kTarget, 0, 2},
+      {"interrupt before the delay slot", with([](MachineConfig& c) { c.irq_at = {1}; }), board::kExceptionVector,
+       kCode, cop0::kCauseBD, 1},
+      {"interrupt pending from reset", with([](MachineConfig& c) { c.irq_at = {0}; }), board::kExceptionVector,
+       kCode, 0, 0},
+      {"tick", with([](MachineConfig& c) { c.tick = 2; }), board::kExceptionVector, kTarget, 0, 2},
+      {"interrupts off", with([](MachineConfig& c) { c.irq_at = {2}; c.reset_status = 0; }), kTarget, 0, 0, 2},
+      {"injected fault", with([](MachineConfig& c) { c.faults = {{ExcCode::Sys, 2}}; }), board::kExceptionVector,
+       kTarget, kSysCause, 2},
+      {"recurring fault", with([](MachineConfig& c) { c.recurring_faults = {{ExcCode::Sys, kCode}}; }),
+       board::kExceptionVector, kCode, kSysCause, 0},
+  };
+  for (const ResumeKind kind : {ResumeKind::Step, ResumeKind::Continue}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (kind == ResumeKind::Step ? ", step" : ", breakpoint and continue"));
+      Machine board(c.config);
+      test::load_program(board, kProgram, kCode);
+      board.reset();
+      board.set_pc(kCode);
+      MachineTarget target(board, &streams, RunLimits{});
+      if (kind == ResumeKind::Continue) target.set_breakpoint(kTarget);
+      // The slice is long enough for a handler of nops to come round to the
+      // faulting instruction again, which a plain continue would do.
+      const StopEvent stop = target.resume(kind, 100'000);
+      EXPECT_EQ(stop.kind, c.pc == kTarget && kind == ResumeKind::Continue ? StopEvent::Kind::Breakpoint
+                                                                          : StopEvent::Kind::Stepped);
+      EXPECT_EQ(pc(target), c.pc);
+      EXPECT_EQ(board.counters().instructions, c.instructions);
+      if (c.pc == board::kExceptionVector) {
+        EXPECT_EQ(target.read_register(gdb_reg::kEpc), c.epc);
+        EXPECT_EQ(target.read_register(gdb_reg::kCause).value() & ~cop0::kCauseIP2, c.cause);
+        EXPECT_EQ(board.counters().exceptions_total(), 1u);
+      }
+    }
+  }
+}
+
+// A continue with no breakpoint where its first instruction leads is no
+// step: the handler runs, and the run goes on to the breakpoint further on.
+TEST_F(MachineTargetTest, AContinueRunsTheHandlersItMeets) {
+  MachineConfig config;
+  config.reset_status = cop0::kStatusIEc;
+  config.irq_at = {2};
+  Machine board(config);
+  test::load_program(board, kProgram, kCode);
+  // A handler that returns to the victim: mfc0 k0, EPC; jr k0; rfe.
+  test::write_words(board, board::kExceptionVector, {0x401a7000, 0x03400008, 0x42000010});
+  board.reset();
+  board.set_pc(kCode);
+  MachineTarget target(board, &streams, RunLimits{});
+  target.set_breakpoint(kTarget + 4);
+  const StopEvent stop = target.resume(ResumeKind::Continue, 100'000);
+  EXPECT_EQ(stop.kind, StopEvent::Kind::Breakpoint);
+  EXPECT_EQ(pc(target), kTarget + 4);
+  EXPECT_EQ(board.counters().exceptions_total(), 1u);
+}
+
+// A jump to the vector is no exception entry: gdb's step over it ends at its
+// breakpoint there.
+TEST_F(MachineTargetTest, AJumpToTheVectorIsNoExceptionEntry) {
+  machine.set_reg(kS0, board::kExceptionVector);
+  constexpr std::uint32_t kJrS0 = 0x02000008;
+  test::write_words(machine, kCode, {kJrS0, 0x00000000});
+  MachineTarget target(machine, &streams, RunLimits{});
+  target.set_breakpoint(board::kExceptionVector);
+  const StopEvent stop = target.resume(ResumeKind::Continue, 100);
+  EXPECT_EQ(stop.kind, StopEvent::Kind::Breakpoint);
+  EXPECT_EQ(stop.address, board::kExceptionVector);
+  EXPECT_EQ(machine.counters().exceptions_total(), 0u);
+  EXPECT_EQ(machine.counters().instructions, 2u);
+}
+
 TEST_F(MachineTargetTest, TheSinksStopWinsOverAWatchpointAndASingleStep) {
   for (const bool step : {false, true}) {
     SCOPED_TRACE(step ? "step" : "continue");
@@ -248,9 +351,20 @@ TEST_F(MachineTargetTest, TheSinksStopWinsOverAWatchpointAndASingleStep) {
 TEST_F(MachineTargetTest, MemoryAccessNeverReachesAPort) {
   MachineTarget target(machine, &streams, RunLimits{});
   std::vector<std::uint8_t> bytes(1);
-  EXPECT_FALSE(target.read_memory(board::kMsgPort, bytes));
-  EXPECT_FALSE(target.read_memory(board::kConsolePort, bytes));
+  // The debugger reads a port as the last byte stored to it, 0 before any.
+  EXPECT_TRUE(target.read_memory(board::kMsgPort, bytes));
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_TRUE(target.read_memory(board::kConsolePort, bytes));
+  EXPECT_EQ(bytes[0], 0);
   EXPECT_FALSE(target.read_memory(board::kRamEnd, bytes));
+  std::vector<std::uint8_t> across(3, 0xEE);  // RAM, the port, RAM
+  ASSERT_TRUE(target.write_memory(board::kMsgPort - 1, std::vector<std::uint8_t>{0x44}));
+  ASSERT_TRUE(target.write_memory(board::kMsgPort + 1, std::vector<std::uint8_t>{0x66}));
+  EXPECT_TRUE(target.read_memory(board::kMsgPort - 1, across));
+  EXPECT_EQ(across, (std::vector<std::uint8_t>{0x44, 0x00, 0x66}));
+  std::vector<std::uint8_t> past_ram(2, 0xEE);  // the console port, then no memory
+  EXPECT_FALSE(target.read_memory(board::kConsolePort - 1, past_ram));
+  EXPECT_EQ(past_ram, (std::vector<std::uint8_t>(2, 0xEE)));
   EXPECT_FALSE(target.write_memory(board::kMsgPort, std::vector<std::uint8_t>{'x'}));
   EXPECT_FALSE(target.write_memory(board::kMsgPort - 1, std::vector<std::uint8_t>{1, 2}));
   EXPECT_EQ(streams.message, "");

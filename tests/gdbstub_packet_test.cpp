@@ -325,7 +325,7 @@ TEST(GdbStubFraming, DisconnectMidPacketEndsTheSession) {
 TEST(GdbStubPackets, UnknownPacketsGetTheEmptyReply) {
   FakeTarget target;
   StubSession s(target);
-  for (const char* packet : {"vMustReplyEmpty", "vCont?", "qTStatus", "qSymbol::", "Z1,100,4", "Z3,100,1",
+  for (const char* packet : {"vMustReplyEmpty", "qTStatus", "qSymbol::", "Z1,100,4", "Z3,100,1",
                              "Z4,100,1", "!", "QStartNoAckMode", "bc", "qXfer:libraries:read::0,100", ""}) {
     EXPECT_EQ(s.request(packet), "") << packet;
   }
@@ -442,7 +442,10 @@ TEST(GdbStubPackets, ReadAndWriteOneRegister) {
       {"p4a", "E01"},                     // past the last register
       {"pzz", "E01"},
       {"p", "E01"},
-      {"P26=00000000", "E0e"},            // the FPU cannot be written
+      // The FPU cannot be written; the reply names the register, which
+      // gdb's own message does not.
+      {"P26=00000000", "E.f0 cannot be written: the board has no FPU"},
+      {"P46=00000000", "E.fcsr cannot be written: the board has no FPU"},
       {"P4=1234", "E01"},
       {"P4", "E01"},
       {"P4=0000000g", "E01"},
@@ -615,8 +618,8 @@ TEST(GdbStubRun, StopRepliesFollowTheTarget) {
   const std::vector<Case> cases = {
       {"breakpoint", {}, {StopEvent::Kind::Breakpoint, 0x140}, "T05thread:01;"},
       {"watchpoint in memory", {"Z2,104,4"}, {StopEvent::Kind::Watchpoint, 0x106}, "T05watch:106;thread:01;"},
-      // gdb cannot read a port, so it would resume silently after a watch
-      // report: the stub stops it with a plain trap.
+      // This target cannot read its port, so gdb would resume silently
+      // after a watch report: the stub stops it with a plain trap.
       {"watchpoint on a port", {"Z2,1f0,1"}, {StopEvent::Kind::Watchpoint, 0x1F0}, "T05thread:01;"},
       {"watchpoint over a port", {"Z2,1ec,8"}, {StopEvent::Kind::Watchpoint, 0x1EC}, "T05thread:01;"},
       {"end of the run", {}, {StopEvent::Kind::Ended, 0}, "W00"},
@@ -655,6 +658,39 @@ TEST(GdbStubRun, StepAndContinueFromAnAddress) {
     EXPECT_EQ(s.request("D"), "OK");
   }
   EXPECT_EQ(target.resumes, (std::vector<ResumeKind>{ResumeKind::Step, ResumeKind::Step, ResumeKind::Continue}));
+}
+
+// gdb resumes with vCont: the first action applies to the board's one
+// thread, whatever thread it names.
+TEST(GdbStubRun, VContActionsChooseTheResume) {
+  struct Case {
+    std::string packet;
+    std::optional<ResumeKind> kind;  // nullopt: refused, nothing resumed
+  };
+  const std::vector<Case> cases = {
+      {"vCont;c", ResumeKind::Continue},     {"vCont;C05", ResumeKind::Continue},
+      {"vCont;c:1", ResumeKind::Continue},   {"vCont;c:p1.1;c", ResumeKind::Continue},
+      {"vCont;C02:1", ResumeKind::Continue}, {"vCont;s:1", ResumeKind::Step},
+      {"vCont;s", ResumeKind::Step},         {"vCont;S05:1;c", ResumeKind::Step},
+      {"vCont;", std::nullopt},              {"vCont;t:1", std::nullopt},
+      {"vCont;r100,104:1", std::nullopt},    {"vCont;C5", std::nullopt},
+      {"vCont;cc", std::nullopt},            {"vCont;Cxy", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.packet);
+    FakeTarget target;
+    target.script = {{StopEvent::Kind::Stepped, 0}};
+    StubSession s(target);
+    EXPECT_EQ(s.request("vCont?"), "vCont;c;C;s;S");
+    EXPECT_EQ(s.request(c.packet), c.kind ? "T05thread:01;" : "E01");
+    s.kill();
+    EXPECT_EQ(s.finish(), SessionEnd::Killed);
+    if (c.kind) {
+      EXPECT_EQ(target.resumes, std::vector<ResumeKind>{*c.kind});
+    } else {
+      EXPECT_TRUE(target.resumes.empty());
+    }
+  }
 }
 
 TEST(GdbStubRun, InterruptByteStopsAContinue) {

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,61 @@ TEST_F(ImageTest, HeaderIsStaticBigEndianMipsIExecutable) {
   EXPECT_EQ(be32(b, 24), board::kResetVector);  // entry point
   EXPECT_EQ(be32(b, 36), 0x00000001u);       // noreorder, MIPS-I, nothing else
   EXPECT_EQ(elf().undefined_symbols, 0u);    // nothing left to any library
+}
+
+// The image file is what the README says, byte for byte.
+TEST_F(ImageTest, SizeAndSha256AreWhatTheReadmeStates) {
+  const Bytes readme = read_file_bytes(test::source_dir() + "/README.md");
+  const std::string text(readme.begin(), readme.end());
+  std::smatch stated;
+  ASSERT_TRUE(std::regex_search(text, stated, std::regex(R"(The image is ([0-9]+) bytes, SHA-256\s+`([0-9a-f]{64})`)")));
+  EXPECT_EQ(std::to_string(elf().bytes.size()), stated[1].str());
+  const test::ProcessResult sum = test::run_process({"/usr/bin/sha256sum", test::image_path()});
+  ASSERT_TRUE(sum.exited(0)) << sum.err;
+  EXPECT_EQ(sum.out.substr(0, 64), stated[2].str());
+}
+
+// The debug file beside the image loads exactly the image: the same header,
+// segments, loaded bytes and symbols, and debug information besides, which
+// the image itself does not carry.
+TEST_F(ImageTest, TheDebugFileLoadsExactlyTheImage) {
+  ASSERT_TRUE(std::filesystem::exists(test::debug_file_path()));
+  const Elf debug(read_file_bytes(test::debug_file_path()));
+  const Elf& image = elf();
+  for (std::size_t field : {16, 18, 20, 24, 36, 44}) {  // type, machine, version, entry, flags, phnum
+    EXPECT_EQ(be16(debug.bytes, field), be16(image.bytes, field)) << "header field at " << field;
+  }
+  EXPECT_EQ(be32(debug.bytes, 24), be32(image.bytes, 24));
+  EXPECT_EQ(be32(debug.bytes, 36), be32(image.bytes, 36));
+  ASSERT_EQ(debug.segments.size(), image.segments.size());
+  for (std::size_t i = 0; i < image.segments.size(); ++i) {
+    SCOPED_TRACE("segment " + std::to_string(i));
+    const Segment& want = image.segments[i];
+    const Segment& got = debug.segments[i];
+    EXPECT_EQ(got.type, want.type);
+    EXPECT_EQ(got.vaddr, want.vaddr);
+    EXPECT_EQ(got.paddr, want.paddr);
+    EXPECT_EQ(got.filesz, want.filesz);
+    EXPECT_EQ(got.memsz, want.memsz);
+    EXPECT_EQ(got.flags, want.flags);
+    ASSERT_LE(std::size_t{got.offset} + got.filesz, debug.bytes.size());
+    EXPECT_TRUE(std::equal(image.bytes.begin() + want.offset, image.bytes.begin() + want.offset + want.filesz,
+                           debug.bytes.begin() + got.offset));
+  }
+  // Every routine, datum and linker symbol; the file and section symbols
+  // differ, as the debug build names its sources by path.
+  constexpr std::uint8_t kSttSection = 3;
+  for (const auto& [name, symbol] : image.symbols) {
+    if (name.empty() || symbol.type >= kSttSection) continue;
+    const auto it = debug.symbols.find(name);
+    ASSERT_NE(it, debug.symbols.end()) << name;
+    EXPECT_EQ(it->second.value, symbol.value) << name;
+    EXPECT_EQ(it->second.size, symbol.size) << name;
+  }
+  for (const char* section : {".debug_info", ".debug_line", ".debug_frame"}) {
+    EXPECT_NE(debug.section(section), nullptr) << section;
+    EXPECT_EQ(image.section(section), nullptr) << section;
+  }
 }
 
 TEST_F(ImageTest, ThreeLoadSegmentsCodeRodataDataBelowMsgPort) {

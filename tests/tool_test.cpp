@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -680,24 +681,30 @@ TEST_F(ToolTrace, AWindowReadsTheSameOnEitherPath) {
   }
 }
 
+// The exception has its own line, with the Status its entry left; the
+// handler's MTC0 shows the Status it writes.
 TEST_F(ToolTrace, AnExceptionHasItsOwnLine) {
   const fs::path trace = file("trace.txt");
   const Invocation run = thrice_tool({"run", image(), "--irq-at", "47", "--status", "1", "--trace-from", "42",
-                                      "--trace-count", "10", "--trace", trace.string(), "--lines", "2", "-q",
+                                      "--trace-count", "13", "--trace", trace.string(), "--lines", "2", "-q",
                                       "--console", "/dev/null"});
   ASSERT_TRUE(run.result.exited(0)) << run.describe();
   EXPECT_EQ(read_file(trace),
-            "        42 00000080 1060002d  beq v1,zero,138\n"
+            "        42 00000080 1060002d  beq v1,zero,138 <msg_puts+0xd0>\n"
             "        43 00000084 a0020ff0  sb v0,4080(zero)              [00000ff0]=4d\n"
             "        44 00000088 80890003  lb t1,3(a0)                   t1=00000074\n"
-            "        45 0000008c 1100002a  beq t0,zero,138\n"
+            "        45 0000008c 1100002a  beq t0,zero,138 <msg_puts+0xd0>\n"
             "        46 00000090 a0030ff0  sb v1,4080(zero)              [00000ff0]=75\n"
-            "        47 00000094 11200028  beq t1,zero,138\n"
-            "        47 00000098 --------  exception Int epc=00000094 cause=80000000 badvaddr=00000000\n"
+            "        47 00000094 11200028  beq t1,zero,138 <msg_puts+0xd0>\n"
+            "        47 00000098 --------  exception Int epc=00000094 cause=80000000 badvaddr=00000000 "
+            "status=00000004\n"
             "        48 0000003c 341affff  ori k0,zero,0xffff            k0=0000ffff\n"
             "        49 00000040 341b002e  ori k1,zero,0x2e              k1=0000002e\n"
             "        50 00000044 a35b0000  sb k1,0(k0)                   [0000ffff]=2e\n"
-            "        51 00000048 341a0001  ori k0,zero,0x1               k0=00000001\n");
+            "        51 00000048 341a0001  ori k0,zero,0x1               k0=00000001\n"
+            "        52 0000004c 401b7000  mfc0 k1,c0_epc                k1=00000094\n"
+            "        53 00000050 03600008  jr k1\n"
+            "        54 00000054 409a6000  mtc0 k0,c0_sr                 c0_sr=00000001\n");
 }
 
 // --- The disassembler against objdump -----------------------------------------
@@ -744,6 +751,53 @@ TEST_F(ToolDisassembler, AgreesWithObjdumpOnEveryCodeWord) {
     ++words;
   }
   EXPECT_EQ(words, code.memsz / 4) << "objdump listed every word of the code segment";
+}
+
+// The trace labels branch and jump targets as objdump does: every traced
+// instruction whose objdump line has a label has the same one, and no other.
+TEST_F(ToolDisassembler, TraceLabelsAgreeWithObjdump) {
+  if (test::mips_objdump().empty()) GTEST_SKIP() << "mips-linux-gnu-objdump not found";
+  const std::vector<std::string> argv = {test::mips_objdump(), "-d", "-z", "-M", "no-aliases", image()};
+  const ProcessResult dump = test::run_process(argv);
+  ASSERT_TRUE(dump.exited(0)) << test::describe(argv, dump);
+  // pc -> objdump's text, tabs made spaces.
+  std::map<std::uint32_t, std::string> listed;
+  const std::regex line(R"(^\s*([0-9a-f]+):\s+[0-9a-f]{8}\s+(.*)$)");
+  std::istringstream in(dump.out);
+  for (std::string text; std::getline(in, text);) {
+    std::smatch m;
+    if (!std::regex_match(text, m, line)) continue;
+    std::string shown = m[2];
+    std::replace(shown.begin(), shown.end(), '\t', ' ');
+    listed[static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16))] = shown;
+  }
+
+  // Long enough to run every routine, with the exception entry.
+  const fs::path trace = file("trace.txt");
+  const Invocation run = thrice_tool({"run", image(), "--instructions", "3000", "--status", "1", "--tick", "500",
+                                      "-q", "--console", "/dev/null", "--trace", trace.string()});
+  ASSERT_TRUE(run.result.exited(0)) << run.describe();
+  std::istringstream traced(read_file(trace));
+  std::size_t labelled = 0;
+  constexpr std::size_t kText = 30;  // where the disassembly starts
+  for (std::string text; std::getline(traced, text);) {
+    if (text.find("--------") != std::string::npos) continue;
+    const auto pc = static_cast<std::uint32_t>(std::stoul(text.substr(11, 8), nullptr, 16));
+    ASSERT_TRUE(listed.count(pc)) << text;
+    const std::string& want = listed[pc];
+    const std::size_t label = want.find(" <");
+    if (label == std::string::npos) {
+      EXPECT_EQ(text.find(" <"), std::string::npos) << text;
+      continue;
+    }
+    ++labelled;
+    // The disassembly itself is compared with objdump's above; here the
+    // label that follows it.
+    const std::size_t at = text.find(" <", kText);
+    ASSERT_NE(at, std::string::npos) << text << "\nobjdump: " << want;
+    EXPECT_EQ(text.substr(at, want.size() - label), want.substr(label)) << text;
+  }
+  EXPECT_GT(labelled, 100u);
 }
 
 // --- export ------------------------------------------------------------------

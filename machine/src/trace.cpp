@@ -49,21 +49,57 @@ std::string effects(const Event& e) {
   return out;
 }
 
+// Where a branch or jump with a fixed target goes; nullopt for any other
+// instruction (JR and JALR go where a register says).
+std::optional<std::uint32_t> fixed_target(const Event& e) {
+  const Instruction insn(e.word);
+  switch (e.op) {
+    case Op::J:
+    case Op::Jal: return insn.jump_target(e.pc);
+    case Op::Beq:
+    case Op::Bne:
+    case Op::Blez:
+    case Op::Bgtz:
+    case Op::Bltz:
+    case Op::Bgez:
+    case Op::Bltzal:
+    case Op::Bgezal: return insn.branch_target(e.pc);
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
 
-std::string format_trace_line(const Event& e) {
+std::string format_trace_line(const Event& e) { return format_trace_line(e, TraceContext{}); }
+
+std::string format_trace_line(const Event& e, const TraceContext& context) {
   char head[64];
   if (e.kind == Event::Kind::Exception) {
-    char text[160];
+    char text[192];
     std::snprintf(text, sizeof text, "%10llu %08x --------  exception %s epc=%08x cause=%08x badvaddr=%08x",
                   static_cast<unsigned long long>(e.count), e.pc, std::string(exc_name(e.exc)).c_str(), e.epc,
                   e.cause, e.badvaddr);
-    return text;
+    std::string line = text;
+    if (context.status) {
+      std::snprintf(text, sizeof text, " status=%08x", *context.status);
+      line += text;
+    }
+    return line;
   }
   std::snprintf(head, sizeof head, "%10llu %08x %08x  ", static_cast<unsigned long long>(e.count), e.pc, e.word);
   std::string line = head;
-  const std::string fx = effects(e);
+  std::string fx = effects(e);
+  if (e.op == Op::Rfe && context.status) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s=%08x", cop0_text(cop0::kStatus).c_str(), *context.status);
+    fx = text;
+  }
   std::string text = disassemble(e.word, e.pc).text();
+  if (context.label) {
+    if (const auto target = fixed_target(e)) {
+      if (const std::string label = context.label(*target); !label.empty()) text += " <" + label + ">";
+    }
+  }
   if (!fx.empty()) {
     text.resize(std::max<std::size_t>(text.size() + 1, 30), ' ');
     text += fx;

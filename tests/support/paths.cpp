@@ -12,6 +12,7 @@ std::string found(const char* path) {
 std::string bin_dir() { return THRICE_BIN_DIR; }
 std::string tool_path() { return bin_dir() + "/thrice"; }
 std::string image_path() { return bin_dir() + "/thrice.elf"; }
+std::string debug_file_path() { return bin_dir() + "/thrice.debug"; }
 std::string source_dir() { return THRICE_SOURCE_DIR; }
 std::string mips_as() { return found(THRICE_MIPS_AS); }
 std::string mips_ld() { return found(THRICE_MIPS_LD); }

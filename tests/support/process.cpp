@@ -90,6 +90,7 @@ Process::Process(std::vector<std::string> argv, ProcessOptions options)
   std::vector<char*> args;
   for (std::string& arg : argv_) args.push_back(arg.data());
   args.push_back(nullptr);
+  const char* cwd = options_.cwd.empty() ? nullptr : options_.cwd.c_str();
 
   pid_ = ::fork();
   if (pid_ == 0) {
@@ -100,6 +101,7 @@ Process::Process(std::vector<std::string> argv, ProcessOptions options)
     ::dup2(in[0], STDIN_FILENO);
     ::dup2(child_out, STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
+    if (cwd != nullptr && ::chdir(cwd) != 0) ::_exit(127);
     ::execv(args[0], args.data());
     static const char kFailed[] = "Process: exec failed\n";
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kFailed, sizeof kFailed - 1);

@@ -38,6 +38,7 @@ struct ProcessOptions {
   // stderr is a pseudo-terminal in raw mode (bytes arrive as written), so
   // the child sees a terminal there; err() reads what it drew.
   bool stderr_terminal = false;
+  std::string cwd;  // the child's working directory when set
 };
 
 class Process {

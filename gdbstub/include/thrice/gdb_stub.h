@@ -103,6 +103,8 @@ class GdbStub {
   std::string handle_continue(std::string_view args);
   std::string handle_step(std::string_view args);
   std::string handle_resume(std::string_view args, ResumeKind kind);
+  std::string handle_vcont_query(std::string_view args);
+  std::string handle_vcont(std::string_view args);
   std::string handle_insert_point(std::string_view args);
   std::string handle_remove_point(std::string_view args);
   std::string handle_point(std::string_view args, bool insert);

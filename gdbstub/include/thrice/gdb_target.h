@@ -42,7 +42,7 @@ struct StopEvent {
   enum class Kind : std::uint8_t {
     Breakpoint,  // before the instruction at a breakpoint runs
     Watchpoint,  // a store reached a watched range; address is the store's
-    Stepped,     // a step finished
+    Stepped,     // a step finished, or gdb's own step entered an exception
     SliceDone,   // a continue ran its instruction budget without stopping
     Ended,       // the run is over: a limit was reached or a stop requested
   };
@@ -60,7 +60,8 @@ class GdbTarget {
   virtual bool write_register(int regno, std::uint32_t value) = 0;
 
   // False, with nothing read or written, when any byte is not memory: a hole
-  // in the address space or a port.
+  // in the address space or a port. A target may read a port as something
+  // of its own (the board: the last byte stored there), never write one.
   virtual bool read_memory(std::uint32_t address, std::span<std::uint8_t> out) = 0;
   virtual bool write_memory(std::uint32_t address, std::span<const std::uint8_t> bytes) = 0;
 
@@ -70,9 +71,13 @@ class GdbTarget {
   virtual bool set_watchpoint(std::uint32_t address, std::uint32_t length) = 0;
   virtual bool clear_watchpoint(std::uint32_t address, std::uint32_t length) = 0;
 
-  // Step: one instruction, or a branch together with its delay slot. The
-  // instruction that a resume starts with never stops on a breakpoint, so
-  // resuming from a breakpoint moves on. Continue: runs at most
+  // Step: one instruction, or a branch together with its delay slot; an
+  // exception it meets ends it at the vector. The instruction that a resume
+  // starts with never stops on a breakpoint, so resuming from a breakpoint
+  // moves on. gdb steps a MIPS target by planting a breakpoint where the
+  // instruction leads and continuing, so a continue with a breakpoint
+  // there starts as a step does: when that first step meets an exception,
+  // the continue stops at the vector (Stepped). Continue: runs at most
   // max_instructions, or about as many events when exceptions come without
   // instructions retiring, before returning SliceDone, so the stub can look
   // for an interrupt from the debugger in between.

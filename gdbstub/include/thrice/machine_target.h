@@ -43,13 +43,16 @@ class MachineTarget final : public GdbTarget {
   StopReason end_reason() const { return end_reason_; }
 
  private:
-  // Passes port bytes on and remembers a request to stop.
+  // Passes port bytes on, remembers a request to stop and the last byte
+  // each port received.
   class SinkTap final : public PortSink {
    public:
     explicit SinkTap(PortSink* next) : next_(next) {}
     bool port_byte(Port port, std::uint8_t byte) override;
     PortSink* next_;
     bool stop_requested = false;
+    std::uint8_t last_message = 0;
+    std::uint8_t last_console = 0;
   };
 
   // Passes events on and remembers the last store, to tell gdb which
@@ -66,8 +69,18 @@ class MachineTarget final : public GdbTarget {
   // branch, as an exception there would.
   std::uint32_t shown_pc() const;
   StopEvent end(StopReason reason);
-  StopEvent step();
+  // *entered: whether the step ended with an exception entry.
+  StopEvent step(bool* entered = nullptr);
   StopEvent run(std::uint64_t max_instructions);
+  // Where the instruction at the shown pc can lead once it (and its delay
+  // slot) has run: pc + 4, or a jump's target, or a branch's two ways.
+  std::vector<std::uint32_t> next_pcs() const;
+  bool breakpoint_at(std::uint32_t address) const;
+  // True when the boundary the machine stands at takes an exception before
+  // the next instruction: an interrupt request there or pending with
+  // Status.IEc set, or a fault injected at this count.
+  bool exception_due() const;
+  StopEvent run_slice(std::uint64_t max_instructions);
   std::string cop0_text() const;
   std::string counters_text() const;
   std::string irq_text() const;

@@ -1,0 +1,95 @@
+// The trace writer on a short program of its own: the Status that an
+// exception entry, MTC0 and RFE leave, and the symbols of branch and jump
+// targets, as objdump labels them. The demo image's traces are checked by
+// the tool's tests.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/asm.h"
+#include "thrice/loader.h"
+#include "thrice/machine.h"
+#include "trace.h"
+
+namespace thrice {
+namespace {
+
+using test::AsmTest;
+
+constexpr std::uint32_t kMain = 0x100;
+
+// main enables interrupts through MTC0 and raises SYSCALL; the handler at
+// the vector returns past the SYSCALL with RFE in the delay slot of its
+// jump; then main branches to a label inside itself and jumps back to its
+// start, which no symbol but main covers.
+constexpr const char* kHandler = R"(
+  mfc0  $k0, $14
+  addiu $k0, $k0, 4
+  jr    $k0
+  rfe
+)";
+constexpr const char* kProgram = R"(
+main:
+  ori   $t0, $zero, 1
+  mtc0  $t0, $12
+  syscall
+  beq   $zero, $zero, inside
+  nop
+inside:
+  j     main
+  nop
+  j     0x2000
+  nop
+)";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class TraceTest : public AsmTest {};
+
+TEST_F(TraceTest, StatusChangesAndBranchTargetsAreShown) {
+  Machine machine;
+  test::load_program(machine, kHandler, board::kExceptionVector);
+  test::load_program(machine, kProgram, kMain);
+  machine.set_pc(kMain);
+  LoadedImage image;
+  constexpr std::uint8_t kFunc = 2;
+  image.symbols = {{"exception_entry", board::kExceptionVector, 16, kFunc, 1}, {"main", kMain, 28, kFunc, 1}};
+
+  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(null_fd, 0);
+  FdWriter out(null_fd, "trace");
+  out.set_close_on_destroy(true);
+  TraceWriter writer(out, 1, 0, image, machine);
+  machine.run(RunLimits{10, nullptr}, &writer);
+  EXPECT_EQ(lines_of(out.buffer()), (std::vector<std::string>{
+      "         1 00000100 34080001  ori t0,zero,0x1               t0=00000001",
+      "         2 00000104 40886000  mtc0 t0,c0_sr                 c0_sr=00000001",
+      "         2 00000108 --------  exception Sys epc=00000108 cause=00000020 badvaddr=00000000 status=00000004",
+      "         3 0000003c 401a7000  mfc0 k0,c0_epc                k0=00000108",
+      "         4 00000040 275a0004  addiu k0,k0,4                 k0=0000010c",
+      "         5 00000044 03400008  jr k0",
+      "         6 00000048 42000010  rfe                           c0_sr=00000001",
+      "         7 0000010c 10000001  beq zero,zero,114 <main+0x14>",
+      "         8 00000110 00000000  sll zero,zero,0x0",
+      "         9 00000114 08000040  j 100 <main>",
+      "        10 00000118 00000000  sll zero,zero,0x0",
+  }));
+  // A target no symbol covers has no label.
+  machine.set_pc(kMain + 0x1C);
+  out.buffer().clear();
+  machine.run(RunLimits{11, nullptr}, &writer);
+  EXPECT_EQ(lines_of(out.buffer()), (std::vector<std::string>{"        11 0000011c 08000800  j 2000"}));
+}
+
+}  // namespace
+}  // namespace thrice
