@@ -48,6 +48,10 @@ TEST_F(Install, OutsideProjectBuildsAndRunsAgainstTheInstalledTree) {
                            "lib/cmake/thrice/thriceConfig.cmake", "lib/pkgconfig/thrice.pc"}) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
   }
+  // The self-checking test images, one ELF file each.
+  for (const char* name : {"alu", "branch", "memory", "exceptions", "cop0", "interrupts"}) {
+    EXPECT_TRUE(fs::exists(prefix / "share/thrice/tests" / (std::string(name) + ".elf"))) << name;
+  }
 
   std::vector<std::string> configure = {THRICE_CMAKE,
                                          "-S",
