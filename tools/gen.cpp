@@ -133,7 +133,11 @@ std::uint32_t Generator::plain() {
       const unsigned align = op == 0x2B ? 4 : op == 0x29 ? 2 : 1;
       return i_type(op, kGp, source(), data_offset(align));
     }
-    default: return 0x40000000u | dest() << 16 | kCop0Reads[random_.below(std::size(kCop0Reads))] << 11;  // mfc0
+    default:
+      // MTC0 only to Cause, where it sets the software interrupt bits,
+      // which raise nothing on this board.
+      if (random_.chance(20)) return 0x40800000u | source() << 16 | 13u << 11;                         // mtc0
+      return 0x40000000u | dest() << 16 | kCop0Reads[random_.below(std::size(kCop0Reads))] << 11;  // mfc0
   }
 }
 
@@ -322,6 +326,9 @@ GeneratedImage Generator::run() {
   code.push_back(0x08000000u | (result.end_address >> 2));  // j end
   code.push_back(0);
 
+  // At most four words a group: the longest body ends well below the data.
+  if (kCodeBase + code.size() * 4 > kDataBase) throw std::logic_error("generated code runs into the data area");
+
   std::vector<Segment> segments(3);
   segments[0].address = 0;
   segments[0].flags = elf::kPfR | elf::kPfX;
@@ -341,8 +348,8 @@ GeneratedImage Generator::run() {
 }  // namespace
 
 std::string gen_options_problem(const GenOptions& options) {
-  if (options.length < 1 || options.length > 4000) {
-    return "--length: " + std::to_string(options.length) + " is not from 1 to 4000 groups";
+  if (options.length < 1 || options.length > 1500) {
+    return "--length: " + std::to_string(options.length) + " is not from 1 to 1500 groups";
   }
   if (options.repeat < 1 || options.repeat > 1000) {
     return "--repeat: " + std::to_string(options.repeat) + " is not from 1 to 1000";

@@ -2,7 +2,8 @@
 // edge values in every register and data word, every integer instruction,
 // branches and jumps with their delay slots, loads and stores of every
 // width at every offset, and the traps (overflow, SYSCALL, BREAK, address
-// errors) outside delay slots. The same seed and options always give the
+// errors) outside delay slots, MFC0 of every coprocessor 0 register the
+// board has and MTC0 of Cause's software bits. The same seed and options always give the
 // same bytes.
 //
 // Layout of a generated image:
@@ -27,7 +28,7 @@ namespace thrice {
 
 struct GenOptions {
   std::uint64_t seed = 0;
-  unsigned length = 400;  // groups of instructions in the body (1 to 4000)
+  unsigned length = 400;  // groups of instructions in the body (1 to 1500)
   unsigned repeat = 8;    // runs of the body (1 to 1000)
 };
 
