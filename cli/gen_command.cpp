@@ -47,7 +47,7 @@ void add_gen_command(CLI::App& app, int& status) {
   const CLI::Validator count(to_decimal_count, "");
   cmd->add_option("--seed", options->seed, "the seed")->type_name("N")->required()->transform(count);
   cmd->add_option("-o,--output", *output, "the ELF file to write")->type_name("FILE")->required();
-  cmd->add_option("--length", options->length, "groups of instructions in the body, 1 to 4000 (default 400)")
+  cmd->add_option("--length", options->length, "groups of instructions in the body, 1 to 1500 (default 400)")
       ->type_name("N")
       ->transform(count);
   cmd->add_option("--repeat", options->repeat, "runs of the body, 1 to 1000 (default 8)")

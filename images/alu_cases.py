@@ -2,7 +2,9 @@
 """Writes alu.s, the arithmetic test image: every MIPS-I integer ALU, shift,
 multiply and divide instruction over a table of edge values, each result
 computed here, by a model of the instruction set that shares nothing with
-the board. Run it again after changing the tables: python3 alu_cases.py"""
+the board. Run it again after changing the tables: python3 alu_cases.py [OUTPUT]"""
+
+import sys
 
 M = 0xFFFFFFFF
 VALUES = [0, 1, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0x12345678, 0xFEDCBA98]
@@ -185,7 +187,9 @@ def main():
     emit("        nop")
     emit("        .section .rodata")
     emit('image_name: .asciz "alu"')
-    with open(__file__.replace("alu_cases.py", "alu.s"), "w") as f:
+    # The source beside this script, or the file named as the argument.
+    path = sys.argv[1] if len(sys.argv) > 1 else __file__.replace("alu_cases.py", "alu.s")
+    with open(path, "w") as f:
         f.write("\n".join(out) + "\n")
 
 

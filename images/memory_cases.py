@@ -4,7 +4,9 @@ width at every offset, LWL/LWR/SWL/SWR at every offset, sign and zero
 extension at the edge values, and the same at the edges of RAM and beside
 the message port. The expected values come from a model of memory kept
 here, byte by byte. Run it again after changing the cases:
-python3 memory_cases.py"""
+python3 memory_cases.py [OUTPUT]"""
+
+import sys
 
 M = 0xFFFFFFFF
 mem = {}
@@ -217,7 +219,9 @@ def main():
     emit("        nop")
     emit("        .section .rodata")
     emit('image_name: .asciz "memory"')
-    with open(__file__.replace("memory_cases.py", "memory.s"), "w") as f:
+    # The source beside this script, or the file named as the argument.
+    path = sys.argv[1] if len(sys.argv) > 1 else __file__.replace("memory_cases.py", "memory.s")
+    with open(path, "w") as f:
         f.write("\n".join(out) + "\n")
 
 

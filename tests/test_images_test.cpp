@@ -95,6 +95,21 @@ TEST_F(TestImages, EachPrintsItsPassLineOnBothEngines) {
   }
 }
 
+// alu.s and memory.s are written by their scripts, which compute every
+// expected value: what is built is what the scripts write today.
+TEST_F(TestImages, TheWrittenSourcesAreWhatTheirScriptsWrite) {
+  for (const char* name : {"alu", "memory"}) {
+    SCOPED_TRACE(name);
+    const std::string images = test::source_dir() + "/images/";
+    const fs::path written = scratch(std::string(name) + ".s");
+    const std::vector<std::string> argv = {THRICE_PYTHON, images + name + "_cases.py", written.string()};
+    const test::ProcessResult run = test::run_process(argv);
+    ASSERT_TRUE(run.exited(0)) << test::describe(argv, run);
+    EXPECT_TRUE(read_file(written) == read_file(images + name + ".s"))
+        << "images/" << name << ".s differs from what images/" << name << "_cases.py writes";
+  }
+}
+
 // The pairs "name": number of one JSON object in the tool's statistics.
 std::map<std::string, std::uint64_t> json_object(const std::string& json, const std::string& key) {
   std::map<std::string, std::uint64_t> out;
@@ -348,7 +363,8 @@ TEST_F(TestImages, EveryPlantedFaultIsCaughtByAShippedImage) {
   std::map<std::string, std::vector<Step>> steps;
   for (const TestImage& image : kImages) steps[image.name] = board_steps(image);
 
-  static const std::regex report("thrice-core-sim: count ([0-9]+) ");
+  // The first "count N pc" of the report names where the lock-step stopped.
+  static const std::regex report("count ([0-9]+) pc ");
   std::printf("%-24s %-11s %12s %14s\n", "fault", "image", "caught at", "first change");
   for (const Fault& fault : faults()) {
     SCOPED_TRACE(fault.name);
