@@ -95,6 +95,62 @@ TEST_F(TestImages, EachPrintsItsPassLineOnBothEngines) {
   }
 }
 
+// Builds an image of one's own as the README says: the shared include, the
+// images' linker script, and the header flags set to 0x00000001.
+fs::path build_own_image(const std::string& name, const std::string& body) {
+  const fs::path source = scratch(name + ".s"), object = scratch(name + ".o"), elf = scratch(name + ".elf");
+  std::ofstream(source) << ".include \"common.inc\"\n        BOOT record_exception\nmain:\n"
+                        << body << "\n        .section .rodata\nimage_name: .asciz \"" << name << "\"\n";
+  const std::string images = test::source_dir() + "/images";
+  const std::vector<std::vector<std::string>> steps = {
+      {test::mips_as(), "-EB", "-march=r3000", "-mabi=32", "-non_shared", "-G0", "-I", images, "-o", object.string(),
+       source.string()},
+      {test::mips_ld(), "-EB", "-N", "--build-id=none", "-T", images + "/image.ld", "-o", elf.string(),
+       object.string()},
+  };
+  for (const auto& argv : steps) {
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
+  }
+  std::fstream file(elf, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(36);  // e_flags
+  file.write("\0\0\0\1", 4);
+  return elf;
+}
+
+// The verdict line itself: the check that failed, by number, with the
+// value found and the value expected; a place that must not be reached;
+// an exception nobody expected; and the count of checks in decimal.
+TEST_F(TestImages, AFailedCheckNamesItselfAndItsValues) {
+  if (test::mips_as().empty() || test::mips_ld().empty()) GTEST_FAIL() << "the cross binutils are needed";
+  struct Case {
+    const char* name;
+    const char* body;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"value", "li $t0, 0x12345679\n CHECK $t0, 0x12345679\n CHECK $zero, 0\n CHECK $t0, 0x12345678\n j pass\n nop",
+       "value: FAIL check 3: found 12345679, expected 12345678\r\n"},
+      {"reached", "CHECK $zero, 0\n NOT_REACHED\n j pass\n nop", "reached: FAIL check 2: found 00000000, expected dead0000\r\n"},
+      {"unexpected", "syscall\n j pass\n nop", "unexpected: FAIL check 1: found 00000020, expected eeee0000\r\n"},
+      {"expected", "EXPECT_EXCEPTION 1f\n2: break\n NOT_REACHED\n1: CHECK_EXCEPTION EXC_BP, 2b, 0\n j pass\n nop",
+       "expected: pass, 3 checks\r\n"},
+      {"none", "j pass\n nop", "none: pass, 0 checks\r\n"},
+      {"ten", "li $fp, 10\n j pass\n nop", "ten: pass, 10 checks\r\n"},
+      {"many", "li $fp, 1000000007\n j pass\n nop", "many: pass, 1000000007 checks\r\n"},
+      {"most", "li $fp, 0xffffffff\n j pass\n nop", "most: pass, 4294967295 checks\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path elf = build_own_image(c.name, c.body);
+    const std::vector<std::string> argv = {test::tool_path(), "run", elf.string(), "--lines", "1", "--format", "raw",
+                                           "-q"};
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
+    EXPECT_EQ(run.out, c.line);
+  }
+}
+
 // alu.s and memory.s are written by their scripts, which compute every
 // expected value: what is built is what the scripts write today.
 TEST_F(TestImages, TheWrittenSourcesAreWhatTheirScriptsWrite) {
