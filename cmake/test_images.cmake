@@ -3,7 +3,7 @@
 # assembled by the GNU assembler for a big-endian R3000 with absolute
 # addressing, linked by images/image.ld, and sealed like the demo image
 # (header flags exactly 0x00000001). They are installed under
-# share/thrice/tests/.
+# share/thrice/tests/, with their sources under share/thrice/tests/src/.
 #
 # Included after cmake/image.cmake, whose seal program it reuses.
 
@@ -49,3 +49,10 @@ endforeach()
 add_custom_target(thrice_test_images ALL DEPENDS ${test_image_files})
 
 install(FILES ${test_image_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/tests)
+# Their sources, the shared include and the linker script, as a start for
+# images of one's own.
+set(test_image_sources ${test_image_source_dir}/common.inc ${test_image_source_dir}/image.ld)
+foreach(name ${test_image_names})
+  list(APPEND test_image_sources ${test_image_source_dir}/${name}.s)
+endforeach()
+install(FILES ${test_image_sources} DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/tests/src)

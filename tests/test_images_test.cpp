@@ -112,9 +112,12 @@ fs::path build_own_image(const std::string& name, const std::string& body) {
     const test::ProcessResult run = test::run_process(argv);
     EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
   }
-  std::fstream file(elf, std::ios::in | std::ios::out | std::ios::binary);
-  file.seekp(36);  // e_flags
-  file.write("\0\0\0\1", 4);
+  // The README's dd line.
+  const std::vector<std::string> seal = {"/bin/sh", "-c",
+                                         "printf '\\0\\0\\0\\1' | dd of='" + elf.string() +
+                                             "' bs=1 seek=36 conv=notrunc status=none"};
+  const test::ProcessResult run = test::run_process(seal);
+  EXPECT_TRUE(run.exited(0)) << test::describe(seal, run);
   return elf;
 }
 
