@@ -237,7 +237,15 @@ std::vector<std::string> sim_argv(const TestImage& image, const std::string& cap
   return argv;
 }
 
-TEST_F(TestImages, EachLockStepsWithTheExampleCoreAndItsCapturePasses) {
+// The example core with no model beside it, as on an FPGA: what the image
+// prints on the message port.
+std::vector<std::string> free_argv(const TestImage& image) {
+  std::vector<std::string> argv = {THRICE_CORE_RUN, image_file(image), "1"};
+  if (image.tick != 0) argv.insert(argv.end(), {"--irq-every", std::to_string(image.tick)});
+  return argv;
+}
+
+TEST_F(TestImages, EachLockStepsWithTheExampleCoreAndPassesOnItAlone) {
   for (const TestImage& image : kImages) {
     SCOPED_TRACE(image.name);
     const fs::path capture = scratch("capture.bin");
@@ -245,6 +253,37 @@ TEST_F(TestImages, EachLockStepsWithTheExampleCoreAndItsCapturePasses) {
     const test::ProcessResult run = test::run_process(argv);
     EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
     EXPECT_EQ(read_file(capture), image.pass_line);
+
+    const std::vector<std::string> alone = free_argv(image);
+    const test::ProcessResult free = test::run_process(alone);
+    EXPECT_TRUE(free.exited(0)) << test::describe(alone, free);
+    EXPECT_EQ(free.out, image.pass_line);
+    EXPECT_EQ(free.err, "");
+  }
+}
+
+TEST_F(TestImages, TheCoreOnItsOwnRefusesBadArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string image = image_file(kImages[0]);
+  const std::vector<Case> cases = {
+      {{}, "thrice-core-run: needs IMAGE and LINES (usage: "},
+      {{image, "0"}, "thrice-core-run: LINES: not a positive number: 0 (usage: "},
+      {{image, "1", "--fault", "cosmic-ray"}, "thrice-core-run: --fault: no such fault: cosmic-ray ("},
+      {{image, "1", "--irq-every"}, "thrice-core-run: --irq-every: needs a value ("},
+      {{image, "1", "--status", "0x100000000"}, "thrice-core-run: --status: not a 32-bit number: 0x100000000 ("},
+      {{image, "1", "--trace"}, "thrice-core-run: unknown option: --trace ("},
+      {{"missing.elf", "1"}, "thrice-core-run: missing.elf: cannot open: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {THRICE_CORE_RUN};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(2)) << test::describe(argv, run);
+    EXPECT_EQ(run.err.substr(0, c.message.size()), c.message) << test::describe(argv, run);
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
   }
 }
 
@@ -424,10 +463,10 @@ TEST_F(TestImages, EveryPlantedFaultIsCaughtByAShippedImage) {
 
   // The first "count N pc" of the report names where the lock-step stopped.
   static const std::regex report("count ([0-9]+) pc ");
-  std::printf("%-24s %-11s %12s %14s\n", "fault", "image", "caught at", "first change");
+  std::printf("%-24s %-11s %9s %12s  %s\n", "fault", "image", "caught at", "first change", "the image alone prints");
   for (const Fault& fault : faults()) {
     SCOPED_TRACE(fault.name);
-    bool caught_at_first = false, caught = false;
+    bool caught_at_first = false, caught = false, shown_alone = false;
     for (const TestImage& image : kImages) {
       const std::optional<std::uint64_t> first = fault.first(steps[image.name]);
       if (!first) continue;
@@ -459,10 +498,19 @@ TEST_F(TestImages, EveryPlantedFaultIsCaughtByAShippedImage) {
         ADD_FAILURE() << image.name << ": not caught\n" << test::describe(argv, run);
         where = "-";
       }
-      std::printf("%-24s %-11s %12s %14llu\n", fault.name, image.name, where.c_str(),
-                  static_cast<unsigned long long>(*first));
+      // The same core and fault with no model beside it: the image's own
+      // verdict, or nothing when the core hangs before it.
+      std::vector<std::string> alone = free_argv(image);
+      alone.insert(alone.end(), {"--fault", fault.name});
+      const test::ProcessResult free = test::run_process(alone);
+      std::string verdict = free.out.substr(0, free.out.find('\r'));
+      if (free.out != image.pass_line) shown_alone = true;
+      if (!free.exited(0)) verdict = "(no line: " + free.err.substr(0, free.err.find('\n')) + ")";
+      std::printf("%-24s %-11s %9s %12llu  %s\n", fault.name, image.name, where.c_str(),
+                  static_cast<unsigned long long>(*first), verdict.c_str());
     }
     EXPECT_TRUE(caught) << "no image meets the fault's situation, or none catches it";
+    EXPECT_TRUE(shown_alone) << "no image shows the fault by itself";
     if (fault.seen == Fault::Seen::AtOnce) {
       EXPECT_TRUE(caught_at_first);
     }
