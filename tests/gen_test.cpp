@@ -61,6 +61,11 @@ TEST_F(Gen, TheSameSeedGivesTheSameFile) {
     EXPECT_EQ(run.out + run.err, "");
   }
   EXPECT_EQ(read_bytes(a), read_bytes(b));
+  // `-o -` writes the same bytes to stdout.
+  const std::vector<std::string> argv = {test::tool_path(), "gen", "--seed", "12345", "-o", "-"};
+  const test::ProcessResult piped = test::run_process(argv);
+  ASSERT_TRUE(piped.exited(0)) << test::describe(argv, piped);
+  EXPECT_TRUE(std::vector<std::uint8_t>(piped.out.begin(), piped.out.end()) == read_bytes(a));
   EXPECT_EQ(read_bytes(a), generate(12345).elf);
   EXPECT_NE(generate(12345).elf, generate(12346).elf);
   EXPECT_NE(generate(12345).elf, generate(12345, 401).elf);
