@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "commands.h"
+#include "gen_command.h"
 #include "signals.h"
 #include "stream_tools.h"
 #include "thrice/machine.h"
@@ -61,6 +62,7 @@ int run_tool(int argc, char** argv) {
   thrice::add_expect_command(app, status);
   thrice::add_verify_command(app, status);
   thrice::add_export_command(app, status);
+  thrice::add_gen_command(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

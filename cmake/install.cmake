@@ -1,6 +1,8 @@
 # What `cmake --install` puts under the prefix: the board, loader and
 # co-simulation libraries with their public headers, the tool, the demo image
-# (installed beside the image rules), the SystemVerilog DPI package and the
+# and the test images under share/thrice/tests (each installed beside its
+# build rules, cmake/image.cmake and cmake/test_images.cmake), the
+# SystemVerilog DPI package and the
 # example core with its testbench, a CMake package (find_package(thrice):
 # thrice::machine, thrice::loader, thrice::cosim) and thrice.pc for
 # pkg-config.

@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build
   libgtest-dev libcli11-dev libunicorn-dev
   g++-mips-linux-gnu binutils-mips-linux-gnu
-  gdb-multiarch
+  gdb-multiarch python3
   libxbyak-dev verilator clang libclang-rt-14-dev pkg-config
 )
 # The stepper page (scripts/web.sh): emscripten, node with npm for its

@@ -135,6 +135,12 @@ module mips1_core
   logic [63:0] quotient64, remainder64;  // only the low words are results
   /* verilator lint_on UNUSEDSIGNAL */
 
+  // Under FAULT_PORT_BYTE_TWICE the cycle after an SB to the message port
+  // repeats that store on the bus and does nothing else.
+  logic        replay;
+  logic [3:0]  replay_lanes;
+  logic [31:0] replay_wdata;
+
   assign address = rs_value + imm_sext;
   assign offset = address[1:0];
   // 8 * offset and 8 * (3 - offset): the bits before and after the addressed
@@ -195,14 +201,23 @@ module mips1_core
           case (funct)
             F_SLL: begin writes_gpr = 1; dest = rd; dest_value = rt_value << shamt; end
             F_SRL: begin writes_gpr = 1; dest = rd; dest_value = rt_value >> shamt; end
-            F_SRA: begin writes_gpr = 1; dest = rd; dest_value = $signed(rt_value) >>> shamt; end
+            F_SRA: begin
+              writes_gpr = 1; dest = rd;
+              // Two statements: in one conditional expression the logical
+              // shift's operand would make the arithmetic one unsigned too.
+              dest_value = $signed(rt_value) >>> shamt;
+              if (plant == FAULT_SRA_AS_SRL) dest_value = rt_value >> shamt;
+            end
             F_SLLV: begin writes_gpr = 1; dest = rd; dest_value = rt_value << rs_value[4:0]; end
-            F_SRLV: begin writes_gpr = 1; dest = rd; dest_value = rt_value >> rs_value[4:0]; end
+            F_SRLV: begin
+              writes_gpr = 1; dest = rd;
+              dest_value = plant == FAULT_SRLV_UNMASKED ? rt_value >> rs_value : rt_value >> rs_value[4:0];
+            end
             F_SRAV: begin writes_gpr = 1; dest = rd; dest_value = $signed(rt_value) >>> rs_value[4:0]; end
             F_JR: begin is_branch = 1; taken = 1; target = rs_value; end
             F_JALR: begin
               is_branch = 1; taken = 1; target = rs_value;
-              writes_gpr = 1; dest = rd; dest_value = link_address(pc, plant);
+              writes_gpr = 1; dest = plant == FAULT_JALR_LINKS_RA ? 5'd31 : rd; dest_value = link_address(pc, plant);
             end
             F_SYSCALL: begin take_exception = 1; code = EXC_SYS; end
             F_BREAK: begin take_exception = 1; code = EXC_BP; end
@@ -211,7 +226,8 @@ module mips1_core
             F_MFLO: begin writes_gpr = 1; dest = rd; dest_value = lo; end
             F_MTLO: next_lo = rs_value;
             F_MULT: begin
-              product = $signed({{32{rs_value[31]}}, rs_value}) * $signed({{32{rt_value[31]}}, rt_value});
+              if (plant == FAULT_MULT_UNSIGNED) product = {32'b0, rs_value} * {32'b0, rt_value};
+              else product = $signed({{32{rs_value[31]}}, rs_value}) * $signed({{32{rt_value[31]}}, rt_value});
               {next_hi, next_lo} = product;
             end
             F_MULTU: begin
@@ -229,6 +245,7 @@ module mips1_core
                 remainder64 = $signed({{32{rs_value[31]}}, rs_value}) % $signed({{32{rt_value[31]}}, rt_value});
                 next_lo = quotient64[31:0];
                 next_hi = remainder64[31:0];
+                if (plant == FAULT_DIV_REMAINDER_SIGN && remainder64[63]) next_hi = -remainder64[31:0];
               end
             end
             F_DIVU: begin
@@ -251,7 +268,7 @@ module mips1_core
             F_ADDU: begin writes_gpr = 1; dest = rd; dest_value = rs_value + rt_value; end
             F_SUB: begin
               dest_value = rs_value - rt_value;
-              if (rs_value[31] != rt_value[31] && dest_value[31] != rs_value[31]) begin
+              if (rs_value[31] != rt_value[31] && dest_value[31] != rs_value[31] && plant != FAULT_SUB_NO_OVERFLOW) begin
                 take_exception = 1; code = EXC_OV;
               end else begin
                 writes_gpr = 1; dest = rd;
@@ -263,7 +280,10 @@ module mips1_core
             F_XOR: begin writes_gpr = 1; dest = rd; dest_value = rs_value ^ rt_value; end
             F_NOR: begin writes_gpr = 1; dest = rd; dest_value = ~(rs_value | rt_value); end
             F_SLT: begin writes_gpr = 1; dest = rd; dest_value = {31'b0, $signed(rs_value) < $signed(rt_value)}; end
-            F_SLTU: begin writes_gpr = 1; dest = rd; dest_value = {31'b0, rs_value < rt_value}; end
+            F_SLTU: begin
+              writes_gpr = 1; dest = rd;
+              dest_value = {31'b0, plant == FAULT_SLTU_SIGNED ? $signed(rs_value) < $signed(rt_value) : rs_value < rt_value};
+            end
             default: begin take_exception = 1; code = EXC_RI; end
           endcase
         end
@@ -274,7 +294,9 @@ module mips1_core
               target = branch_target;
               // rt bit 0 picks >= 0, bit 4 links (always, taken or not).
               taken = rt[0] ? !rs_value[31] : rs_value[31];
-              if (rt[4]) begin writes_gpr = 1; dest = 5'd31; dest_value = link_address(pc, plant); end
+              if (rt[4] && (taken || plant != FAULT_BLTZAL_LINKS_WHEN_TAKEN)) begin
+                writes_gpr = 1; dest = 5'd31; dest_value = link_address(pc, plant);
+              end
             end
             default: begin take_exception = 1; code = EXC_RI; end
           endcase
@@ -412,10 +434,17 @@ module mips1_core
       next_hi = hi;
       next_lo = lo;
     end
+    if (replay) begin
+      dmem_addr = MSG_PORT_ADDRESS;
+      dmem_lanes = replay_lanes;
+      dmem_write = 1'b1;
+      dmem_byte = 1'b1;
+      dmem_wdata = replay_wdata;
+    end
   end
 
   // The ports.
-  assign retire_valid = !rst && !take_exception;
+  assign retire_valid = !rst && !replay && !take_exception;
   assign retire_pc = pc;
   assign retire_insn = insn;
   assign retire_rd = writes_gpr ? dest : 5'd0;
@@ -430,12 +459,12 @@ module mips1_core
   // slot, and Cause.BD says so.
   logic [31:0] entry_epc;
   assign entry_epc = in_delay_slot && plant != FAULT_EPC_IGNORES_DELAY_SLOT ? pc - 32'd4 : pc;
-  assign exc_valid = !rst && take_exception;
+  assign exc_valid = !rst && !replay && take_exception;
   assign exc_pc = pc;
   assign exc_code = code;
   assign exc_epc = entry_epc;
   assign exc_cause = cause_value(in_delay_slot, ce, cause_sw, code, code == EXC_INT ? 1'b0 : pending_now);
-  assign exc_badvaddr = set_badvaddr ? fault_vaddr : badvaddr;
+  assign exc_badvaddr = set_badvaddr && plant != FAULT_BADVADDR_UNSET ? fault_vaddr : badvaddr;
 
   always_ff @(posedge clk) begin
     if (rst) begin
@@ -453,12 +482,18 @@ module mips1_core
       cause_sw <= 2'b0;
       cause_exc <= 5'b0;
       irq_pending <= 1'b0;
+      replay <= 1'b0;
+      replay_lanes <= 4'b0;
+      replay_wdata <= 32'b0;
+    end else if (replay) begin
+      replay <= 1'b0;
+      irq_pending <= pending_now;
     end else if (take_exception) begin
       epc <= entry_epc;
       cause_bd <= in_delay_slot;
       cause_ce <= ce;
       cause_exc <= code;
-      if (set_badvaddr) badvaddr <= fault_vaddr;
+      if (set_badvaddr && plant != FAULT_BADVADDR_UNSET) badvaddr <= fault_vaddr;
       // Push the KU/IE stack: kernel mode, interrupts off.
       status[5:0] <= {status[3:0], 2'b00};
       // Taking the interrupt clears the request; a pending one otherwise waits.
@@ -468,16 +503,20 @@ module mips1_core
       in_delay_slot <= 1'b0;
     end else begin
       irq_pending <= pending_now;
+      replay <= plant == FAULT_PORT_BYTE_TWICE && opcode == OP_SB && address == MSG_PORT_ADDRESS;
+      replay_lanes <= dmem_lanes;
+      replay_wdata <= dmem_wdata;
       if (writes_gpr && dest != 0) gpr[dest] <= dest_value;
       hi <= next_hi;
       lo <= next_lo;
       if (write_cop0) begin
-        if (rd == COP0_STATUS) status <= rt_value;
+        if (rd == COP0_STATUS) status <= plant == FAULT_MTC0_STATUS_LOW_HALF ? {status[31:16], rt_value[15:0]} : rt_value;
         // Only the software interrupt bits of Cause are writable.
         if (rd == COP0_CAUSE) cause_sw <= rt_value[9:8];
       end
       // Pop the KU/IE stack; the old pair stays.
-      if (rfe) status[3:0] <= status[5:2];
+      if (rfe && plant == FAULT_RFE_POPS_TWICE) status[3:0] <= {status[5:4], status[5:4]};
+      else if (rfe) status[3:0] <= status[5:2];
       if (taken && plant == FAULT_DELAY_SLOT_SKIPPED && is_conditional(opcode)) begin
         pc <= target;
         npc <= target + 32'd4;

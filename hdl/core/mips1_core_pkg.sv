@@ -2,12 +2,24 @@
 package mips1_core_pkg;
 
   // The faults a run can plant in the core, one at a time.
-  typedef enum logic [2:0] {
-    FAULT_NONE = 3'd0,
-    FAULT_DELAY_SLOT_SKIPPED = 3'd1,       // a taken conditional branch skips its delay slot
-    FAULT_LB_ZERO_EXTENDS = 3'd2,          // LB zero-extends like LBU
-    FAULT_LINK_OFF_BY_FOUR = 3'd3,         // JAL, JALR, BLTZAL, BGEZAL link to pc + 4
-    FAULT_EPC_IGNORES_DELAY_SLOT = 3'd4    // EPC names a delay-slot victim, not its branch
+  typedef enum logic [4:0] {
+    FAULT_NONE = 5'd0,
+    FAULT_DELAY_SLOT_SKIPPED = 5'd1,       // a taken conditional branch skips its delay slot
+    FAULT_LB_ZERO_EXTENDS = 5'd2,          // LB zero-extends like LBU
+    FAULT_LINK_OFF_BY_FOUR = 5'd3,         // JAL, JALR, BLTZAL, BGEZAL link to pc + 4
+    FAULT_EPC_IGNORES_DELAY_SLOT = 5'd4,   // EPC names a delay-slot victim, not its branch
+    FAULT_SRA_AS_SRL = 5'd5,               // SRA shifts in zeros
+    FAULT_SLTU_SIGNED = 5'd6,              // SLTU compares as signed
+    FAULT_MULT_UNSIGNED = 5'd7,            // MULT multiplies as unsigned
+    FAULT_SRLV_UNMASKED = 5'd8,            // SRLV shifts by all of rs, not its low five bits
+    FAULT_DIV_REMAINDER_SIGN = 5'd9,       // DIV's remainder is that of the magnitudes, never negative
+    FAULT_JALR_LINKS_RA = 5'd10,           // JALR links into ra whatever rd is
+    FAULT_BLTZAL_LINKS_WHEN_TAKEN = 5'd11, // BLTZAL and BGEZAL link only when taken
+    FAULT_BADVADDR_UNSET = 5'd12,          // address errors leave BadVAddr as it was
+    FAULT_RFE_POPS_TWICE = 5'd13,          // RFE pops the KU/IE stack twice
+    FAULT_MTC0_STATUS_LOW_HALF = 5'd14,    // MTC0 to Status writes only bits 15:0
+    FAULT_SUB_NO_OVERFLOW = 5'd15,         // SUB never traps on overflow
+    FAULT_PORT_BYTE_TWICE = 5'd16          // an SB to the message port is put on the bus twice
   } fault_e;
 
   // Primary opcodes.
@@ -63,6 +75,9 @@ package mips1_core_pkg;
   endfunction
 
   // The return address a linking jump or branch writes: past its delay slot.
+  // The message port's address, for the fault that writes its byte twice.
+  localparam logic [31:0] MSG_PORT_ADDRESS = 32'h0000_0FF0;
+
   function automatic logic [31:0] link_address(logic [31:0] pc, fault_e plant);
     return plant == FAULT_LINK_OFF_BY_FOUR ? pc + 32'd4 : pc + 32'd8;
   endfunction

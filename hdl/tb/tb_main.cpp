@@ -33,8 +33,23 @@ struct FaultName {
   unsigned value;
 };
 constexpr FaultName kFaults[] = {
-    {"none", 0}, {"delay-slot-skipped", 1}, {"lb-zero-extends", 2}, {"link-off-by-four", 3},
+    {"none", 0},
+    {"delay-slot-skipped", 1},
+    {"lb-zero-extends", 2},
+    {"link-off-by-four", 3},
     {"epc-ignores-delay-slot", 4},
+    {"sra-as-srl", 5},
+    {"sltu-signed", 6},
+    {"mult-unsigned", 7},
+    {"srlv-unmasked", 8},
+    {"div-remainder-sign", 9},
+    {"jalr-links-ra", 10},
+    {"bltzal-links-when-taken", 11},
+    {"badvaddr-unset", 12},
+    {"rfe-pops-twice", 13},
+    {"mtc0-status-low-half", 14},
+    {"sub-no-overflow", 15},
+    {"port-byte-twice", 16},
 };
 
 std::FILE* message_file = nullptr;
