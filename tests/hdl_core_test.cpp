@@ -51,7 +51,9 @@ std::string hex8(std::uint32_t value) {
 
 std::string where(const Event& e) {
   if (e.kind == Event::Kind::Exception) {
-    return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " exception " + std::string(exc_name(e.exc));
+    // Every victim this test meets was fetched.
+    return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " exception " + std::string(exc_name(e.exc)) +
+           " at insn " + hex8(e.word) + " (" + disassemble(e.word, e.pc).text() + ")";
   }
   return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " insn " + hex8(e.word) + " (" +
          disassemble(e.word, e.pc).text() + ")";
@@ -75,8 +77,9 @@ TEST_F(HdlCore, DemoImageLockStepsAndItsCaptureVerifies) {
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     const test::ProcessResult run = test::run_process(argv);
     ASSERT_TRUE(run.exited(0)) << test::describe(argv, run);
-    EXPECT_NE(run.out.find("2000 lines, "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("no difference"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("2000 lines, "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no difference"), std::string::npos) << run.err;
 
     const std::vector<std::string> verify = {test::tool_path(), "verify", capture.string(), "--format", "raw"};
     const test::ProcessResult checked = test::run_process(verify);
@@ -265,7 +268,7 @@ TEST_F(HdlCore, EveryIntegerInstructionAndExceptionMatchesTheBoard) {
   const std::vector<std::string> argv = {sim, image.string(), "1"};
   const test::ProcessResult run = test::run_process(argv);
   EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
-  EXPECT_NE(run.out.find("1 lines, "), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("1 lines, "), std::string::npos) << run.err;
 }
 
 bool conditional_branch(Op op) {
@@ -325,7 +328,8 @@ TEST_F(HdlCore, EachPlantedFaultIsNamedAtItsFirstRetirement) {
          // retires the delay slot.
          for (std::size_t i = 0; i + 2 < ev.size(); ++i) {
            if (conditional_branch(ev[i].op) && ev[i + 2].pc != ev[i].pc + 8) {
-             return where(ev[i + 1]) + ": pc: expected " + hex8(ev[i + 1].pc) + ", found " + hex8(ev[i + 2].pc);
+             return where(ev[i + 1]) + ": pc: expected " + hex8(ev[i + 1].pc) + ", found " + hex8(ev[i + 2].pc) +
+                    " (a missing retirement: the record is count " + std::to_string(ev[i + 2].count) + "'s)";
            }
          }
          return std::nullopt;

@@ -1,7 +1,8 @@
 // The example core lock-stepped with the board: RAM and the two ports
 // around mips1_core, its memory filled from the model's image, and every
-// retirement and exception reported through thrice_cosim_pkg. The first
-// difference stops the simulation with the model's report.
+// clock, retirement, exception and port store on the bus reported through
+// thrice_cosim_pkg. The first difference sets `result`, which the program
+// around it reads to stop with the model's report.
 module tb_top
   import thrice_cosim_pkg::*;
   import mips1_core_pkg::*;
@@ -11,7 +12,10 @@ module tb_top
     input logic [31:0] reset_status,
     input fault_e      plant,
     // Raise the interrupt line after every that many retirements; 0 never.
-    input logic [31:0] irq_every
+    input logic [31:0] irq_every,
+    // The first non-zero result of the model: a mismatch, an error or the
+    // watchdog; 0 while all agree.
+    output logic [31:0] result
 );
   // Receives each byte the core stores to a port (0 message, 1 console).
   import "DPI-C" function void tb_port_byte(input int unsigned port, input int unsigned value);
@@ -44,6 +48,9 @@ module tb_top
   logic [2:0]  retire_store_size;
   logic [31:0] retire_store_addr, retire_store_data;
   logic [31:0] exc_pc, exc_epc, exc_cause, exc_badvaddr;
+  logic        retire_rd_we, retire_cop0_we;
+  logic [4:0]  retire_cop0_index;
+  logic [31:0] retire_status, retire_cop0_value, exc_status;
 
   mips1_core core (.*);
 
@@ -72,28 +79,55 @@ module tb_top
     end
   end
 
-  // Lock-step: each commit is checked against the board's next event.
+  // The store on the bus this cycle as the kit takes it: the address of its
+  // first byte, its width and its bytes right-aligned, when any byte
+  // reaches a port.
+  logic        bus_port_store;
+  logic [31:0] bus_address, bus_width, bus_value;
+  always_comb begin
+    bus_port_store = 1'b0;
+    bus_address = 32'b0;
+    bus_width = 32'b0;
+    bus_value = 32'b0;
+    for (int lane = 0; lane < 4; lane++) begin
+      if (dmem_lanes[3 - lane]) begin
+        if (bus_width == 0) bus_address = dmem_addr + 32'(lane);
+        bus_width = bus_width + 1;
+        bus_value = {bus_value[23:0], dmem_wdata[31 - 8 * lane -: 8]};
+        if (is_port(dmem_addr + 32'(lane))) bus_port_store = dmem_write;
+      end
+    end
+  end
+
+  // Lock-step: the clock, then each commit checked against the board's next
+  // event, then the port store the bus makes in the same cycle. Each call
+  // takes its valid bit, so none steps the model for a cycle with nothing
+  // to report.
   logic [31:0] retired;
   always_ff @(posedge clk) begin
     if (rst) begin
       retired <= 32'b0;
       irq <= 1'b0;
-    end else begin
+      result <= 32'b0;
+    end else if (result == 0) begin
+      automatic int r = thrice_dpi_clock($time);
+      if (r == 0) r = thrice_dpi_retire_if(retire_valid, retire_pc, retire_insn, retire_rd_we, {27'b0, retire_rd},
+                                           retire_rd_value, retire_hi, retire_lo, retire_status, retire_cop0_we,
+                                           {27'b0, retire_cop0_index}, retire_cop0_value,
+                                           {29'b0, retire_store_size}, retire_store_addr, retire_store_data);
+      if (r == 0) r = thrice_dpi_exception_if(exc_valid, exc_pc, {27'b0, exc_code}, exc_epc, exc_cause,
+                                              exc_badvaddr, exc_status);
+      if (r == 0) r = thrice_dpi_bus_store_if(bus_port_store, bus_address, bus_width, bus_value);
       irq <= 1'b0;
       if (retire_valid) begin
-        if (thrice_dpi_retire(retire_pc, retire_insn, {27'b0, retire_rd}, retire_rd_value, retire_hi, retire_lo,
-                              {29'b0, retire_store_size}, retire_store_addr, retire_store_data) != 0)
-          $fatal(1, "lock-step: %s", thrice_dpi_message());
         retired <= retired + 1;
         // The core's environment raises the line, and tells the model so.
         if (irq_every != 0 && (retired + 1) % irq_every == 0) begin
           irq <= 1'b1;
-          if (thrice_dpi_raise_interrupt() != 0) $fatal(1, "lock-step: %s", thrice_dpi_message());
+          if (r == 0) r = thrice_dpi_raise_interrupt();
         end
-      end else if (exc_valid) begin
-        if (thrice_dpi_exception(exc_pc, {27'b0, exc_code}, exc_epc, exc_cause, exc_badvaddr) != 0)
-          $fatal(1, "lock-step: %s", thrice_dpi_message());
       end
+      result <= r;
     end
   end
 
