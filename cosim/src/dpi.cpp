@@ -31,9 +31,12 @@ int no_model() {
   return THRICE_COSIM_E_ARGUMENT;
 }
 
+// A failure's message stays until the next open, so that calls that
+// succeed after it (a testbench may make several in one cycle) do not hide
+// it.
 int result(thrice_cosim_status status) {
   DpiModel& m = model();
-  m.message = status == THRICE_COSIM_OK ? "" : thrice_cosim_last_error(m.cosim);
+  if (status != THRICE_COSIM_OK) m.message = thrice_cosim_last_error(m.cosim);
   return status;
 }
 

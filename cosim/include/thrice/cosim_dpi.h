@@ -66,7 +66,9 @@ unsigned int thrice_dpi_read_cop0(unsigned int index);
 /* Events checked so far, matching or not. */
 unsigned long long thrice_dpi_checked(void);
 
-/* The last mismatch report or error message (one line); "" when none. */
+/* The one-line message of the last mismatch or error since the model was
+ * opened (calls that succeed after it leave it); "" when none. After a
+ * successful open, a note of the fields not compared, if any. */
 const char* thrice_dpi_message(void);
 /* The full report of the last mismatch or watchdog (several lines). */
 const char* thrice_dpi_report(void);
