@@ -19,6 +19,7 @@ struct DpiModel {
   std::vector<std::uint8_t> reset_memory;
   unsigned long long checked = 0;
   std::string message;
+  bool failed = false;
 };
 
 DpiModel& model() {
@@ -33,10 +34,15 @@ int no_model() {
 
 // A failure's message stays until the next open, so that calls that
 // succeed after it (a testbench may make several in one cycle) do not hide
-// it.
+// it; the open's note lasts until the first call that succeeds.
 int result(thrice_cosim_status status) {
   DpiModel& m = model();
-  if (status != THRICE_COSIM_OK) m.message = thrice_cosim_last_error(m.cosim);
+  if (status != THRICE_COSIM_OK) {
+    m.message = thrice_cosim_last_error(m.cosim);
+    m.failed = true;
+  } else if (!m.failed) {
+    m.message.clear();
+  }
   return status;
 }
 
@@ -90,6 +96,7 @@ void thrice_dpi_close(void) {
   m.reset_memory.clear();
   m.checked = 0;
   m.message.clear();
+  m.failed = false;
 }
 
 int thrice_dpi_retire(unsigned int pc, unsigned int word, unsigned int gpr_index, unsigned int gpr_value,

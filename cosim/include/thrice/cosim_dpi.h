@@ -68,7 +68,8 @@ unsigned long long thrice_dpi_checked(void);
 
 /* The one-line message of the last mismatch or error since the model was
  * opened (calls that succeed after it leave it); "" when none. After a
- * successful open, a note of the fields not compared, if any. */
+ * successful open, a note of the fields not compared, if any, until the
+ * first call that succeeds. */
 const char* thrice_dpi_message(void);
 /* The full report of the last mismatch or watchdog (several lines). */
 const char* thrice_dpi_report(void);
