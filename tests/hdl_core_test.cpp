@@ -423,5 +423,55 @@ TEST_F(HdlCore, BadArgumentsAreRefused) {
   }
 }
 
+// The program's own interface: help, the stream on stdout for a pipe into
+// `thrice verify`, and a difference reported by the kit alone.
+TEST_F(HdlCore, HelpStdoutStreamAndTheKitsReport) {
+  const std::string sim = core_sim();
+  if (sim.empty()) return;
+  {
+    const std::vector<std::string> argv = {sim, "--help"};
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
+    EXPECT_EQ(run.out.substr(0, 29), "usage: thrice-core-sim IMAGE ");
+    EXPECT_NE(run.out.find("link-off-by-four"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  {
+    // `--message -` is stdout, and only the stream goes there.
+    const fs::path dash = fs::current_path() / "-";
+    const bool had_dash = fs::exists(dash);
+    const std::vector<std::string> argv = {sim, test::image_path(), "3", "--message", "-"};
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
+    const char nul = '\0';
+    EXPECT_EQ(run.out, std::string("Mult by 3\r\n") + nul + "0000000003" + nul + ": " + nul + "three" + nul + "\r\n" +
+                           "0000000009" + nul + ": " + nul + "nine" + nul + "\r\n");
+    EXPECT_EQ(run.err, "3 lines, " + run.err.substr(9, run.err.find(" events") - 9) +
+                           " events lock-stepped, no difference\n");
+    if (!had_dash) {
+      EXPECT_FALSE(fs::exists(dash));
+    }
+  }
+  {
+    const std::string command = "'" + sim + "' '" + test::image_path() + "' 200 --message /dev/stdout | '" +
+                                test::tool_path() + "' verify - --format raw";
+    const std::vector<std::string> argv = {"/bin/sh", "-c", command};
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
+    EXPECT_NE(run.out.find("200 lines match"), std::string::npos) << run.out;
+  }
+  {
+    // The kit's report, first and alone: no simulator assertion lines.
+    const std::vector<std::string> argv = {sim, test::image_path(), "100", "--fault", "link-off-by-four"};
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(1)) << test::describe(argv, run);
+    EXPECT_EQ(run.err.substr(0, 46), "thrice-core-sim: count 27 pc 00000030 insn 0c0");
+    EXPECT_EQ(run.err.find("%Error"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("$stop"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\n  last 8 matching events:\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\n  ra: model 00000038, core 00000034\n"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace thrice
