@@ -484,9 +484,13 @@ bool read_record(const char* what, const Record* record, size_t record_size, siz
                                                   " bytes, this library's is " + std::to_string(sizeof(Record)) +
                                                   " (version 1's " + std::to_string(v1_size) + ")"};
   }
+  if (record_size == sizeof(Record)) {
+    out = *record;
+    return true;
+  }
   out = Record{};
   std::memcpy(&out, record, record_size);
-  return record_size == sizeof(Record);
+  return false;
 }
 
 // The model as it was before a check's event, for a model that waits at a
@@ -747,25 +751,29 @@ const char* thrice_cosim_report(const thrice_cosim* cosim) {
 }
 
 thrice_cosim_status thrice_cosim_clock(thrice_cosim* cosim, uint64_t time) {
-  return guarded(cosim, [&] {
-    cosim->clocked = true;
-    cosim->time = time;
-    ++cosim->cycle;
-    ++cosim->since_retirement;
-    if (cosim->streams.track && !cosim->streams.pending.empty()) {
-      const PortByte& b = cosim->streams.pending.front();
-      if (b.cycle + 1 < cosim->cycle) {
-        return mismatch(cosim, store_where(b) + ": bus: " + port_text(b.port) + " byte " + byte_text(b.byte) +
-                                   " never reached the bus: not there by cycle " + std::to_string(cosim->cycle - 1));
-      }
-    }
-    // This cycle may still retire: the limit is passed when a whole
-    // stall_cycles cycles went by with none and another has begun.
-    if (cosim->options.stall_cycles != 0 && cosim->since_retirement > cosim->options.stall_cycles) {
-      return watchdog(cosim, "watchdog: no retirement in " + std::to_string(cosim->options.stall_cycles) +
-                                 " cycles; the last event was " + where(brief(cosim->last_event)));
-    }
+  if (cosim == nullptr) return THRICE_COSIM_E_ARGUMENT;
+  // Called every cycle: the common case builds nothing and throws nothing.
+  cosim->clocked = true;
+  cosim->time = time;
+  ++cosim->cycle;
+  ++cosim->since_retirement;
+  const bool overdue = cosim->streams.track && !cosim->streams.pending.empty() &&
+                       cosim->streams.pending.front().cycle + 1 < cosim->cycle;
+  // This cycle may still retire: the limit is passed when a whole
+  // stall_cycles cycles went by with none and another has begun.
+  const bool stalled = cosim->options.stall_cycles != 0 && cosim->since_retirement > cosim->options.stall_cycles;
+  if (!overdue && !stalled) {
+    cosim->error.clear();
     return THRICE_COSIM_OK;
+  }
+  return guarded(cosim, [&] {
+    if (overdue) {
+      const PortByte& b = cosim->streams.pending.front();
+      return mismatch(cosim, store_where(b) + ": bus: " + port_text(b.port) + " byte " + byte_text(b.byte) +
+                                 " never reached the bus: not there by cycle " + std::to_string(cosim->cycle - 1));
+    }
+    return watchdog(cosim, "watchdog: no retirement in " + std::to_string(cosim->options.stall_cycles) +
+                               " cycles; the last event was " + where(brief(cosim->last_event)));
   });
 }
 

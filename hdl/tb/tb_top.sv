@@ -100,9 +100,10 @@ module tb_top
   end
 
   // Lock-step: the clock, then each commit checked against the board's next
-  // event, then the port store the bus makes in the same cycle. Each call
-  // takes its valid bit, so none steps the model for a cycle with nothing
-  // to report.
+  // event, then the port store the bus makes in the same cycle. Each record
+  // call is a statement of its own under its valid bit (never a condition
+  // joined with &&, which a simulator may evaluate whole), so none steps
+  // the model for a cycle with nothing to report.
   logic [31:0] retired;
   always_ff @(posedge clk) begin
     if (rst) begin
@@ -111,22 +112,22 @@ module tb_top
       result <= 32'b0;
     end else if (result == 0) begin
       automatic int r = thrice_dpi_clock($time);
-      if (r == 0) r = thrice_dpi_retire_if(retire_valid, retire_pc, retire_insn, retire_rd_we, {27'b0, retire_rd},
-                                           retire_rd_value, retire_hi, retire_lo, retire_status, retire_cop0_we,
-                                           {27'b0, retire_cop0_index}, retire_cop0_value,
-                                           {29'b0, retire_store_size}, retire_store_addr, retire_store_data);
-      if (r == 0) r = thrice_dpi_exception_if(exc_valid, exc_pc, {27'b0, exc_code}, exc_epc, exc_cause,
-                                              exc_badvaddr, exc_status);
-      if (r == 0) r = thrice_dpi_bus_store_if(bus_port_store, bus_address, bus_width, bus_value);
       irq <= 1'b0;
-      if (retire_valid) begin
+      if (r == 0 && retire_valid) begin
+        r = thrice_dpi_retire_if(1'b1, retire_pc, retire_insn, retire_rd_we, {27'b0, retire_rd},
+                                 retire_rd_value, retire_hi, retire_lo, retire_status, retire_cop0_we,
+                                 {27'b0, retire_cop0_index}, retire_cop0_value,
+                                 {29'b0, retire_store_size}, retire_store_addr, retire_store_data);
         retired <= retired + 1;
         // The core's environment raises the line, and tells the model so.
-        if (irq_every != 0 && (retired + 1) % irq_every == 0) begin
+        if (r == 0 && irq_every != 0 && (retired + 1) % irq_every == 0) begin
           irq <= 1'b1;
-          if (r == 0) r = thrice_dpi_raise_interrupt();
+          r = thrice_dpi_raise_interrupt();
         end
       end
+      if (r == 0 && exc_valid)
+        r = thrice_dpi_exception_if(1'b1, exc_pc, {27'b0, exc_code}, exc_epc, exc_cause, exc_badvaddr, exc_status);
+      if (r == 0 && bus_port_store) r = thrice_dpi_bus_store_if(1'b1, bus_address, bus_width, bus_value);
       result <= r;
     end
   end
