@@ -49,7 +49,10 @@ thrice_cosim_exception exception_of(const Event& e) {
   return {e.pc, static_cast<std::uint32_t>(e.exc), e.epc, e.cause, e.badvaddr, 0};
 }
 
-TEST(CosimApi, VersionOfHeaderAndLibraryAgree) { EXPECT_EQ(thrice_cosim_version(), THRICE_COSIM_VERSION); }
+TEST(CosimApi, VersionOfHeaderAndLibraryAgree) {
+  EXPECT_EQ(thrice_cosim_version(), THRICE_COSIM_VERSION);
+  EXPECT_TRUE(THRICE_COSIM_LIBRARY_FITS());
+}
 
 // Each call that fails: its status, and the message it leaves.
 TEST(CosimApi, EveryErrorIsACodeWithAMessage) {

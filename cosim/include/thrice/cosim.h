@@ -145,8 +145,11 @@ typedef enum thrice_cosim_port {
 /* Called with every byte the model stores to a port, in order. */
 typedef void (*thrice_cosim_port_callback)(void* user, uint32_t port, uint8_t byte);
 
-/* The library's THRICE_COSIM_VERSION. */
+/* The library's THRICE_COSIM_VERSION. A library takes the structs of its
+ * own version and of every earlier one, so a caller built with this header
+ * works with any library for which THRICE_COSIM_LIBRARY_FITS() is true. */
 uint32_t thrice_cosim_version(void);
+#define THRICE_COSIM_LIBRARY_FITS() (thrice_cosim_version() >= THRICE_COSIM_VERSION)
 
 /* Creates a model from an ELF image file or the bytes of one, loaded and
  * reset. On failure *out is null and, when message is not null, it holds
@@ -260,6 +263,25 @@ thrice_cosim_status thrice_cosim_set_port_callback(thrice_cosim* cosim, thrice_c
 
 #ifdef __cplusplus
 }
+#endif
+
+/* The layout is the interface: version 1's structs are the first fields of
+ * this version's, and the sizes are fixed. */
+#if defined(__cplusplus)
+#define THRICE_COSIM_LAYOUT(condition, what) static_assert(condition, what)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define THRICE_COSIM_LAYOUT(condition, what) _Static_assert(condition, what)
+#endif
+#ifdef THRICE_COSIM_LAYOUT
+THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_config, drives) == THRICE_COSIM_CONFIG_V1_SIZE, "config layout");
+THRICE_COSIM_LAYOUT(sizeof(thrice_cosim_config) == 40, "config size");
+THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_retirement, gpr_written) == THRICE_COSIM_RETIREMENT_V1_SIZE,
+                    "retirement layout");
+THRICE_COSIM_LAYOUT(sizeof(thrice_cosim_retirement) == 56, "retirement size");
+THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_exception, status) == THRICE_COSIM_EXCEPTION_V1_SIZE, "exception layout");
+THRICE_COSIM_LAYOUT(sizeof(thrice_cosim_exception) == 24, "exception size");
+THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_event, status) == 68 && sizeof(thrice_cosim_event) == 72, "event layout");
+#undef THRICE_COSIM_LAYOUT
 #endif
 
 #endif /* THRICE_COSIM_H */
