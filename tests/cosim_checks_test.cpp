@@ -390,7 +390,7 @@ TEST(CosimChecks, WatchdogStopsASpentBudgetAndAStall) {
 // Bus checks: a correct core's port stores pass over thousands of events;
 // each way a port byte can go wrong is named at the store that made it.
 TEST(CosimChecks, BusStoresAreCheckedAgainstThePortStream) {
-  enum class Fault { None, Twice, Late, Early, WrongPort, Never, WrongByte, Wide, LostAtEnd };
+  enum class Fault { None, Twice, Late, Early, WrongPort, Never, WrongByte, Wide, LostAtEnd, NeverUnclocked };
   struct Case {
     const char* name;
     Fault fault;
@@ -409,6 +409,8 @@ TEST(CosimChecks, BusStoresAreCheckedAgainstThePortStream) {
       {"the wrong byte", Fault::WrongByte, "message port (00000ff0) byte: expected 4d, found 4e"},
       {"a halfword store", Fault::Wide,
        "*: bus: a 2-byte store at 00000ff0 reached the message port (00000ff0); the board lets only SB write a port"},
+      {"never, with no clock passed", Fault::NeverUnclocked,
+       "message port (00000ff0) byte 4d never reached the bus: not there 64 retirements later"},
       {"lost at the end", Fault::LostAtEnd, "message port (00000ff0) byte 4d never reached the bus: not there when the "
                                             "run finished"},
   };
@@ -423,7 +425,7 @@ TEST(CosimChecks, BusStoresAreCheckedAgainstThePortStream) {
     thrice_cosim_status status = THRICE_COSIM_OK;
     std::optional<std::uint32_t> late_byte;
     for (int i = 0; i < 5000 && status == THRICE_COSIM_OK; ++i) {
-      status = thrice_cosim_clock(p.cosim, ++cycle);
+      if (c.fault != Fault::NeverUnclocked) status = thrice_cosim_clock(p.cosim, ++cycle);
       if (status != THRICE_COSIM_OK) break;
       if (late_byte) {
         status = thrice_cosim_bus_store(p.cosim, 0xFF0, 1, *late_byte);
@@ -439,11 +441,14 @@ TEST(CosimChecks, BusStoresAreCheckedAgainstThePortStream) {
         break;
       }
       status = p.check();
+      if (c.fault == Fault::NeverUnclocked && status == THRICE_COSIM_MISMATCH) break;
       ASSERT_EQ(status, THRICE_COSIM_OK) << p.error();
       if (!port_store) {
         if (!first_store) before_store = e;
         continue;
       }
+      // Unclocked, the bus delivers nothing at all.
+      if (c.fault == Fault::NeverUnclocked) continue;
       if (!first || c.fault == Fault::None) {
         status = thrice_cosim_bus_store(p.cosim, 0xFF0, 1, e.store_value);
         continue;
@@ -455,7 +460,8 @@ TEST(CosimChecks, BusStoresAreCheckedAgainstThePortStream) {
           break;
         case Fault::Late: late_byte = e.store_value; break;
         case Fault::WrongPort: status = thrice_cosim_bus_store(p.cosim, 0xFFFF, 1, e.store_value); break;
-        case Fault::Never: break;
+        case Fault::Never:
+        case Fault::NeverUnclocked: break;
         case Fault::WrongByte: status = thrice_cosim_bus_store(p.cosim, 0xFF0, 1, e.store_value + 1); break;
         case Fault::Wide: status = thrice_cosim_bus_store(p.cosim, 0xFF0, 2, e.store_value << 8); break;
         default: break;

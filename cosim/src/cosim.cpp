@@ -65,6 +65,9 @@ constexpr std::uint32_t kCop0Registers = 32;
 constexpr std::uint32_t kMsgPort = 0x0FF0;
 constexpr std::uint32_t kConsolePort = 0xFFFF;
 constexpr std::size_t kHistory = 8;
+// Retirements after its store by which a port byte must have reached the
+// bus, for a testbench that does not pass its clock.
+constexpr std::uint64_t kBusGrace = 64;
 
 std::string hex8(std::uint32_t value) {
   char text[9];
@@ -701,6 +704,14 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
         return fail(where(e) + ": " + cop0_differences(e.dest_index, e.dest_value, r.cop0_value));
       }
       if (r.status != e.status) return fail(where(e) + ": " + cop0_differences(thrice::cop0::kStatus, e.status, r.status));
+    }
+    // A testbench that does not pass its clock learns of a lost port byte
+    // here, a while after its store.
+    if (!cosim->clocked && !cosim->streams.pending.empty() &&
+        cosim->streams.pending.front().count + kBusGrace < e.count) {
+      const PortByte& b = cosim->streams.pending.front();
+      return fail(store_where(b) + ": bus: " + port_text(b.port) + " byte " + byte_text(b.byte) +
+                  " never reached the bus: not there " + std::to_string(kBusGrace) + " retirements later");
     }
     cosim->remember(cosim->last_event);
     cosim->since_retirement = 0;
