@@ -473,5 +473,43 @@ TEST_F(HdlCore, HelpStdoutStreamAndTheKitsReport) {
   }
 }
 
+// Faults planted in the testbench's bus rather than the core: the port
+// byte twice, or a cycle late, is named at the store that made it.
+TEST_F(HdlCore, BusFaultsAreNamedAtTheStore) {
+  const std::string sim = core_sim();
+  if (sim.empty()) return;
+  const std::vector<Event> events = board_run(load_image_file(test::image_path()), MachineConfig{}, 1000);
+  const Event* store = nullptr;
+  for (const Event& e : events) {
+    if (e.stored && e.store_address == 0xFF0) {
+      store = &e;
+      break;
+    }
+  }
+  ASSERT_NE(store, nullptr);
+  char byte[3];
+  std::snprintf(byte, sizeof byte, "%02x", store->store_value);
+  // The example testbench clocks the kit once a cycle from the first retirement.
+  const std::string cycle = std::to_string(store->count);
+  const std::string next_cycle = std::to_string(store->count + 1);
+  const std::string at = "thrice-core-sim: " + where(*store) + ": bus: message port (00000ff0) byte " + byte;
+  struct Case {
+    const char* fault;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"port-byte-twice", at + " written twice\n"},
+      {"port-byte-late",
+       at + " came late: stored at count " + cycle + " in cycle " + cycle + ", on the bus in cycle " + next_cycle + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const std::vector<std::string> argv = {sim, test::image_path(), "100", "--fault", c.fault};
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(1)) << test::describe(argv, run);
+    EXPECT_EQ(run.err.substr(0, c.report.size()), c.report) << test::describe(argv, run);
+  }
+}
+
 }  // namespace
 }  // namespace thrice

@@ -38,6 +38,8 @@ constexpr FaultName kFaults[] = {
     {"none", 0}, {"delay-slot-skipped", 1}, {"lb-zero-extends", 2}, {"link-off-by-four", 3},
     {"epc-ignores-delay-slot", 4},
 };
+// The faults tb_top's bus can plant, by name.
+constexpr FaultName kBusFaults[] = {{"none", 0}, {"port-byte-twice", 1}, {"port-byte-late", 2}};
 
 std::FILE* message_file = nullptr;
 std::uint64_t message_lines = 0;
@@ -62,9 +64,12 @@ int help() {
       "  --message FILE   write the core's message-port bytes to FILE (- for stdout)\n"
       "  --status VALUE   Status at reset (for instance 1: interrupts enabled)\n"
       "  --irq-every N    raise the interrupt line after every N retirements\n"
-      "  --fault NAME     plant a fault in the core:",
+      "  --fault NAME     plant a fault in the core or in the testbench's bus:",
       kTool);
   for (const FaultName& f : kFaults) std::printf(" %.*s", static_cast<int>(f.name.size()), f.name.data());
+  for (const FaultName& f : kBusFaults) {
+    if (f.value != 0) std::printf(" %.*s", static_cast<int>(f.name.size()), f.name.data());
+  }
   std::printf(
       "\nExit status: 0 no difference, 1 a difference or a stalled core, 2 bad arguments or a bad image.\n");
   return 0;
@@ -92,7 +97,7 @@ int main(int argc, char** argv) {
   std::string image, message_path;
   std::optional<std::uint64_t> lines;
   std::uint64_t status = 0, irq_every = 0;
-  unsigned fault = 0;
+  unsigned fault = 0, bus_fault = 0;
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -118,6 +123,9 @@ int main(int argc, char** argv) {
         bool found = false;
         for (const FaultName& f : kFaults) {
           if (f.name == *v) fault = f.value, found = true;
+        }
+        for (const FaultName& f : kBusFaults) {
+          if (f.name == *v && f.value != 0) bus_fault = f.value, found = true;
         }
         if (!found) return usage("--fault: no such fault: " + *v);
       }
@@ -160,6 +168,7 @@ int main(int argc, char** argv) {
   auto top = std::make_unique<Vtb_top>(context.get());
   top->reset_status = static_cast<std::uint32_t>(status);
   top->plant = fault;
+  top->bus_plant = bus_fault;
   top->irq_every = static_cast<std::uint32_t>(irq_every);
   top->rst = 1;
   top->clk = 0;

@@ -13,6 +13,10 @@ module tb_top
     input fault_e      plant,
     // Raise the interrupt line after every that many retirements; 0 never.
     input logic [31:0] irq_every,
+    // A fault planted in the testbench's bus rather than in the core:
+    // 0 none, 1 each port store reaches its port twice (again a cycle
+    // later), 2 each reaches it a cycle late.
+    input logic [1:0]  bus_plant,
     // The first non-zero result of the model: a mismatch, an error or the
     // watchdog; 0 while all agree.
     output logic [31:0] result
@@ -71,9 +75,8 @@ module tb_top
     if (dmem_write) begin
       for (int lane = 0; lane < 4; lane++) begin
         if (dmem_lanes[3 - lane]) begin
-          if (dmem_addr + 32'(lane) == MSG_PORT) tb_port_byte(0, {24'b0, dmem_wdata[31 - 8 * lane -: 8]});
-          else if (dmem_addr + 32'(lane) == CONSOLE_PORT) tb_port_byte(1, {24'b0, dmem_wdata[31 - 8 * lane -: 8]});
-          else ram[dmem_addr[15:2]][31 - 8 * lane -: 8] <= dmem_wdata[31 - 8 * lane -: 8];
+          // Port bytes go out through the bus stage below.
+          if (!is_port(dmem_addr + 32'(lane))) ram[dmem_addr[15:2]][31 - 8 * lane -: 8] <= dmem_wdata[31 - 8 * lane -: 8];
         end
       end
     end
@@ -98,6 +101,32 @@ module tb_top
       end
     end
   end
+
+  // The bus stage: the port store the ports receive this cycle, and with a
+  // planted bus fault the one of the cycle before.
+  logic        held_store;
+  logic [31:0] held_address, held_width, held_value;
+  always_ff @(posedge clk) begin
+    held_store <= !rst && bus_port_store;
+    held_address <= bus_address;
+    held_width <= bus_width;
+    held_value <= bus_value;
+  end
+  logic now_store, again_store;
+  assign now_store = bus_port_store && bus_plant != 2'd2;
+  assign again_store = held_store && bus_plant != 2'd0;
+
+  // Each port byte of a store, to the program around the testbench.
+  function automatic void send_ports(logic [31:0] address, logic [31:0] width, logic [31:0] value);
+    for (int i = 0; i < 4; i++) begin
+      if (32'(i) < width) begin
+        automatic logic [31:0] a = address + 32'(i);
+        automatic logic [7:0] b = value[8 * (32'(width) - 1 - 32'(i)) +: 8];
+        if (a == MSG_PORT) tb_port_byte(0, {24'b0, b});
+        else if (a == CONSOLE_PORT) tb_port_byte(1, {24'b0, b});
+      end
+    end
+  endfunction
 
   // Lock-step: the clock, then each commit checked against the board's next
   // event, then the port store the bus makes in the same cycle. Each record
@@ -127,7 +156,14 @@ module tb_top
       end
       if (r == 0 && exc_valid)
         r = thrice_dpi_exception_if(1'b1, exc_pc, {27'b0, exc_code}, exc_epc, exc_cause, exc_badvaddr, exc_status);
-      if (r == 0 && bus_port_store) r = thrice_dpi_bus_store_if(1'b1, bus_address, bus_width, bus_value);
+      if (again_store) begin
+        send_ports(held_address, held_width, held_value);
+        if (r == 0) r = thrice_dpi_bus_store_if(1'b1, held_address, held_width, held_value);
+      end
+      if (now_store) begin
+        send_ports(bus_address, bus_width, bus_value);
+        if (r == 0) r = thrice_dpi_bus_store_if(1'b1, bus_address, bus_width, bus_value);
+      end
       result <= r;
     end
   end
