@@ -174,14 +174,16 @@ struct thrice_cosim {
   // The board's next event, with HI and LO as it leaves them. With bus
   // checks, the port bytes it stores learn their store and cycle.
   thrice_cosim_event step() {
-    const std::size_t pending_before = streams.pending.size();
-    const Event e = machine.step();
-    last_event = e;
-    for (std::size_t i = pending_before; i < streams.pending.size(); ++i) {
-      streams.pending[i].count = e.count;
-      streams.pending[i].pc = e.pc;
-      streams.pending[i].word = e.word;
-      streams.pending[i].cycle = cycle;
+    const std::size_t pending_before = streams.track ? streams.pending.size() : 0;
+    last_event = machine.step();
+    const Event& e = last_event;
+    if (streams.track) {
+      for (std::size_t i = pending_before; i < streams.pending.size(); ++i) {
+        streams.pending[i].count = e.count;
+        streams.pending[i].pc = e.pc;
+        streams.pending[i].word = e.word;
+        streams.pending[i].cycle = cycle;
+      }
     }
     thrice_cosim_event out{};
     out.status = machine.cop0(thrice::cop0::kStatus);

@@ -167,7 +167,11 @@ int thrice_dpi_bus_store_if(unsigned char valid, unsigned int address, unsigned 
 int thrice_dpi_clock(unsigned long long time) {
   DpiModel& m = model();
   if (m.cosim == nullptr) return no_model();
-  return result(thrice_cosim_clock(m.cosim, time));
+  const thrice_cosim_status status = thrice_cosim_clock(m.cosim, time);
+  // Every cycle: the common case leaves the message alone unless the open's
+  // note is still there.
+  if (status == THRICE_COSIM_OK && (m.failed || m.message.empty())) return THRICE_COSIM_OK;
+  return result(status);
 }
 
 int thrice_dpi_finish(void) {

@@ -1,32 +1,46 @@
 #!/usr/bin/env bash
-# Prints the lock-step speed of the example core: thrice-core-sim on the
-# demo image for LINES lines (default 20000), RUNS times (default 5), in
-# events (retirements and exceptions) checked per second, by wall time and
-# by CPU time (user and system; steadier on a shared machine), each run and
-# the best.
-#   examples/cosim/speed.sh [SIM [IMAGE [LINES [RUNS]]]]
+# Prints the lock-step speed of example-core simulations side by side: each
+# run starts every SIM at once on the demo image for LINES lines, so that
+# all meet the same load on a shared machine, and reports events
+# (retirements and exceptions) checked per second of CPU time (user and
+# system); at the end, the mean and the best of each.
+#   examples/cosim/speed.sh [--lines N] [--runs N] [--image FILE] [SIM...]
+# Default: 20000 lines, 5 runs, build/bin/thrice.elf, build/bin/thrice-core-sim.
 set -euo pipefail
-sim=${1:-build/bin/thrice-core-sim}
-image=${2:-build/bin/thrice.elf}
-lines=${3:-20000}
-runs=${4:-5}
-best_wall=0
-best_cpu=0
-TIMEFORMAT='%R %U %S'
-for ((i = 1; i <= runs; i++)); do
-  # The three times, then the summary line.
-  out=$({ time "$sim" "$image" "$lines" >/tmp/speed.$$ 2>&1; } 2>&1; cat /tmp/speed.$$)
-  rm -f /tmp/speed.$$
-  read -r wall user sys <<<"$(head -1 <<<"$out")"
-  summary=$(tail -1 <<<"$out")
-  events=$(sed -n 's/^[0-9]* lines, \([0-9]*\) events lock-stepped, no difference$/\1/p' <<<"$summary")
-  [ -n "$events" ] || { echo "speed.sh: $sim: $summary" >&2; exit 1; }
-  read -r rate_wall rate_cpu <<<"$(awk -v e="$events" -v w="$wall" -v u="$user" -v s="$sys" \
-    'BEGIN { printf "%.0f %.0f", e / w, e / (u + s) }')"
-  awk -v i="$i" -v e="$events" -v w="$wall" -v c="$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" \
-    -v rw="$rate_wall" -v rc="$rate_cpu" \
-    'BEGIN { printf "run %d: %d events, %.2f s wall, %.2f s CPU: %.2f M events/s wall, %.2f M events/s CPU\n", i, e, w, c, rw / 1e6, rc / 1e6 }'
-  [ "$rate_wall" -gt "$best_wall" ] && best_wall=$rate_wall
-  [ "$rate_cpu" -gt "$best_cpu" ] && best_cpu=$rate_cpu
+lines=20000
+runs=5
+image=build/bin/thrice.elf
+sims=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --lines) lines=$2; shift ;;
+    --runs) runs=$2; shift ;;
+    --image) image=$2; shift ;;
+    -*) echo "speed.sh: unknown option '$1' (--lines N, --runs N, --image FILE)" >&2; exit 2 ;;
+    *) sims+=("$1") ;;
+  esac
+  shift
 done
-awk -v w="$best_wall" -v c="$best_cpu" 'BEGIN { printf "best: %.2f M events/s wall, %.2f M events/s CPU\n", w / 1e6, c / 1e6 }'
+[ ${#sims[@]} -gt 0 ] || sims=(build/bin/thrice-core-sim)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+TIMEFORMAT='%U %S'
+for ((run = 1; run <= runs; run++)); do
+  for i in "${!sims[@]}"; do
+    # The CPU times, then the summary line (stderr; stdout for older builds).
+    { { time "${sims[$i]}" "$image" "$lines" >"$scratch/out.$i" 2>&1; } 2>"$scratch/time.$i"; } &
+  done
+  wait
+  for i in "${!sims[@]}"; do
+    events=$(sed -n 's/^[0-9]* lines, \([0-9]*\) events lock-stepped, no difference$/\1/p' "$scratch/out.$i")
+    [ -n "$events" ] || { echo "speed.sh: ${sims[$i]}: $(cat "$scratch/out.$i")" >&2; exit 1; }
+    read -r user sys <"$scratch/time.$i"
+    rate=$(awk -v e="$events" -v u="$user" -v s="$sys" 'BEGIN { printf "%.4f", e / (u + s) / 1e6 }')
+    echo "$rate" >>"$scratch/rates.$i"
+    printf 'run %d  %-40s %d events  %.2f M events/s\n' "$run" "${sims[$i]}" "$events" "$rate"
+  done
+done
+for i in "${!sims[@]}"; do
+  awk -v sim="${sims[$i]}" '{ sum += $1; if ($1 > best) best = $1 } END {
+    printf "%-48s mean %.2f M events/s, best %.2f M events/s\n", sim, sum / NR, best }' "$scratch/rates.$i"
+done

@@ -82,35 +82,40 @@ module tb_top
     end
   end
 
-  // The store on the bus this cycle as the kit takes it: the address of its
-  // first byte, its width and its bytes right-aligned, when any byte
-  // reaches a port.
-  logic        bus_port_store;
-  logic [31:0] bus_address, bus_width, bus_value;
-  always_comb begin
-    bus_port_store = 1'b0;
-    bus_address = 32'b0;
-    bus_width = 32'b0;
-    bus_value = 32'b0;
+  // Whether the store on the bus this cycle reaches a port: the message
+  // port is lane 0 of its word, the console port lane 3 of its.
+  localparam logic [29:0] MSG_WORD = MSG_PORT[31:2];
+  localparam logic [29:0] CONSOLE_WORD = CONSOLE_PORT[31:2];
+  logic bus_port_store;
+  assign bus_port_store = dmem_write && ((dmem_addr[31:2] == MSG_WORD && dmem_lanes[3])
+                                         || (dmem_addr[31:2] == CONSOLE_WORD && dmem_lanes[0]));
+
+  // The store as the kit takes it: the address of its first byte, its
+  // width and its bytes right-aligned.
+  typedef struct packed {
+    logic [31:0] address;
+    logic [31:0] width;
+    logic [31:0] value;
+  } bus_store_t;
+  function automatic bus_store_t bus_store_of(logic [31:0] address, logic [3:0] lanes, logic [31:0] data);
+    bus_store_t store = '0;
     for (int lane = 0; lane < 4; lane++) begin
-      if (dmem_lanes[3 - lane]) begin
-        if (bus_width == 0) bus_address = dmem_addr + 32'(lane);
-        bus_width = bus_width + 1;
-        bus_value = {bus_value[23:0], dmem_wdata[31 - 8 * lane -: 8]};
-        if (is_port(dmem_addr + 32'(lane))) bus_port_store = dmem_write;
+      if (lanes[3 - lane]) begin
+        if (store.width == 0) store.address = address + 32'(lane);
+        store.width = store.width + 1;
+        store.value = {store.value[23:0], data[31 - 8 * lane -: 8]};
       end
     end
-  end
+    return store;
+  endfunction
 
   // The bus stage: the port store the ports receive this cycle, and with a
   // planted bus fault the one of the cycle before.
   logic        held_store;
-  logic [31:0] held_address, held_width, held_value;
+  bus_store_t  held;
   always_ff @(posedge clk) begin
     held_store <= !rst && bus_port_store;
-    held_address <= bus_address;
-    held_width <= bus_width;
-    held_value <= bus_value;
+    if (bus_port_store) held <= bus_store_of(dmem_addr, dmem_lanes, dmem_wdata);
   end
   logic now_store, again_store;
   assign now_store = bus_port_store && bus_plant != 2'd2;
@@ -157,12 +162,13 @@ module tb_top
       if (r == 0 && exc_valid)
         r = thrice_dpi_exception_if(1'b1, exc_pc, {27'b0, exc_code}, exc_epc, exc_cause, exc_badvaddr, exc_status);
       if (again_store) begin
-        send_ports(held_address, held_width, held_value);
-        if (r == 0) r = thrice_dpi_bus_store_if(1'b1, held_address, held_width, held_value);
+        send_ports(held.address, held.width, held.value);
+        if (r == 0) r = thrice_dpi_bus_store_if(1'b1, held.address, held.width, held.value);
       end
       if (now_store) begin
-        send_ports(bus_address, bus_width, bus_value);
-        if (r == 0) r = thrice_dpi_bus_store_if(1'b1, bus_address, bus_width, bus_value);
+        automatic bus_store_t store = bus_store_of(dmem_addr, dmem_lanes, dmem_wdata);
+        send_ports(store.address, store.width, store.value);
+        if (r == 0) r = thrice_dpi_bus_store_if(1'b1, store.address, store.width, store.value);
       end
       result <= r;
     end
