@@ -1,11 +1,12 @@
 # What `cmake --install` puts under the prefix: the board, loader and
-# co-simulation libraries with their public headers, the tool, the demo image
-# and the test images under share/thrice/tests (each installed beside its
-# build rules, cmake/image.cmake and cmake/test_images.cmake), the
-# SystemVerilog DPI package and the
+# co-simulation libraries with their public headers (and the co-simulation
+# kit as a shared library too), the tool, the demo image and the test images
+# under share/thrice/tests (each installed beside its build rules,
+# cmake/image.cmake and cmake/test_images.cmake), the SystemVerilog DPI
+# package and the
 # example core with its testbench, a CMake package (find_package(thrice):
-# thrice::machine, thrice::loader, thrice::cosim) and thrice.pc for
-# pkg-config.
+# thrice::machine, thrice::loader, thrice::cosim, thrice::cosim_shared) and
+# thrice.pc for pkg-config.
 #
 # The libraries are installed as targets, whatever sources they are built
 # from.
@@ -17,8 +18,9 @@ set(THRICE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/thrice)
 set_target_properties(thrice_machine PROPERTIES EXPORT_NAME machine)
 set_target_properties(thrice_loader PROPERTIES EXPORT_NAME loader)
 set_target_properties(thrice_cosim PROPERTIES EXPORT_NAME cosim)
+set_target_properties(thrice_cosim_shared PROPERTIES EXPORT_NAME cosim_shared)
 
-install(TARGETS thrice_machine thrice_loader thrice_cosim
+install(TARGETS thrice_machine thrice_loader thrice_cosim thrice_cosim_shared
   EXPORT thriceTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -35,6 +37,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/hdl/thrice_cosim_pkg.sv
 # The example core and its testbench, as a starting point for one's own.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/hdl/core ${PROJECT_SOURCE_DIR}/hdl/tb
   DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/hdl/example)
+
+# The lock-step wiring as a whole testbench around the example core, with
+# the command that verilates it against this prefix.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/cosim/wiring_tb.sv ${PROJECT_SOURCE_DIR}/examples/cosim/wiring_main.cpp
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/examples/cosim)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/cosim/verilate.sh
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/examples/cosim)
 
 install(EXPORT thriceTargets
   NAMESPACE thrice::

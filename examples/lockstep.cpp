@@ -43,6 +43,23 @@ std::optional<std::uint64_t> count(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::printf(
+          "usage: thrice-lockstep [IMAGE [STEPS [PLANT]]]\n"
+          "Steps two machines on IMAGE (default: the demo image) in lock-step for STEPS events (default 100000)\n"
+          "and stops at the first event that differs. With PLANT, the second machine takes an interrupt when\n"
+          "its count reaches PLANT (interrupts enabled from reset) and the run goes STEPS events beyond it.\n"
+          "Exit status: 0 no difference, 1 a difference, 2 a bad argument or image.\n");
+      return 0;
+    }
+    // An option is no image name: say so rather than try to open it (a
+    // negative count is refused as a count below).
+    if (arg.size() > 1 && arg[0] == '-' && (arg[1] < '0' || arg[1] > '9')) {
+      return bad_argument("unknown option: " + arg);
+    }
+  }
   if (argc > 4) return bad_argument("too many arguments");
   const std::string path = argc > 1 ? argv[1] : THRICE_DEFAULT_IMAGE;
   std::uint64_t steps = 100000;

@@ -19,7 +19,7 @@ endif()
 add_custom_command(
   OUTPUT ${core_run}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${core_run}
-  COMMAND ${THRICE_VERILATOR} --cc --exe --build -j 4 -Wall
+  COMMAND ${THRICE_VERILATOR} --cc --exe --build -j ${THRICE_VERILATOR_JOBS} -Wall
           --top-module free_top --Mdir ${core_run_dir} -o ${core_run}
           ${core_run_cflags} ${core_run_ldflags}
           ${core_run_sources}

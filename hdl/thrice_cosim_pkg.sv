@@ -1,37 +1,94 @@
 // Lock-stepping a core with the thrice board through DPI-C.
 //
-// Open the model once with the image the core runs, then report every
-// retirement and every exception of the core, in order. A result other than
-// 0 is the first difference (or an error), and thrice_dpi_message() is the
-// one-line report: the count, the pc, the instruction, the field, the
-// expected and the found value. The C side is in libthrice_cosim
-// (thrice/cosim_dpi.h); link it into the simulation.
+// Open the model once with the image the core runs, then at every clock
+// edge call thrice_dpi_clock and the record functions, whatever the core
+// did: each takes its valid bit as an argument and does nothing without
+// it, so no simulator can step the model for a cycle in which nothing
+// retired. A result other than 0 is the first difference (or an error or
+// the watchdog); thrice_dpi_message() is the one-line report (the count,
+// the pc, the instruction, the field, the expected and the found value)
+// and thrice_dpi_report() the full one. The C side is in libthrice_cosim
+// (thrice/cosim_dpi.h); link it into the simulation. The example
+// testbench, examples/cosim/wiring_tb.sv, shows the whole wiring.
 //
 //   import thrice_cosim_pkg::*;
-//   initial if (thrice_dpi_open(image, 0) != 0) $fatal(1, "%s", thrice_dpi_message());
+//   initial if (thrice_dpi_setup(image, 0, THRICE_DRIVES_ALL, 0, 0, 1000) != 0)
+//     $fatal(1, "%s", thrice_dpi_message());
 //   always @(posedge clk)
-//     if (retire_valid && thrice_dpi_retire(pc, insn, rd, rd_value, hi, lo,
-//                                           store_size, store_addr, store_data) != 0)
-//       $fatal(1, "%s", thrice_dpi_message());
+//     if (thrice_dpi_retire_if(retire_valid, pc, insn, rd_we, rd, rd_value, hi, lo,
+//                              status, cop0_we, cop0_index, cop0_value,
+//                              store_size, store_addr, store_data) != 0)
+//       $fatal(1, "%s", thrice_dpi_report());
 package thrice_cosim_pkg;
 
-  // Loads the ELF image and resets the model with Status = reset_status.
+  // What the core's records carry beyond the pc, word, register, HI, LO and
+  // store (thrice_dpi_setup's `drives`): Status and coprocessor 0 writes,
+  // the write-enable that shows a write to $0, and port stores on its bus.
+  // (A testbench uses some of these or none; lint need not say so.)
+  /* verilator lint_off UNUSEDPARAM */
+  localparam int unsigned THRICE_DRIVES_COP0 = 32'h1;
+  localparam int unsigned THRICE_DRIVES_GPR_WRITE = 32'h2;
+  localparam int unsigned THRICE_DRIVES_BUS = 32'h4;
+  localparam int unsigned THRICE_DRIVES_ALL = 32'h7;
+  // thrice_dpi_setup's `options`: after a mismatch the model waits at the
+  // event instead of moving past it.
+  localparam int unsigned THRICE_HOLD_ON_MISMATCH = 32'h1;
+  /* verilator lint_on UNUSEDPARAM */
+
+  // Loads the ELF image and resets the model with Status = reset_status;
+  // the watchdog ends the run after retire_budget retirements, or after
+  // stall_cycles clock cycles with none (0: no limit).
+  import "DPI-C" function int thrice_dpi_setup(
+      input string image, input int unsigned reset_status, input int unsigned drives,
+      input int unsigned options, input longint unsigned retire_budget,
+      input longint unsigned stall_cycles);
+  // The same for a core that drives none of the newer fields.
   import "DPI-C" function int thrice_dpi_open(input string image, input int unsigned reset_status);
   import "DPI-C" function void thrice_dpi_close();
 
-  // One retirement: the instruction's pc and word, the general register
-  // written (0 for none) and its new value, HI and LO after it, and the
-  // bytes stored (size 0 for none; address of the first byte; the bytes
-  // big-endian and right-aligned, as SB, SH, SW, SWL and SWR write them).
+  // One clock edge, at simulation time `time`; call it before the records.
+  import "DPI-C" function int thrice_dpi_clock(input longint unsigned sim_time);
+
+  // A retirement, when `valid`: the instruction's pc and word, whether it
+  // wrote a general register (a write to $0 included) and which and what,
+  // HI, LO and Status after it, its coprocessor 0 write (MTC0, or RFE to
+  // Status) and the bytes stored (size 0 for none; address of the first
+  // byte; the bytes big-endian and right-aligned, as SB, SH, SW, SWL and
+  // SWR write them).
+  import "DPI-C" function int thrice_dpi_retire_if(
+      input bit valid, input int unsigned pc, input int unsigned insn,
+      input bit gpr_written, input int unsigned gpr_index, input int unsigned gpr_value,
+      input int unsigned hi, input int unsigned lo, input int unsigned status,
+      input bit cop0_written, input int unsigned cop0_index, input int unsigned cop0_value,
+      input int unsigned store_size, input int unsigned store_address,
+      input int unsigned store_value);
+
+  // An exception or interrupt taken, when `valid`: the victim's pc (the
+  // instruction that did not retire), Cause.ExcCode, and EPC, Cause,
+  // BadVAddr and Status after entry.
+  import "DPI-C" function int thrice_dpi_exception_if(
+      input bit valid, input int unsigned pc, input int unsigned exc_code,
+      input int unsigned epc, input int unsigned cause, input int unsigned badvaddr,
+      input int unsigned status);
+
+  // A store that reaches a port on the core's bus, when `valid`, in the
+  // cycle its instruction retires and after its retirement: the address of
+  // its first byte, its width in bytes and the bytes, right-aligned.
+  import "DPI-C" function int thrice_dpi_bus_store_if(
+      input bit valid, input int unsigned address, input int unsigned width,
+      input int unsigned value);
+
+  // The end of the run: a port byte the model stored that never reached
+  // the bus is a mismatch.
+  import "DPI-C" function int thrice_dpi_finish();
+
+  // Version 1's records, for a caller that guards them itself.
   import "DPI-C" function int thrice_dpi_retire(
       input int unsigned pc, input int unsigned insn,
       input int unsigned gpr_index, input int unsigned gpr_value,
       input int unsigned hi, input int unsigned lo,
       input int unsigned store_size, input int unsigned store_address,
       input int unsigned store_value);
-
-  // One exception or interrupt taken: the victim's pc (the instruction that
-  // did not retire), Cause.ExcCode, and EPC, Cause and BadVAddr after entry.
   import "DPI-C" function int thrice_dpi_exception(
       input int unsigned pc, input int unsigned exc_code,
       input int unsigned epc, input int unsigned cause, input int unsigned badvaddr);
@@ -40,10 +97,17 @@ package thrice_cosim_pkg;
   // next boundary where Status.IEc is 1.
   import "DPI-C" function int thrice_dpi_raise_interrupt();
 
+  // The model's registers now: 0-31, 32 HI, 33 LO, 34 the pc; and
+  // coprocessor 0's.
+  import "DPI-C" function int unsigned thrice_dpi_read_reg(input int unsigned index);
+  import "DPI-C" function int unsigned thrice_dpi_read_cop0(input int unsigned index);
+
   // The image word at a byte address, as the model held it at reset.
   import "DPI-C" function int unsigned thrice_dpi_image_word(input int unsigned address);
 
   import "DPI-C" function longint unsigned thrice_dpi_checked();
+  // The one-line message and the full report of the last mismatch.
   import "DPI-C" function string thrice_dpi_message();
+  import "DPI-C" function string thrice_dpi_report();
 
 endpackage

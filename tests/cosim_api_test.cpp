@@ -46,10 +46,13 @@ thrice_cosim_retirement record_of(const Event& e, const Machine& m) {
 }
 
 thrice_cosim_exception exception_of(const Event& e) {
-  return {e.pc, static_cast<std::uint32_t>(e.exc), e.epc, e.cause, e.badvaddr};
+  return {e.pc, static_cast<std::uint32_t>(e.exc), e.epc, e.cause, e.badvaddr, 0};
 }
 
-TEST(CosimApi, VersionOfHeaderAndLibraryAgree) { EXPECT_EQ(thrice_cosim_version(), THRICE_COSIM_VERSION); }
+TEST(CosimApi, VersionOfHeaderAndLibraryAgree) {
+  EXPECT_EQ(thrice_cosim_version(), THRICE_COSIM_VERSION);
+  EXPECT_TRUE(THRICE_COSIM_LIBRARY_FITS());
+}
 
 // Each call that fails: its status, and the message it leaves.
 TEST(CosimApi, EveryErrorIsACodeWithAMessage) {
@@ -89,7 +92,21 @@ TEST(CosimApi, EveryErrorIsACodeWithAMessage) {
        [&](thrice_cosim*, std::string& m) {
          return create_file(test::image_path().c_str(), &config, sizeof config - 4, m);
        },
-       THRICE_COSIM_E_STRUCT_SIZE, "config struct is 12 bytes, this library's is 16"},
+       THRICE_COSIM_E_STRUCT_SIZE, "config struct is 36 bytes, this library's is 40 (version 1's 16)"},
+      {"config drives",
+       [&](thrice_cosim*, std::string& m) {
+         thrice_cosim_config unknown{};
+         unknown.drives = 0x18;
+         return create_file(test::image_path().c_str(), &unknown, sizeof unknown, m);
+       },
+       THRICE_COSIM_E_ARGUMENT, "config drives has unknown bits 00000018"},
+      {"config options",
+       [&](thrice_cosim*, std::string& m) {
+         thrice_cosim_config unknown{};
+         unknown.options = 2;
+         return create_file(test::image_path().c_str(), &unknown, sizeof unknown, m);
+       },
+       THRICE_COSIM_E_ARGUMENT, "config options has unknown bits 00000002"},
       {"config reserved",
        [&](thrice_cosim*, std::string& m) {
          return create_file(test::image_path().c_str(), &reserved, sizeof reserved, m);
@@ -138,10 +155,27 @@ TEST(CosimApi, EveryErrorIsACodeWithAMessage) {
        [&](thrice_cosim* c, std::string&) {
          return thrice_cosim_check_retirement(c, &retirement, sizeof retirement + 4, nullptr, 0);
        },
-       THRICE_COSIM_E_STRUCT_SIZE, "retirement struct is 40 bytes, this library's is 36"},
+       THRICE_COSIM_E_STRUCT_SIZE, "retirement struct is 60 bytes, this library's is 56 (version 1's 36)"},
+      {"gpr index out of range",
+       [&](thrice_cosim* c, std::string&) {
+         thrice_cosim_retirement r{};
+         r.gpr_index = 60;
+         return thrice_cosim_check_retirement(c, &r, sizeof r, nullptr, 0);
+       },
+       THRICE_COSIM_E_ARGUMENT, "gpr_index 60 is not a register (0-31)"},
+      {"gpr index out of range, version 1 record",
+       [&](thrice_cosim* c, std::string&) {
+         thrice_cosim_retirement r{};
+         r.gpr_index = 32;
+         return thrice_cosim_check_retirement(c, &r, THRICE_COSIM_RETIREMENT_V1_SIZE, nullptr, 0);
+       },
+       THRICE_COSIM_E_ARGUMENT, "gpr_index 32 is not a register (0-31)"},
+      {"bus store without bus checks",
+       [&](thrice_cosim* c, std::string&) { return thrice_cosim_bus_store(c, 0xFF0, 1, 0x41); },
+       THRICE_COSIM_E_ARGUMENT, "bus checks need THRICE_COSIM_DRIVES_BUS in the config"},
       {"exception size",
        [&](thrice_cosim* c, std::string&) { return thrice_cosim_check_exception(c, &exception, 4, nullptr, 0); },
-       THRICE_COSIM_E_STRUCT_SIZE, "exception struct is 4 bytes, this library's is 20"},
+       THRICE_COSIM_E_STRUCT_SIZE, "exception struct is 4 bytes, this library's is 24 (version 1's 20)"},
       {"register index", [&](thrice_cosim* c, std::string&) { return thrice_cosim_read_reg(c, 35, &value); },
        THRICE_COSIM_E_ARGUMENT, "no register 35"},
       {"null register value", [&](thrice_cosim* c, std::string&) { return thrice_cosim_read_reg(c, 1, nullptr); },
@@ -369,13 +403,14 @@ TEST(CosimApi, RaisedInterruptIsTakenAndCheckedLikeTheCores) {
   EXPECT_EQ(e.cause, cop0::kCauseBD);
   ASSERT_EQ(thrice_cosim_snapshot_restore(h.cosim, before), THRICE_COSIM_OK);
 
-  const std::string at = "count " + std::to_string(e.count) + " pc " + hex8(pc) + " exception Int: ";
-  const thrice_cosim_exception wrong_epc{e.pc, e.exc_code, e.pc, e.cause, e.badvaddr};
+  const std::string at = "count " + std::to_string(e.count) + " pc " + hex8(pc) + " exception Int at insn " +
+                         hex8(e.word) + " (" + disassemble(e.word, pc).text() + "): ";
+  const thrice_cosim_exception wrong_epc{e.pc, e.exc_code, e.pc, e.cause, e.badvaddr, 0};
   EXPECT_EQ(thrice_cosim_check_exception(h.cosim, &wrong_epc, sizeof wrong_epc, nullptr, 0), THRICE_COSIM_MISMATCH);
   EXPECT_EQ(thrice_cosim_last_error(h.cosim), at + "epc: expected " + hex8(pc - 4) + ", found " + hex8(pc));
 
   ASSERT_EQ(thrice_cosim_snapshot_restore(h.cosim, before), THRICE_COSIM_OK);
-  const thrice_cosim_retirement retired{e.pc, 0, 0, 0, 0, 0, 0, 0, 0};
+  const thrice_cosim_retirement retired{e.pc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(thrice_cosim_check_retirement(h.cosim, &retired, sizeof retired, nullptr, 0), THRICE_COSIM_MISMATCH);
   EXPECT_EQ(thrice_cosim_last_error(h.cosim), at + "event: expected exception Int epc=" + hex8(pc - 4) +
                                                   " cause=80000000, found retirement of 00000000 at " + hex8(pc));

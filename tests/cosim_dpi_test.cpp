@@ -25,6 +25,10 @@ TEST_F(Dpi, CallsBeforeOpenAndABadImageAreErrorsWithMessages) {
       {"retire", [] { return thrice_dpi_retire(0, 0, 0, 0, 0, 0, 0, 0, 0); }},
       {"exception", [] { return thrice_dpi_exception(0, 0, 0, 0, 0); }},
       {"interrupt", [] { return thrice_dpi_raise_interrupt(); }},
+      {"retire_if", [] { return thrice_dpi_retire_if(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }},
+      {"clock", [] { return thrice_dpi_clock(0); }},
+      {"bus store", [] { return thrice_dpi_bus_store_if(1, 0xFF0, 1, 0); }},
+      {"finish", [] { return thrice_dpi_finish(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,6 +66,41 @@ TEST_F(Dpi, ChecksRecordsAgainstTheOpenedImage) {
   ASSERT_EQ(thrice_dpi_open(thrice::test::image_path().c_str(), 0), 0);
   EXPECT_EQ(thrice_dpi_checked(), 0u);
   EXPECT_EQ(thrice_dpi_retire(0, 0x0000e025, 28, 0, 0, 0, 0, 0, 0), 0) << thrice_dpi_message();
+}
+
+// The version 2 calls: a record without its valid bit steps nothing; the
+// first failure's message stays while later calls succeed; the model's
+// registers read back, an index out of range gives 0 and a message.
+TEST_F(Dpi, ValidBitsStickyMessagesAndRegisterReads) {
+  ASSERT_EQ(thrice_dpi_setup(thrice::test::image_path().c_str(), 0, THRICE_COSIM_DRIVES_ALL, 0, 0, 100), 0)
+      << thrice_dpi_message();
+  EXPECT_STREQ(thrice_dpi_message(), "");
+  // Nothing retired in these cycles: the model does not move.
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    EXPECT_EQ(thrice_dpi_clock(10 * cycle), 0);
+    EXPECT_EQ(thrice_dpi_retire_if(0, 4, 0xdead, 1, 5, 6, 7, 8, 9, 1, 12, 0, 4, 0, 0), 0);
+    EXPECT_EQ(thrice_dpi_exception_if(0, 4, 12, 0, 0, 0, 0), 0);
+    EXPECT_EQ(thrice_dpi_bus_store_if(0, 0xFF0, 1, 0), 0);
+  }
+  EXPECT_EQ(thrice_dpi_checked(), 0u);
+  EXPECT_EQ(thrice_dpi_read_reg(THRICE_COSIM_REG_PC), 0u);
+  EXPECT_EQ(thrice_dpi_retire_if(1, 0, 0x0000e025, 1, 28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0) << thrice_dpi_message();
+  EXPECT_EQ(thrice_dpi_read_reg(THRICE_COSIM_REG_PC), 4u);
+  EXPECT_EQ(thrice_dpi_retire_if(1, 4, 0x341dfff0, 1, 29, 0xfff0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0)
+      << thrice_dpi_message();
+  EXPECT_EQ(thrice_dpi_read_reg(29), 0xfff0u);
+  EXPECT_EQ(thrice_dpi_read_cop0(15), 0x200u);  // PRId
+  // A Status that differs, then a call that succeeds: the message stays.
+  EXPECT_EQ(thrice_dpi_retire_if(1, 8, 0x3c080000, 1, 8, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0), 1);
+  const std::string message = thrice_dpi_message();
+  EXPECT_EQ(message.substr(message.find(": ")), ": Status.IEc: expected 0, found 1");
+  EXPECT_EQ(std::string(thrice_dpi_report()).substr(0, message.size() + 1), message + "\n");
+  EXPECT_EQ(thrice_dpi_clock(40), 0);
+  EXPECT_EQ(thrice_dpi_message(), message);
+  EXPECT_EQ(thrice_dpi_read_reg(35), 0u);
+  EXPECT_STREQ(thrice_dpi_message(), "no register 35");
+  EXPECT_EQ(thrice_dpi_read_cop0(32), 0u);
+  EXPECT_STREQ(thrice_dpi_message(), "no cop0 register 32");
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ TEST(LockstepExample, BadArgumentsExitTwoWithOneLine) {
       {{image, "10", "18446744073709551615"}, "thrice-lockstep: PLANT: too large: 18446744073709551615 ("},
       {{image, "10", "5", "extra"}, "thrice-lockstep: too many arguments ("},
       {{"missing.elf"}, "thrice-lockstep: missing.elf: cannot open: No such file or directory\n"},
+      {{"--trace"}, "thrice-lockstep: unknown option: --trace ("},
+      {{image, "10", "-q"}, "thrice-lockstep: unknown option: -q ("},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {example()};
@@ -71,6 +73,16 @@ TEST(LockstepExample, BadArgumentsExitTwoWithOneLine) {
     EXPECT_EQ(run.err.substr(0, c.message.size()), c.message) << test::describe(argv, run);
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(LockstepExample, HelpPrintsUsageAndExitsZero) {
+  for (const char* flag : {"--help", "-h"}) {
+    const std::vector<std::string> argv = {example(), flag};
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
+    EXPECT_EQ(run.out.substr(0, 46), "usage: thrice-lockstep [IMAGE [STEPS [PLANT]]]");
+    EXPECT_EQ(run.err, "");
   }
 }
 

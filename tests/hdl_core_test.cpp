@@ -51,7 +51,9 @@ std::string hex8(std::uint32_t value) {
 
 std::string where(const Event& e) {
   if (e.kind == Event::Kind::Exception) {
-    return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " exception " + std::string(exc_name(e.exc));
+    // Every victim this test meets was fetched.
+    return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " exception " + std::string(exc_name(e.exc)) +
+           " at insn " + hex8(e.word) + " (" + disassemble(e.word, e.pc).text() + ")";
   }
   return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " insn " + hex8(e.word) + " (" +
          disassemble(e.word, e.pc).text() + ")";
@@ -75,8 +77,9 @@ TEST_F(HdlCore, DemoImageLockStepsAndItsCaptureVerifies) {
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     const test::ProcessResult run = test::run_process(argv);
     ASSERT_TRUE(run.exited(0)) << test::describe(argv, run);
-    EXPECT_NE(run.out.find("2000 lines, "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("no difference"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("2000 lines, "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no difference"), std::string::npos) << run.err;
 
     const std::vector<std::string> verify = {test::tool_path(), "verify", capture.string(), "--format", "raw"};
     const test::ProcessResult checked = test::run_process(verify);
@@ -265,7 +268,7 @@ TEST_F(HdlCore, EveryIntegerInstructionAndExceptionMatchesTheBoard) {
   const std::vector<std::string> argv = {sim, image.string(), "1"};
   const test::ProcessResult run = test::run_process(argv);
   EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
-  EXPECT_NE(run.out.find("1 lines, "), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("1 lines, "), std::string::npos) << run.err;
 }
 
 bool conditional_branch(Op op) {
@@ -325,7 +328,8 @@ TEST_F(HdlCore, EachPlantedFaultIsNamedAtItsFirstRetirement) {
          // retires the delay slot.
          for (std::size_t i = 0; i + 2 < ev.size(); ++i) {
            if (conditional_branch(ev[i].op) && ev[i + 2].pc != ev[i].pc + 8) {
-             return where(ev[i + 1]) + ": pc: expected " + hex8(ev[i + 1].pc) + ", found " + hex8(ev[i + 2].pc);
+             return where(ev[i + 1]) + ": pc: expected " + hex8(ev[i + 1].pc) + ", found " + hex8(ev[i + 2].pc) +
+                    " (a missing retirement: the record is count " + std::to_string(ev[i + 2].count) + "'s)";
            }
          }
          return std::nullopt;
@@ -416,6 +420,94 @@ TEST_F(HdlCore, BadArgumentsAreRefused) {
     EXPECT_TRUE(run.exited(2)) << test::describe(argv, run);
     EXPECT_EQ(run.err.substr(0, c.message.size()), c.message) << test::describe(argv, run);
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  }
+}
+
+// The program's own interface: help, the stream on stdout for a pipe into
+// `thrice verify`, and a difference reported by the kit alone.
+TEST_F(HdlCore, HelpStdoutStreamAndTheKitsReport) {
+  const std::string sim = core_sim();
+  if (sim.empty()) return;
+  {
+    const std::vector<std::string> argv = {sim, "--help"};
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
+    EXPECT_EQ(run.out.substr(0, 29), "usage: thrice-core-sim IMAGE ");
+    EXPECT_NE(run.out.find("link-off-by-four"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  {
+    // `--message -` is stdout, and only the stream goes there.
+    const fs::path dash = fs::current_path() / "-";
+    const bool had_dash = fs::exists(dash);
+    const std::vector<std::string> argv = {sim, test::image_path(), "3", "--message", "-"};
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
+    const char nul = '\0';
+    EXPECT_EQ(run.out, std::string("Mult by 3\r\n") + nul + "0000000003" + nul + ": " + nul + "three" + nul + "\r\n" +
+                           "0000000009" + nul + ": " + nul + "nine" + nul + "\r\n");
+    EXPECT_EQ(run.err, "3 lines, " + run.err.substr(9, run.err.find(" events") - 9) +
+                           " events lock-stepped, no difference\n");
+    if (!had_dash) {
+      EXPECT_FALSE(fs::exists(dash));
+    }
+  }
+  {
+    const std::string command = "'" + sim + "' '" + test::image_path() + "' 200 --message /dev/stdout | '" +
+                                test::tool_path() + "' verify - --format raw";
+    const std::vector<std::string> argv = {"/bin/sh", "-c", command};
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
+    EXPECT_NE(run.out.find("200 lines match"), std::string::npos) << run.out;
+  }
+  {
+    // The kit's report, first and alone: no simulator assertion lines.
+    const std::vector<std::string> argv = {sim, test::image_path(), "100", "--fault", "link-off-by-four"};
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(1)) << test::describe(argv, run);
+    EXPECT_EQ(run.err.substr(0, 46), "thrice-core-sim: count 27 pc 00000030 insn 0c0");
+    EXPECT_EQ(run.err.find("%Error"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("$stop"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\n  last 8 matching events:\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\n  ra: model 00000038, core 00000034\n"), std::string::npos) << run.err;
+  }
+}
+
+// Faults planted in the testbench's bus rather than the core: the port
+// byte twice, or a cycle late, is named at the store that made it.
+TEST_F(HdlCore, BusFaultsAreNamedAtTheStore) {
+  const std::string sim = core_sim();
+  if (sim.empty()) return;
+  const std::vector<Event> events = board_run(load_image_file(test::image_path()), MachineConfig{}, 1000);
+  const Event* store = nullptr;
+  for (const Event& e : events) {
+    if (e.stored && e.store_address == 0xFF0) {
+      store = &e;
+      break;
+    }
+  }
+  ASSERT_NE(store, nullptr);
+  char byte[3];
+  std::snprintf(byte, sizeof byte, "%02x", store->store_value);
+  // The example testbench clocks the kit once a cycle from the first retirement.
+  const std::string cycle = std::to_string(store->count);
+  const std::string next_cycle = std::to_string(store->count + 1);
+  const std::string at = "thrice-core-sim: " + where(*store) + ": bus: message port (00000ff0) byte " + byte;
+  struct Case {
+    const char* fault;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"port-byte-twice", at + " written twice\n"},
+      {"port-byte-late",
+       at + " came late: stored at count " + cycle + " in cycle " + cycle + ", on the bus in cycle " + next_cycle + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const std::vector<std::string> argv = {sim, test::image_path(), "100", "--fault", c.fault};
+    const test::ProcessResult run = test::run_process(argv);
+    EXPECT_TRUE(run.exited(1)) << test::describe(argv, run);
+    EXPECT_EQ(run.err.substr(0, c.report.size()), c.report) << test::describe(argv, run);
   }
 }
 

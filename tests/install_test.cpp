@@ -1,6 +1,9 @@
-// The installed kit: `cmake --install` into a fresh prefix, then a project
-// outside the tree configured and built against it (find_package for C++,
-// pkg-config for C) and run on the installed demo image.
+// The installed kit: the README's install recipe (examples/cosim/install.sh)
+// into a fresh prefix, then projects outside the tree configured and built
+// against it (find_package for C++ and for a C-only project, pkg-config for
+// C) and run on the installed demo image, and the README's Verilator
+// command (examples/cosim/verilate.sh) building the wiring testbench around
+// the installed example core.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,16 +37,45 @@ class Install : public ::testing::Test {
     if (out != nullptr) *out = result;
   }
 
+  // The README's recipe, as written, with this build tree and a fresh
+  // prefix.
+  void install(const fs::path& prefix) {
+    run({"/bin/sh", "-c",
+         "cd '" + test::source_dir() + "' && PREFIX='" + prefix.string() + "' BUILD='" THRICE_BUILD_DIR
+         "' examples/cosim/install.sh >/dev/null"});
+  }
+
+  std::vector<std::string> configure(const std::string& project, const fs::path& build, const fs::path& prefix) {
+    std::vector<std::string> argv = {THRICE_CMAKE,
+                                     "-S",
+                                     test::source_dir() + "/tests/install/" + project,
+                                     "-B",
+                                     build.string(),
+                                     "-G",
+                                     "Ninja",
+                                     "-DCMAKE_MAKE_PROGRAM=" THRICE_MAKE_PROGRAM,
+                                     "-DCMAKE_PREFIX_PATH=" + prefix.string()};
+    const std::string sanitize = THRICE_SANITIZE_FLAGS;
+    if (!sanitize.empty()) {
+      // The installed libraries are instrumented; so must the program be.
+      argv.push_back("-DCMAKE_C_FLAGS=" + sanitize);
+      argv.push_back("-DCMAKE_CXX_FLAGS=" + sanitize);
+    }
+    return argv;
+  }
+
   fs::path root_;
 };
 
 TEST_F(Install, OutsideProjectBuildsAndRunsAgainstTheInstalledTree) {
   const fs::path prefix = root_ / "prefix";
   const fs::path build = root_ / "outside-build";
-  ASSERT_NO_FATAL_FAILURE(run({THRICE_CMAKE, "--install", THRICE_BUILD_DIR, "--prefix", prefix.string()}));
+  ASSERT_NO_FATAL_FAILURE(install(prefix));
 
   for (const char* file : {"bin/thrice", "share/thrice/thrice.elf", "share/thrice/hdl/thrice_cosim_pkg.sv",
-                           "share/thrice/hdl/example/core/mips1_core.sv",
+                           "share/thrice/hdl/example/core/mips1_core.sv", "lib/libthrice_cosim.a",
+                           "lib/libthrice_cosim_shared.so", "lib/libthrice_cosim_shared.so.2",
+                           "share/thrice/examples/cosim/wiring_tb.sv", "share/thrice/examples/cosim/verilate.sh",
                            "include/thrice/cosim.h", "include/thrice/machine.h", "include/thrice/loader.h",
                            "lib/cmake/thrice/thriceConfig.cmake", "lib/pkgconfig/thrice.pc"}) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
@@ -56,22 +88,8 @@ TEST_F(Install, OutsideProjectBuildsAndRunsAgainstTheInstalledTree) {
   EXPECT_TRUE(fs::exists(prefix / "share/thrice/tests/src/common.inc"));
   EXPECT_TRUE(fs::exists(prefix / "share/thrice/tests/src/image.ld"));
 
-  std::vector<std::string> configure = {THRICE_CMAKE,
-                                         "-S",
-                                         test::source_dir() + "/tests/install/outside",
-                                         "-B",
-                                         build.string(),
-                                         "-G",
-                                         "Ninja",
-                                         "-DCMAKE_MAKE_PROGRAM=" THRICE_MAKE_PROGRAM,
-                                         "-DCMAKE_CXX_COMPILER=" THRICE_CXX_COMPILER,
-                                         "-DCMAKE_PREFIX_PATH=" + prefix.string()};
-  const std::string sanitize = THRICE_SANITIZE_FLAGS;
-  if (!sanitize.empty()) {
-    // The installed libraries are instrumented; so must the program be.
-    configure.push_back("-DCMAKE_C_FLAGS=" + sanitize);
-    configure.push_back("-DCMAKE_CXX_FLAGS=" + sanitize);
-  }
+  std::vector<std::string> configure = this->configure("outside", build, prefix);
+  configure.push_back("-DCMAKE_CXX_COMPILER=" THRICE_CXX_COMPILER);
   ASSERT_NO_FATAL_FAILURE(run(configure));
   ASSERT_NO_FATAL_FAILURE(run({THRICE_CMAKE, "--build", build.string(), "-j", "4"}));
 
@@ -84,12 +102,55 @@ TEST_F(Install, OutsideProjectBuildsAndRunsAgainstTheInstalledTree) {
 
   test::ProcessResult c;
   ASSERT_NO_FATAL_FAILURE(run({(build / "outside_c").string(), (prefix / "share/thrice/thrice.elf").string()}, &c));
-  EXPECT_EQ(c.out, "Mult by 3\r\n0000000003: three\r\ninterface version 1\n");
+  EXPECT_EQ(c.out, "Mult by 3\r\n0000000003: three\r\ninterface version 2\n");
 
   // The installed tool finds the installed image by itself.
   test::ProcessResult tool;
   ASSERT_NO_FATAL_FAILURE(run({(prefix / "bin/thrice").string(), "run", "--lines", "2", "-q"}, &tool));
   EXPECT_EQ(tool.out, "Mult by 3\r\n0000000003: three\r\n");
+}
+
+// project(x C): the static libraries link with the C driver, and the shared
+// library needs nothing more; both lock-step 500 events.
+TEST_F(Install, COnlyProjectLinksTheStaticAndTheSharedKit) {
+  const fs::path prefix = root_ / "prefix";
+  const fs::path build = root_ / "c-only-build";
+  ASSERT_NO_FATAL_FAILURE(install(prefix));
+  ASSERT_NO_FATAL_FAILURE(run(configure("c_only", build, prefix)));
+  ASSERT_NO_FATAL_FAILURE(run({THRICE_CMAKE, "--build", build.string(), "-j", "2"}));
+  for (const char* program : {"c_static", "c_shared"}) {
+    SCOPED_TRACE(program);
+    test::ProcessResult out;
+    ASSERT_NO_FATAL_FAILURE(run({(build / program).string()}, &out));
+    EXPECT_EQ(out.out, "interface version 2, 500 events match\n");
+  }
+}
+
+// The README's Verilator command, run as written against the prefix, builds
+// the wiring testbench around the installed example core, and it
+// lock-steps the installed demo image with the kit's checks.
+TEST_F(Install, VerilatorCommandBuildsTheWiringTestbench) {
+  const fs::path prefix = root_ / "prefix";
+  const fs::path work = root_ / "verilate";
+  ASSERT_NO_FATAL_FAILURE(install(prefix));
+  fs::create_directories(work);
+  std::string command = "cd '" + work.string() + "' && PREFIX='" + prefix.string() + "' '" +
+                        (prefix / "share/thrice/examples/cosim/verilate.sh").string() + "'";
+  const std::string sanitize = THRICE_SANITIZE_FLAGS;
+  if (!sanitize.empty()) command += " -LDFLAGS '-fsanitize=address,undefined'";
+  ASSERT_NO_FATAL_FAILURE(run({"/bin/sh", "-c", command + " >/dev/null"}));
+
+  const std::string sim = (work / "obj_dir/Vwiring_tb").string();
+  const std::string image = "+image=" + (prefix / "share/thrice/thrice.elf").string();
+  test::ProcessResult out;
+  ASSERT_NO_FATAL_FAILURE(run({sim, image, "+lines=300"}, &out));
+  EXPECT_NE(out.err.find(" events checked\n"), std::string::npos) << out.err;
+
+  // An image the kit cannot open stops the testbench at once, with the
+  // kit's message.
+  const test::ProcessResult wrong = test::run_process({sim, "+image=" + test::image_path() + ".missing", "+lines=3"});
+  EXPECT_FALSE(wrong.exited(0)) << wrong.err;
+  EXPECT_NE((wrong.out + wrong.err).find(".missing: cannot open"), std::string::npos) << wrong.out << wrong.err;
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 // C++ code below throws and turns it into a status and a message.
 #include "thrice/cosim.h"
 
+#include <array>
 #include <cinttypes>
 #include <cstdio>
+#include <deque>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -18,6 +21,7 @@
 #include "thrice/instruction.h"
 #include "thrice/loader.h"
 #include "thrice/machine.h"
+#include "thrice/trace.h"
 
 namespace {
 
@@ -25,22 +29,45 @@ using thrice::Event;
 
 // The port streams, kept whole for thrice_cosim_read_port and passed on to
 // the caller's callback.
+// A port byte the model stored that the core's bus has yet to deliver, with
+// the store that made it and the cycle in which it retired.
+struct PortByte {
+  std::uint32_t port = 0;
+  std::uint8_t byte = 0;
+  std::uint64_t count = 0;
+  std::uint32_t pc = 0;
+  std::uint32_t word = 0;
+  std::uint64_t cycle = 0;
+};
+
+// The port streams, kept whole for thrice_cosim_read_port and passed on to
+// the caller's callback; with bus checks, each byte also waits in `pending`
+// until the core's bus delivers it.
 class Streams : public thrice::PortSink {
  public:
   bool port_byte(thrice::Port port, std::uint8_t byte) override {
     const auto which = port == thrice::Port::Message ? THRICE_COSIM_PORT_MESSAGE : THRICE_COSIM_PORT_CONSOLE;
     bytes[which].push_back(byte);
+    if (track) pending.push_back(PortByte{which, byte});
     if (callback != nullptr) callback(user, which, byte);
     return true;
   }
   std::vector<std::uint8_t> bytes[2];
   thrice_cosim_port_callback callback = nullptr;
   void* user = nullptr;
+  bool track = false;
+  std::deque<PortByte> pending;
 };
 
 constexpr std::uint32_t kPorts = 2;
 constexpr std::uint32_t kGprs = 32;
 constexpr std::uint32_t kCop0Registers = 32;
+constexpr std::uint32_t kMsgPort = 0x0FF0;
+constexpr std::uint32_t kConsolePort = 0xFFFF;
+constexpr std::size_t kHistory = 8;
+// Retirements after its store by which a port byte must have reached the
+// bus, for a testbench that does not pass its clock.
+constexpr std::uint64_t kBusGrace = 64;
 
 std::string hex8(std::uint32_t value) {
   char text[9];
@@ -54,17 +81,45 @@ struct Failure {
   std::string message;
 };
 
-thrice::MachineConfig machine_config(const thrice_cosim_config* config, size_t config_size) {
-  thrice::MachineConfig result;
+// The config as this library reads it: a version 1 struct is the first
+// fields of a version 2 one, and leaves the rest zero.
+thrice_cosim_config read_config(const thrice_cosim_config* config, size_t config_size) {
+  thrice_cosim_config result{};
   if (config == nullptr) return result;
-  if (config_size != sizeof(thrice_cosim_config)) {
+  if (config_size != sizeof(thrice_cosim_config) && config_size != THRICE_COSIM_CONFIG_V1_SIZE) {
     throw Failure{THRICE_COSIM_E_STRUCT_SIZE, "config struct is " + std::to_string(config_size) +
                                                   " bytes, this library's is " +
-                                                  std::to_string(sizeof(thrice_cosim_config))};
+                                                  std::to_string(sizeof(thrice_cosim_config)) + " (version 1's " +
+                                                  std::to_string(THRICE_COSIM_CONFIG_V1_SIZE) + ")"};
   }
-  result.reset_status = config->reset_status;
-  result.tick = config->tick;
+  std::memcpy(&result, config, config_size);
+  if (result.reserved != 0) throw Failure{THRICE_COSIM_E_ARGUMENT, "config reserved field is not 0"};
+  if ((result.drives & ~THRICE_COSIM_DRIVES_ALL) != 0) {
+    throw Failure{THRICE_COSIM_E_ARGUMENT, "config drives has unknown bits " + hex8(result.drives & ~THRICE_COSIM_DRIVES_ALL)};
+  }
+  if ((result.options & ~THRICE_COSIM_HOLD_ON_MISMATCH) != 0) {
+    throw Failure{THRICE_COSIM_E_ARGUMENT,
+                  "config options has unknown bits " + hex8(result.options & ~THRICE_COSIM_HOLD_ON_MISMATCH)};
+  }
   return result;
+}
+
+thrice::MachineConfig machine_config(const thrice_cosim_config& config) {
+  thrice::MachineConfig result;
+  result.reset_status = config.reset_status;
+  result.tick = config.tick;
+  return result;
+}
+
+// "Status, coprocessor 0 writes": what a core that drives `drives` leaves
+// uncompared; "" when nothing.
+std::string not_compared(std::uint32_t drives) {
+  std::string text;
+  auto add = [&](const char* what) { text += (text.empty() ? "" : ", ") + std::string(what); };
+  if ((drives & THRICE_COSIM_DRIVES_COP0) == 0) add("Status and coprocessor 0 writes");
+  if ((drives & THRICE_COSIM_DRIVES_GPR_WRITE) == 0) add("writes to $0");
+  if ((drives & THRICE_COSIM_DRIVES_BUS) == 0) add("port stores on the bus");
+  return text;
 }
 
 void check_size(const char* what, size_t given, size_t expected) {
@@ -89,8 +144,9 @@ void copy_message(const std::string& text, char* message, size_t message_size) {
 }  // namespace
 
 struct thrice_cosim {
-  thrice_cosim(thrice::LoadedImage loaded, thrice::MachineConfig machine_config)
-      : image(std::move(loaded)), config(std::move(machine_config)), machine(config) {
+  thrice_cosim(thrice::LoadedImage loaded, const thrice_cosim_config& settings)
+      : image(std::move(loaded)), options(settings), config(machine_config(settings)), machine(config) {
+    streams.track = (options.drives & THRICE_COSIM_DRIVES_BUS) != 0;
     restart();
   }
 
@@ -102,13 +158,35 @@ struct thrice_cosim {
     thrice::load_into(machine, image);
     streams.bytes[0].clear();
     streams.bytes[1].clear();
+    streams.pending.clear();
+    for (std::uint32_t i = 0; i < kGprs; ++i) core_gpr[i] = machine.reg(i);
+    core_hi = machine.hi();
+    core_lo = machine.lo();
+    core_status = machine.cop0(thrice::cop0::kStatus);
+    history_size = 0;
+    history_next = 0;
+    last_bus = std::nullopt;
+    since_retirement = 0;
+    report.clear();
     ++generation;
   }
 
-  // The board's next event, with HI and LO as it leaves them.
+  // The board's next event, with HI and LO as it leaves them. With bus
+  // checks, the port bytes it stores learn their store and cycle.
   thrice_cosim_event step() {
-    const Event e = machine.step();
+    const std::size_t pending_before = streams.track ? streams.pending.size() : 0;
+    last_event = machine.step();
+    const Event& e = last_event;
+    if (streams.track) {
+      for (std::size_t i = pending_before; i < streams.pending.size(); ++i) {
+        streams.pending[i].count = e.count;
+        streams.pending[i].pc = e.pc;
+        streams.pending[i].word = e.word;
+        streams.pending[i].cycle = cycle;
+      }
+    }
     thrice_cosim_event out{};
+    out.status = machine.cop0(thrice::cop0::kStatus);
     out.kind = e.kind == Event::Kind::Retired ? THRICE_COSIM_RETIRED : THRICE_COSIM_EXCEPTION;
     out.pc = e.pc;
     out.count = e.count;
@@ -140,14 +218,38 @@ struct thrice_cosim {
     return out;
   }
 
+  // A matching event, kept for the report.
+  void remember(const Event& e) {
+    history[history_next] = e;
+    history_next = (history_next + 1) % kHistory;
+    if (history_size < kHistory) ++history_size;
+  }
+  bool drives(std::uint32_t what) const { return (options.drives & what) != 0; }
+
   thrice::LoadedImage image;
+  thrice_cosim_config options;
   thrice::MachineConfig config;
   thrice::Machine machine;
   Streams streams;
   std::string error;
+  std::string report;
   // Counts resets: a snapshot from before the last one cannot give back the
   // port bytes the reset dropped.
   std::uint64_t generation = 0;
+
+  // The core's registers as its records have set them, to list the ones
+  // that differ from the model's in a report.
+  std::uint32_t core_gpr[kGprs] = {};
+  std::uint32_t core_hi = 0, core_lo = 0, core_status = 0;
+  // The last matching events, oldest first from history_next.
+  std::array<Event, kHistory> history{};
+  std::size_t history_size = 0, history_next = 0;
+  Event last_event{};
+  // The cycles and simulation time that thrice_cosim_clock() passes.
+  std::uint64_t cycle = 0, time = 0, since_retirement = 0;
+  bool clocked = false;
+  // The last port byte the bus delivered that matched.
+  std::optional<PortByte> last_bus;
 };
 
 struct thrice_cosim_snapshot {
@@ -187,20 +289,93 @@ thrice_cosim_status guarded(thrice_cosim* cosim, Body&& body) {
   return status;
 }
 
-thrice_cosim_status mismatch(thrice_cosim* cosim, std::string text) {
-  cosim->error = std::move(text);
-  return THRICE_COSIM_MISMATCH;
+// The fields of Status and Cause that a report names, lowest bit first.
+struct BitField {
+  const char* name;
+  unsigned shift;
+  unsigned width;
+};
+constexpr BitField kStatusFields[] = {
+    {"IEc", 0, 1}, {"KUc", 1, 1}, {"IEp", 2, 1}, {"KUp", 3, 1}, {"IEo", 4, 1}, {"KUo", 5, 1},
+    {"IM", 8, 8},  {"IsC", 16, 1}, {"SwC", 17, 1}, {"PZ", 18, 1}, {"CM", 19, 1}, {"PE", 20, 1},
+    {"TS", 21, 1}, {"BEV", 22, 1}, {"RE", 25, 1},  {"CU0", 28, 1}, {"CU1", 29, 1}, {"CU2", 30, 1},
+    {"CU3", 31, 1},
+};
+constexpr BitField kCauseFields[] = {
+    {"ExcCode", 2, 5}, {"IP", 8, 8}, {"CE", 28, 2}, {"BD", 31, 1},
+};
+
+// "Status.IEp: expected 1, found 0": every field in which two values of a
+// coprocessor 0 register differ, and bits outside the named fields by
+// number.
+template <std::size_t N>
+std::string field_differences(const char* reg, const BitField (&fields)[N], std::uint32_t expected,
+                              std::uint32_t found) {
+  std::string text;
+  std::uint32_t covered = 0;
+  auto add = [&](const std::string& name, std::uint32_t want, std::uint32_t got, unsigned width) {
+    if (!text.empty()) text += "; ";
+    auto value = [&](std::uint32_t v) {
+      if (width == 1) return std::to_string(v);
+      char buffer[16];
+      std::snprintf(buffer, sizeof buffer, "%02" PRIx32, v);
+      return std::string(buffer);
+    };
+    text += std::string(reg) + "." + name + ": expected " + value(want) + ", found " + value(got);
+  };
+  for (const BitField& f : fields) {
+    const std::uint32_t mask = (f.width == 32 ? ~0u : ((1u << f.width) - 1)) << f.shift;
+    covered |= mask;
+    if (((expected ^ found) & mask) != 0) add(f.name, (expected & mask) >> f.shift, (found & mask) >> f.shift, f.width);
+  }
+  for (unsigned bit = 0; bit < 32; ++bit) {
+    const std::uint32_t mask = 1u << bit;
+    if ((covered & mask) == 0 && ((expected ^ found) & mask) != 0) {
+      add("bit" + std::to_string(bit), (expected >> bit) & 1, (found >> bit) & 1, 1);
+    }
+  }
+  return text;
+}
+
+std::string cop0_name(std::uint32_t index) {
+  switch (index) {
+    case thrice::cop0::kBadVAddr: return "BadVAddr";
+    case thrice::cop0::kStatus: return "Status";
+    case thrice::cop0::kCause: return "Cause";
+    case thrice::cop0::kEpc: return "EPC";
+    case thrice::cop0::kPrid: return "PRId";
+    default: return "cop0 register " + std::to_string(index);
+  }
+}
+
+// A cop0 register's two values, by field where the register has them.
+std::string cop0_differences(std::uint32_t index, std::uint32_t expected, std::uint32_t found) {
+  if (index == thrice::cop0::kStatus) return field_differences("Status", kStatusFields, expected, found);
+  if (index == thrice::cop0::kCause) return field_differences("Cause", kCauseFields, expected, found);
+  return cop0_name(index) + ": expected " + hex8(expected) + ", found " + hex8(found);
+}
+
+std::string exc_text(std::uint32_t code) {
+  const auto name = thrice::exc_name(static_cast<thrice::ExcCode>(code));
+  return name.empty() || name == "?" ? std::to_string(code) : std::string(name);
+}
+
+// A fetch that failed leaves no instruction word to show.
+bool fetch_failed(const thrice_cosim_event& e) {
+  const auto code = static_cast<thrice::ExcCode>(e.exc_code);
+  return code == thrice::ExcCode::IBE || (code == thrice::ExcCode::AdEL && e.badvaddr == e.pc);
 }
 
 // "count 27 pc 00000030 insn 0c000130 (jal 4c0)": the board's event that a
-// report is about.
+// report is about; an exception names its victim's instruction after the
+// exception.
 std::string where(const thrice_cosim_event& e) {
   std::string text = "count " + std::to_string(e.count) + " pc " + hex8(e.pc);
+  const std::string insn = "insn " + hex8(e.word) + " (" + thrice::disassemble(e.word, e.pc).text() + ")";
   if (e.kind == THRICE_COSIM_EXCEPTION) {
-    const auto name = thrice::exc_name(static_cast<thrice::ExcCode>(e.exc_code));
-    return text + " exception " + std::string(name);
+    return text + " exception " + exc_text(e.exc_code) + (fetch_failed(e) ? " (not fetched)" : " at " + insn);
   }
-  return text + " insn " + hex8(e.word) + " (" + thrice::disassemble(e.word, e.pc).text() + ")";
+  return text + " " + insn;
 }
 
 std::string differs(const thrice_cosim_event& e, const std::string& field, const std::string& expected,
@@ -212,10 +387,51 @@ std::string gpr_text(std::uint32_t index) {
   return index == 0 ? std::string("none") : std::string(thrice::register_name(index));
 }
 
-std::string exc_text(std::uint32_t code) {
-  const auto name = thrice::exc_name(static_cast<thrice::ExcCode>(code));
-  return name.empty() ? std::to_string(code) : std::string(name);
+// The report around a mismatch's one-line message: the time, the registers
+// that differ between the model and the core's records, the fields not
+// compared, the last matching events and what the model does next.
+std::string full_report(const thrice_cosim& c, const std::string& headline, bool held) {
+  std::string text = headline + "\n";
+  if (c.clocked) {
+    text += "  at simulation time " + std::to_string(c.time) + ", cycle " + std::to_string(c.cycle) + "\n";
+  }
+  std::string regs;
+  auto reg = [&](const std::string& name, std::uint32_t model, std::uint32_t core) {
+    if (model != core) regs += "  " + name + ": model " + hex8(model) + ", core " + hex8(core) + "\n";
+  };
+  for (std::uint32_t i = 1; i < kGprs; ++i) reg(std::string(thrice::register_name(i)), c.machine.reg(i), c.core_gpr[i]);
+  reg("hi", c.machine.hi(), c.core_hi);
+  reg("lo", c.machine.lo(), c.core_lo);
+  if (c.drives(THRICE_COSIM_DRIVES_COP0)) reg("Status", c.machine.cop0(thrice::cop0::kStatus), c.core_status);
+  text += regs.empty() ? "  registers: the core's records agree with the model\n"
+                       : "  registers that differ, model and core, after this event:\n" + regs;
+  const std::string skipped = not_compared(c.options.drives);
+  if (!skipped.empty()) text += "  not compared (the core does not drive them): " + skipped + "\n";
+  if (c.history_size == 0) {
+    text += "  no matching event before this one\n";
+  } else {
+    text += "  last " + std::to_string(c.history_size) + " matching events:\n";
+    const std::size_t first = (c.history_next + kHistory - c.history_size) % kHistory;
+    for (std::size_t i = 0; i < c.history_size; ++i) {
+      text += "  " + thrice::format_trace_line(c.history[(first + i) % kHistory]) + "\n";
+    }
+  }
+  text += held ? "  the model waits at this event\n" : "  the model has stepped past this event\n";
+  return text;
 }
+
+thrice_cosim_status mismatch(thrice_cosim* cosim, std::string text, bool held = false) {
+  cosim->report = full_report(*cosim, text, held);
+  cosim->error = std::move(text);
+  return THRICE_COSIM_MISMATCH;
+}
+
+thrice_cosim_status watchdog(thrice_cosim* cosim, std::string text) {
+  cosim->report = full_report(*cosim, text, false);
+  cosim->error = std::move(text);
+  return THRICE_COSIM_WATCHDOG;
+}
+
 
 void copy_event(const thrice_cosim_event& from, thrice_cosim_event* to) {
   if (to != nullptr) *to = from;
@@ -228,18 +444,17 @@ thrice_cosim_status create(const std::function<thrice::LoadedImage()>& load, con
   try {
     if (out == nullptr) throw Failure{THRICE_COSIM_E_ARGUMENT, "out is null"};
     *out = nullptr;
-    thrice::MachineConfig machine = machine_config(config, config_size);
-    if (config != nullptr && config->reserved != 0) {
-      throw Failure{THRICE_COSIM_E_ARGUMENT, "config reserved field is not 0"};
-    }
+    const thrice_cosim_config settings = read_config(config, config_size);
     thrice::LoadedImage image;
     try {
       image = load();
     } catch (const thrice::ImageError& e) {
       throw Failure{THRICE_COSIM_E_IMAGE, e.what()};
     }
-    *out = new thrice_cosim(std::move(image), std::move(machine));
-    copy_message("", message, message_size);
+    *out = new thrice_cosim(std::move(image), settings);
+    const std::string skipped = not_compared(settings.drives);
+    copy_message(skipped.empty() ? "" : "note: the core does not drive " + skipped + "; not compared", message,
+                 message_size);
     return THRICE_COSIM_OK;
   } catch (const Failure& f) {
     status = f.status;
@@ -262,6 +477,97 @@ thrice_cosim_event step_event(thrice_cosim* cosim, thrice_cosim_event* event, si
   const thrice_cosim_event e = cosim->step();
   copy_event(e, event);
   return e;
+}
+
+// A record of this version or of version 1, read into this version's
+// struct with the newer fields zero. True when it has the newer fields.
+template <class Record>
+bool read_record(const char* what, const Record* record, size_t record_size, size_t v1_size, Record& out) {
+  check_not_null(record, "record");
+  if (record_size != sizeof(Record) && record_size != v1_size) {
+    throw Failure{THRICE_COSIM_E_STRUCT_SIZE, std::string(what) + " struct is " + std::to_string(record_size) +
+                                                  " bytes, this library's is " + std::to_string(sizeof(Record)) +
+                                                  " (version 1's " + std::to_string(v1_size) + ")"};
+  }
+  if (record_size == sizeof(Record)) {
+    out = *record;
+    return true;
+  }
+  out = Record{};
+  std::memcpy(&out, record, record_size);
+  return false;
+}
+
+// The model as it was before a check's event, for a model that waits at a
+// mismatch.
+struct Before {
+  thrice::Machine::Snapshot state;
+  size_t lengths[2];
+  std::deque<PortByte> pending;
+  Event last_event;
+};
+
+Before take_before(const thrice_cosim& c) {
+  return Before{c.machine.snapshot(), {c.streams.bytes[0].size(), c.streams.bytes[1].size()}, c.streams.pending,
+                c.last_event};
+}
+
+void put_back(thrice_cosim& c, const Before& before) {
+  c.machine.restore(before.state);
+  for (std::uint32_t port = 0; port < kPorts; ++port) c.streams.bytes[port].resize(before.lengths[port]);
+  c.streams.pending = before.pending;
+  c.last_event = before.last_event;
+}
+
+// The event after the model's current one, without taking it: to tell a
+// record that skips an event from one that is simply wrong.
+Event peek_next(thrice_cosim& c) {
+  const Before before = take_before(c);
+  thrice::PortSink* none = nullptr;
+  c.machine.set_sink(none);
+  const Event next = c.machine.step();
+  put_back(c, before);
+  c.machine.set_sink(&c.streams);
+  return next;
+}
+
+thrice_cosim_event brief(const Event& e) {
+  thrice_cosim_event out{};
+  out.kind = e.kind == Event::Kind::Retired ? THRICE_COSIM_RETIRED : THRICE_COSIM_EXCEPTION;
+  out.count = e.count;
+  out.pc = e.pc;
+  out.word = e.word;
+  out.exc_code = static_cast<std::uint32_t>(e.exc);
+  out.badvaddr = e.badvaddr;
+  return out;
+}
+
+std::string port_text(std::uint32_t port) {
+  return port == THRICE_COSIM_PORT_MESSAGE ? "message port (" + hex8(kMsgPort) + ")"
+                                           : "console port (" + hex8(kConsolePort) + ")";
+}
+
+std::string byte_text(std::uint8_t byte) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02x", byte);
+  return text;
+}
+
+// "count 40 pc 00000118 insn a1020000 (sb v0,0(t0))": the store that made a
+// port byte.
+std::string store_where(const PortByte& b) {
+  thrice_cosim_event e{};
+  e.kind = THRICE_COSIM_RETIRED;
+  e.count = b.count;
+  e.pc = b.pc;
+  e.word = b.word;
+  return where(e);
+}
+
+// Whether a port byte's time on the bus is later than the cycle (or, for a
+// testbench that does not pass its clock, the retirement) of its store.
+bool late(const thrice_cosim& c, const PortByte& b) {
+  return c.clocked ? c.cycle > b.cycle : c.machine.counters().instructions > b.count;
 }
 
 }  // namespace
@@ -320,37 +626,100 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
                                                   size_t record_size, thrice_cosim_event* event,
                                                   size_t event_size) {
   return guarded(cosim, [&] {
-    check_not_null(record, "record");
-    check_size("retirement", record_size, sizeof(thrice_cosim_retirement));
+    thrice_cosim_retirement r;
+    const bool v2 = read_record("retirement", record, record_size, THRICE_COSIM_RETIREMENT_V1_SIZE, r);
+    if (r.gpr_index >= kGprs) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, "gpr_index " + std::to_string(r.gpr_index) + " is not a register (0-31)"};
+    }
+    const bool drives_cop0 = v2 && cosim->drives(THRICE_COSIM_DRIVES_COP0);
+    const bool drives_gpr_write = v2 && cosim->drives(THRICE_COSIM_DRIVES_GPR_WRITE);
+    if (drives_cop0 && r.cop0_written != 0 && r.cop0_index >= kCop0Registers) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT,
+                    "cop0_index " + std::to_string(r.cop0_index) + " is not a coprocessor 0 register (0-31)"};
+    }
+    if (event != nullptr) check_size("event", event_size, sizeof(thrice_cosim_event));
+    const bool hold = (cosim->options.options & THRICE_COSIM_HOLD_ON_MISMATCH) != 0;
+    std::unique_ptr<Before> before;
+    if (hold) before = std::make_unique<Before>(take_before(*cosim));
     const thrice_cosim_event e = step_event(cosim, event, event_size);
-    const thrice_cosim_retirement& r = *record;
+
+    // What the core says it wrote: the register written (with gpr_written, a
+    // write to $0 counts), HI, LO and Status.
+    const bool core_writes = drives_gpr_write ? r.gpr_written != 0 : r.gpr_index != 0;
+    if (core_writes && r.gpr_index != 0) cosim->core_gpr[r.gpr_index] = r.gpr_value;
+    cosim->core_hi = r.hi;
+    cosim->core_lo = r.lo;
+    if (drives_cop0) cosim->core_status = r.status;
+
+    auto fail = [&](std::string text) {
+      const thrice_cosim_status status = mismatch(cosim, std::move(text), hold);
+      if (before) put_back(*cosim, *before);
+      return status;
+    };
     if (e.kind == THRICE_COSIM_EXCEPTION) {
-      return mismatch(cosim, differs(e, "event", "exception " + exc_text(e.exc_code) + " epc=" + hex8(e.epc) +
-                                                     " cause=" + hex8(e.cause),
-                                     "retirement of " + hex8(r.word) + " at " + hex8(r.pc)));
+      return fail(differs(e, "event", "exception " + exc_text(e.exc_code) + " epc=" + hex8(e.epc) +
+                                          " cause=" + hex8(e.cause),
+                          "retirement of " + hex8(r.word) + " at " + hex8(r.pc)));
     }
-    if (r.pc != e.pc) return mismatch(cosim, differs(e, "pc", hex8(e.pc), hex8(r.pc)));
-    if (r.word != e.word) return mismatch(cosim, differs(e, "insn", hex8(e.word), hex8(r.word)));
+    if (r.pc != e.pc) {
+      std::string text = differs(e, "pc", hex8(e.pc), hex8(r.pc));
+      const Event* last =
+          cosim->history_size == 0 ? nullptr : &cosim->history[(cosim->history_next + kHistory - 1) % kHistory];
+      const Event next = peek_next(*cosim);
+      if (last != nullptr && last->kind == Event::Kind::Retired && last->pc == r.pc && last->word == r.word) {
+        text += " (a duplicate retirement: the record repeats count " + std::to_string(last->count) + ")";
+      } else if (next.kind == Event::Kind::Retired && next.pc == r.pc && next.word == r.word) {
+        text += " (a missing retirement: the record is count " + std::to_string(next.count) + "'s)";
+      }
+      return fail(std::move(text));
+    }
+    if (r.word != e.word) return fail(differs(e, "insn", hex8(e.word), hex8(r.word)));
     const std::uint32_t gpr = e.dest == THRICE_COSIM_DEST_GPR ? e.dest_index : 0;
-    const std::uint32_t found_gpr = r.gpr_index % kGprs;
-    if (found_gpr != gpr) {
-      return mismatch(cosim, differs(e, "register written", gpr_text(gpr), gpr_text(found_gpr)));
+    if (drives_gpr_write && r.gpr_written != 0 && r.gpr_index == 0) {
+      return fail(differs(e, "register written", gpr_text(gpr), "zero"));
     }
+    const std::uint32_t found_gpr = core_writes ? r.gpr_index : 0;
+    if (found_gpr != gpr) return fail(differs(e, "register written", gpr_text(gpr), gpr_text(found_gpr)));
     if (gpr != 0 && r.gpr_value != e.dest_value) {
-      return mismatch(cosim, differs(e, gpr_text(gpr), hex8(e.dest_value), hex8(r.gpr_value)));
+      return fail(differs(e, gpr_text(gpr), hex8(e.dest_value), hex8(r.gpr_value)));
     }
-    if (r.hi != e.hi) return mismatch(cosim, differs(e, "hi", hex8(e.hi), hex8(r.hi)));
-    if (r.lo != e.lo) return mismatch(cosim, differs(e, "lo", hex8(e.lo), hex8(r.lo)));
+    if (r.hi != e.hi) return fail(differs(e, "hi", hex8(e.hi), hex8(r.hi)));
+    if (r.lo != e.lo) return fail(differs(e, "lo", hex8(e.lo), hex8(r.lo)));
     if (r.store_size != e.store_size) {
-      return mismatch(cosim, differs(e, "store size", std::to_string(e.store_size), std::to_string(r.store_size)));
+      return fail(differs(e, "store size", std::to_string(e.store_size), std::to_string(r.store_size)));
     }
     if (e.store_size != 0) {
       if (r.store_address != e.store_address) {
-        return mismatch(cosim, differs(e, "store address", hex8(e.store_address), hex8(r.store_address)));
+        return fail(differs(e, "store address", hex8(e.store_address), hex8(r.store_address)));
       }
       if (r.store_value != e.store_value) {
-        return mismatch(cosim, differs(e, "store value", hex8(e.store_value), hex8(r.store_value)));
+        return fail(differs(e, "store value", hex8(e.store_value), hex8(r.store_value)));
       }
+    }
+    if (drives_cop0) {
+      const bool cop0 = e.dest == THRICE_COSIM_DEST_COP0;
+      auto written = [](bool any, std::uint32_t index) { return any ? cop0_name(index) : std::string("none"); };
+      if (cop0 != (r.cop0_written != 0) || (cop0 && r.cop0_index != e.dest_index)) {
+        return fail(differs(e, "cop0 written", written(cop0, e.dest_index), written(r.cop0_written != 0, r.cop0_index)));
+      }
+      if (cop0 && r.cop0_value != e.dest_value) {
+        return fail(where(e) + ": " + cop0_differences(e.dest_index, e.dest_value, r.cop0_value));
+      }
+      if (r.status != e.status) return fail(where(e) + ": " + cop0_differences(thrice::cop0::kStatus, e.status, r.status));
+    }
+    // A testbench that does not pass its clock learns of a lost port byte
+    // here, a while after its store.
+    if (!cosim->clocked && !cosim->streams.pending.empty() &&
+        cosim->streams.pending.front().count + kBusGrace < e.count) {
+      const PortByte& b = cosim->streams.pending.front();
+      return fail(store_where(b) + ": bus: " + port_text(b.port) + " byte " + byte_text(b.byte) +
+                  " never reached the bus: not there " + std::to_string(kBusGrace) + " retirements later");
+    }
+    cosim->remember(cosim->last_event);
+    cosim->since_retirement = 0;
+    if (cosim->options.retire_budget != 0 && e.count >= cosim->options.retire_budget) {
+      return watchdog(cosim, "watchdog: the retirement budget of " + std::to_string(cosim->options.retire_budget) +
+                                 " is spent, at " + where(e));
     }
     return THRICE_COSIM_OK;
   });
@@ -360,20 +729,137 @@ thrice_cosim_status thrice_cosim_check_exception(thrice_cosim* cosim, const thri
                                                  size_t record_size, thrice_cosim_event* event,
                                                  size_t event_size) {
   return guarded(cosim, [&] {
-    check_not_null(record, "record");
-    check_size("exception", record_size, sizeof(thrice_cosim_exception));
+    thrice_cosim_exception r;
+    const bool v2 = read_record("exception", record, record_size, THRICE_COSIM_EXCEPTION_V1_SIZE, r);
+    const bool drives_cop0 = v2 && cosim->drives(THRICE_COSIM_DRIVES_COP0);
+    if (event != nullptr) check_size("event", event_size, sizeof(thrice_cosim_event));
+    const bool hold = (cosim->options.options & THRICE_COSIM_HOLD_ON_MISMATCH) != 0;
+    std::unique_ptr<Before> before;
+    if (hold) before = std::make_unique<Before>(take_before(*cosim));
     const thrice_cosim_event e = step_event(cosim, event, event_size);
-    const thrice_cosim_exception& r = *record;
+    if (drives_cop0) cosim->core_status = r.status;
+    auto fail = [&](std::string text) {
+      const thrice_cosim_status status = mismatch(cosim, std::move(text), hold);
+      if (before) put_back(*cosim, *before);
+      return status;
+    };
     if (e.kind == THRICE_COSIM_RETIRED) {
-      return mismatch(cosim, differs(e, "event", "retirement", "exception " + exc_text(r.exc_code) + " at " + hex8(r.pc)));
+      return fail(differs(e, "event", "retirement", "exception " + exc_text(r.exc_code) + " at " + hex8(r.pc)));
     }
-    if (r.pc != e.pc) return mismatch(cosim, differs(e, "victim pc", hex8(e.pc), hex8(r.pc)));
-    if (r.exc_code != e.exc_code) {
-      return mismatch(cosim, differs(e, "exception", exc_text(e.exc_code), exc_text(r.exc_code)));
+    if (r.pc != e.pc) return fail(differs(e, "victim pc", hex8(e.pc), hex8(r.pc)));
+    if (r.exc_code != e.exc_code) return fail(differs(e, "exception", exc_text(e.exc_code), exc_text(r.exc_code)));
+    if (r.epc != e.epc) return fail(differs(e, "epc", hex8(e.epc), hex8(r.epc)));
+    if (r.cause != e.cause) return fail(where(e) + ": " + cop0_differences(thrice::cop0::kCause, e.cause, r.cause));
+    if (r.badvaddr != e.badvaddr) return fail(differs(e, "badvaddr", hex8(e.badvaddr), hex8(r.badvaddr)));
+    if (drives_cop0 && r.status != e.status) {
+      return fail(where(e) + ": " + cop0_differences(thrice::cop0::kStatus, e.status, r.status));
     }
-    if (r.epc != e.epc) return mismatch(cosim, differs(e, "epc", hex8(e.epc), hex8(r.epc)));
-    if (r.cause != e.cause) return mismatch(cosim, differs(e, "cause", hex8(e.cause), hex8(r.cause)));
-    if (r.badvaddr != e.badvaddr) return mismatch(cosim, differs(e, "badvaddr", hex8(e.badvaddr), hex8(r.badvaddr)));
+    cosim->remember(cosim->last_event);
+    return THRICE_COSIM_OK;
+  });
+}
+
+const char* thrice_cosim_report(const thrice_cosim* cosim) {
+  return cosim == nullptr ? "handle is null" : cosim->report.c_str();
+}
+
+thrice_cosim_status thrice_cosim_clock(thrice_cosim* cosim, uint64_t time) {
+  if (cosim == nullptr) return THRICE_COSIM_E_ARGUMENT;
+  // Called every cycle: the common case builds nothing and throws nothing.
+  cosim->clocked = true;
+  cosim->time = time;
+  ++cosim->cycle;
+  ++cosim->since_retirement;
+  const bool overdue = cosim->streams.track && !cosim->streams.pending.empty() &&
+                       cosim->streams.pending.front().cycle + 1 < cosim->cycle;
+  // This cycle may still retire: the limit is passed when a whole
+  // stall_cycles cycles went by with none and another has begun.
+  const bool stalled = cosim->options.stall_cycles != 0 && cosim->since_retirement > cosim->options.stall_cycles;
+  if (!overdue && !stalled) {
+    cosim->error.clear();
+    return THRICE_COSIM_OK;
+  }
+  return guarded(cosim, [&] {
+    if (overdue) {
+      const PortByte& b = cosim->streams.pending.front();
+      return mismatch(cosim, store_where(b) + ": bus: " + port_text(b.port) + " byte " + byte_text(b.byte) +
+                                 " never reached the bus: not there by cycle " + std::to_string(cosim->cycle - 1));
+    }
+    return watchdog(cosim, "watchdog: no retirement in " + std::to_string(cosim->options.stall_cycles) +
+                               " cycles; the last event was " + where(brief(cosim->last_event)));
+  });
+}
+
+thrice_cosim_status thrice_cosim_bus_store(thrice_cosim* cosim, uint32_t address, uint32_t width, uint32_t value) {
+  return guarded(cosim, [&] {
+    if (!cosim->streams.track) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, "bus checks need THRICE_COSIM_DRIVES_BUS in the config"};
+    }
+    if (width < 1 || width > 4) throw Failure{THRICE_COSIM_E_ARGUMENT, "width " + std::to_string(width) + " is not 1 to 4"};
+    if (width < 4 && (value >> (8 * width)) != 0) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, "value " + hex8(value) + " has more than " + std::to_string(width) + " bytes"};
+    }
+    std::deque<PortByte>& pending = cosim->streams.pending;
+    // Only a mismatch builds its text.
+    auto now = [&] { return where(brief(cosim->last_event)); };
+    bool any_port = false;
+    for (std::uint32_t i = 0; i < width; ++i) {
+      const std::uint32_t a = address + i;
+      if (a != kMsgPort && a != kConsolePort) continue;
+      any_port = true;
+      const std::uint32_t port = a == kMsgPort ? THRICE_COSIM_PORT_MESSAGE : THRICE_COSIM_PORT_CONSOLE;
+      const auto byte = static_cast<std::uint8_t>(value >> (8 * (width - 1 - i)));
+      auto what = [&] { return port_text(port) + " byte " + byte_text(byte); };
+      if (width != 1) {
+        return mismatch(cosim, now() + ": bus: a " + std::to_string(width) + "-byte store at " + hex8(address) +
+                                   " reached the " + port_text(port) + "; the board lets only SB write a port");
+      }
+      auto matches = [&](const PortByte& b) { return b.port == port && b.byte == byte; };
+      if (!pending.empty() && matches(pending.front())) {
+        const PortByte b = pending.front();
+        if (late(*cosim, b)) {
+          return mismatch(cosim, store_where(b) + ": bus: " + what() + " came late: stored at count " +
+                                     std::to_string(b.count) + (cosim->clocked ? " in cycle " + std::to_string(b.cycle) : "") +
+                                     ", on the bus " + (cosim->clocked ? "in cycle " + std::to_string(cosim->cycle)
+                                                                       : "after count " +
+                                                                             std::to_string(cosim->machine.counters().instructions)));
+        }
+        pending.pop_front();
+        cosim->last_bus = b;
+        continue;
+      }
+      const std::uint64_t retired = cosim->machine.counters().instructions;
+      if (cosim->last_bus && matches(*cosim->last_bus) && retired - cosim->last_bus->count <= 1) {
+        return mismatch(cosim, store_where(*cosim->last_bus) + ": bus: " + what() + " written twice");
+      }
+      if (pending.empty()) {
+        return mismatch(cosim, now() + ": bus: " + what() + " came early: the board has stored no byte there by count " +
+                                   std::to_string(retired));
+      }
+      const PortByte& b = pending.front();
+      if (b.port != port) {
+        return mismatch(cosim, store_where(b) + ": bus: port of byte " + byte_text(b.byte) + ": expected " +
+                                   port_text(b.port) + ", found " + port_text(port));
+      }
+      if (pending.size() > 1 && matches(pending[1])) {
+        return mismatch(cosim, store_where(b) + ": bus: " + port_text(b.port) + " byte " + byte_text(b.byte) +
+                                   " never reached the bus (the next byte did)");
+      }
+      return mismatch(cosim, store_where(b) + ": bus: " + port_text(b.port) + " byte: expected " + byte_text(b.byte) +
+                                 ", found " + byte_text(byte));
+    }
+    if (!any_port) throw Failure{THRICE_COSIM_E_ARGUMENT, "a store at " + hex8(address) + " does not reach a port"};
+    return THRICE_COSIM_OK;
+  });
+}
+
+thrice_cosim_status thrice_cosim_finish(thrice_cosim* cosim) {
+  return guarded(cosim, [&] {
+    if (cosim->streams.track && !cosim->streams.pending.empty()) {
+      const PortByte& b = cosim->streams.pending.front();
+      return mismatch(cosim, store_where(b) + ": bus: " + port_text(b.port) + " byte " + byte_text(b.byte) +
+                                 " never reached the bus: not there when the run finished");
+    }
     return THRICE_COSIM_OK;
   });
 }
@@ -482,6 +968,9 @@ thrice_cosim_status thrice_cosim_snapshot_restore(thrice_cosim* cosim, const thr
       std::vector<std::uint8_t>& stream = cosim->streams.bytes[port];
       if (stream.size() > snapshot->lengths[port]) stream.resize(snapshot->lengths[port]);
     }
+    const std::uint64_t count = cosim->machine.counters().instructions;
+    std::deque<PortByte>& pending = cosim->streams.pending;
+    while (!pending.empty() && pending.back().count > count) pending.pop_back();
     return THRICE_COSIM_OK;
   });
 }

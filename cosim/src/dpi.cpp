@@ -19,6 +19,7 @@ struct DpiModel {
   std::vector<std::uint8_t> reset_memory;
   unsigned long long checked = 0;
   std::string message;
+  bool failed = false;
 };
 
 DpiModel& model() {
@@ -31,21 +32,23 @@ int no_model() {
   return THRICE_COSIM_E_ARGUMENT;
 }
 
+// A failure's message stays until the next open, so that calls that
+// succeed after it (a testbench may make several in one cycle) do not hide
+// it; the open's note lasts until the first call that succeeds.
 int result(thrice_cosim_status status) {
   DpiModel& m = model();
-  m.message = status == THRICE_COSIM_OK ? "" : thrice_cosim_last_error(m.cosim);
+  if (status != THRICE_COSIM_OK) {
+    m.message = thrice_cosim_last_error(m.cosim);
+    m.failed = true;
+  } else if (!m.failed) {
+    m.message.clear();
+  }
   return status;
 }
 
-}  // namespace
-
-extern "C" {
-
-int thrice_dpi_open(const char* image, unsigned int reset_status) {
+int open_model(const char* image, const thrice_cosim_config& config) {
   DpiModel& m = model();
   thrice_dpi_close();
-  thrice_cosim_config config{};
-  config.reset_status = reset_status;
   char message[512];
   const thrice_cosim_status status =
       thrice_cosim_create_from_file(image, &config, sizeof config, &m.cosim, message, sizeof message);
@@ -60,8 +63,30 @@ int thrice_dpi_open(const char* image, unsigned int reset_status) {
       std::fill_n(&m.reset_memory[a], 4, 0);
     }
   }
-  m.message.clear();
+  // The note of what is not compared, if any.
+  m.message = message;
   return THRICE_COSIM_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+int thrice_dpi_open(const char* image, unsigned int reset_status) {
+  thrice_cosim_config config{};
+  config.reset_status = reset_status;
+  return open_model(image, config);
+}
+
+int thrice_dpi_setup(const char* image, unsigned int reset_status, unsigned int drives, unsigned int options,
+                     unsigned long long retire_budget, unsigned long long stall_cycles) {
+  thrice_cosim_config config{};
+  config.reset_status = reset_status;
+  config.drives = drives;
+  config.options = options;
+  config.retire_budget = retire_budget;
+  config.stall_cycles = stall_cycles;
+  return open_model(image, config);
 }
 
 void thrice_dpi_close(void) {
@@ -71,6 +96,7 @@ void thrice_dpi_close(void) {
   m.reset_memory.clear();
   m.checked = 0;
   m.message.clear();
+  m.failed = false;
 }
 
 int thrice_dpi_retire(unsigned int pc, unsigned int word, unsigned int gpr_index, unsigned int gpr_value,
@@ -78,7 +104,31 @@ int thrice_dpi_retire(unsigned int pc, unsigned int word, unsigned int gpr_index
                       unsigned int store_value) {
   DpiModel& m = model();
   if (m.cosim == nullptr) return no_model();
-  const thrice_cosim_retirement record{pc, word, gpr_index, gpr_value, hi, lo, store_size, store_address, store_value};
+  thrice_cosim_retirement record{};
+  record.pc = pc;
+  record.word = word;
+  record.gpr_index = gpr_index;
+  record.gpr_value = gpr_value;
+  record.hi = hi;
+  record.lo = lo;
+  record.store_size = store_size;
+  record.store_address = store_address;
+  record.store_value = store_value;
+  ++m.checked;
+  return result(thrice_cosim_check_retirement(m.cosim, &record, THRICE_COSIM_RETIREMENT_V1_SIZE, nullptr, 0));
+}
+
+int thrice_dpi_retire_if(unsigned char valid, unsigned int pc, unsigned int word, unsigned char gpr_written,
+                         unsigned int gpr_index, unsigned int gpr_value, unsigned int hi, unsigned int lo,
+                         unsigned int status, unsigned char cop0_written, unsigned int cop0_index,
+                         unsigned int cop0_value, unsigned int store_size, unsigned int store_address,
+                         unsigned int store_value) {
+  if (valid == 0) return THRICE_COSIM_OK;
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  const thrice_cosim_retirement record{pc,          word,          gpr_index,   gpr_value,  hi,
+                                       lo,          store_size,    store_address, store_value, gpr_written,
+                                       status,      cop0_written,  cop0_index,  cop0_value};
   ++m.checked;
   return result(thrice_cosim_check_retirement(m.cosim, &record, sizeof record, nullptr, 0));
 }
@@ -87,15 +137,75 @@ int thrice_dpi_exception(unsigned int pc, unsigned int exc_code, unsigned int ep
                          unsigned int badvaddr) {
   DpiModel& m = model();
   if (m.cosim == nullptr) return no_model();
-  const thrice_cosim_exception record{pc, exc_code, epc, cause, badvaddr};
+  thrice_cosim_exception record{};
+  record.pc = pc;
+  record.exc_code = exc_code;
+  record.epc = epc;
+  record.cause = cause;
+  record.badvaddr = badvaddr;
+  ++m.checked;
+  return result(thrice_cosim_check_exception(m.cosim, &record, THRICE_COSIM_EXCEPTION_V1_SIZE, nullptr, 0));
+}
+
+int thrice_dpi_exception_if(unsigned char valid, unsigned int pc, unsigned int exc_code, unsigned int epc,
+                            unsigned int cause, unsigned int badvaddr, unsigned int status) {
+  if (valid == 0) return THRICE_COSIM_OK;
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  const thrice_cosim_exception record{pc, exc_code, epc, cause, badvaddr, status};
   ++m.checked;
   return result(thrice_cosim_check_exception(m.cosim, &record, sizeof record, nullptr, 0));
+}
+
+int thrice_dpi_bus_store_if(unsigned char valid, unsigned int address, unsigned int width, unsigned int value) {
+  if (valid == 0) return THRICE_COSIM_OK;
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  return result(thrice_cosim_bus_store(m.cosim, address, width, value));
+}
+
+int thrice_dpi_clock(unsigned long long time) {
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  const thrice_cosim_status status = thrice_cosim_clock(m.cosim, time);
+  // Every cycle: the common case leaves the message alone unless the open's
+  // note is still there.
+  if (status == THRICE_COSIM_OK && (m.failed || m.message.empty())) return THRICE_COSIM_OK;
+  return result(status);
+}
+
+int thrice_dpi_finish(void) {
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  return result(thrice_cosim_finish(m.cosim));
 }
 
 int thrice_dpi_raise_interrupt(void) {
   DpiModel& m = model();
   if (m.cosim == nullptr) return no_model();
   return result(thrice_cosim_raise_interrupt(m.cosim));
+}
+
+unsigned int thrice_dpi_read_reg(unsigned int index) {
+  DpiModel& m = model();
+  std::uint32_t value = 0;
+  if (m.cosim == nullptr) return no_model(), 0;
+  if (thrice_cosim_read_reg(m.cosim, index, &value) != THRICE_COSIM_OK) {
+    m.message = thrice_cosim_last_error(m.cosim);
+    return 0;
+  }
+  return value;
+}
+
+unsigned int thrice_dpi_read_cop0(unsigned int index) {
+  DpiModel& m = model();
+  std::uint32_t value = 0;
+  if (m.cosim == nullptr) return no_model(), 0;
+  if (thrice_cosim_read_cop0(m.cosim, index, &value) != THRICE_COSIM_OK) {
+    m.message = thrice_cosim_last_error(m.cosim);
+    return 0;
+  }
+  return value;
 }
 
 unsigned int thrice_dpi_image_word(unsigned int address) {
@@ -108,5 +218,10 @@ unsigned int thrice_dpi_image_word(unsigned int address) {
 unsigned long long thrice_dpi_checked(void) { return model().checked; }
 
 const char* thrice_dpi_message(void) { return model().message.c_str(); }
+
+const char* thrice_dpi_report(void) {
+  DpiModel& m = model();
+  return m.cosim == nullptr ? "" : thrice_cosim_report(m.cosim);
+}
 
 }  // extern "C"

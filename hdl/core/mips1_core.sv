@@ -47,6 +47,11 @@ module mips1_core
     output logic [2:0]  retire_store_size,
     output logic [31:0] retire_store_addr,
     output logic [31:0] retire_store_data,  // right-aligned
+    output logic        retire_rd_we,  // the register file is written (never for $0)
+    output logic [31:0] retire_status, // Status after the instruction
+    output logic        retire_cop0_we,     // MTC0, or RFE (which writes Status)
+    output logic [4:0]  retire_cop0_index,
+    output logic [31:0] retire_cop0_value,  // the register's value after the write
 
     // Exception port.
     output logic        exc_valid,
@@ -54,7 +59,8 @@ module mips1_core
     output logic [4:0]  exc_code,
     output logic [31:0] exc_epc,
     output logic [31:0] exc_cause,
-    output logic [31:0] exc_badvaddr
+    output logic [31:0] exc_badvaddr,
+    output logic [31:0] exc_status     // Status after the entry
 );
 
   localparam logic [31:0] EXCEPTION_VECTOR = 32'h0000_003C;
@@ -443,8 +449,27 @@ module mips1_core
     end
   end
 
+  // The register file's write enable, and Status after this cycle: MTC0
+  // writes it, RFE pops the KU/IE stack (the old pair stays), an exception
+  // pushes it (kernel mode, interrupts off).
+  logic        gpr_we;
+  logic [31:0] retire_status_next, entry_status;
+  assign gpr_we = writes_gpr && dest != 0;
+  assign retire_status_next =
+      write_cop0 && rd == COP0_STATUS ? (plant == FAULT_MTC0_STATUS_LOW_HALF ? {status[31:16], rt_value[15:0]} : rt_value)
+    : rfe ? (plant == FAULT_RFE_POPS_TWICE ? {status[31:4], status[5:4], status[5:4]} : {status[31:4], status[5:2]})
+    : status;
+  assign entry_status = {status[31:6], status[3:0], 2'b00};
+
   // The ports.
   assign retire_valid = !rst && !replay && !take_exception;
+  assign retire_rd_we = gpr_we;
+  assign retire_status = retire_status_next;
+  assign retire_cop0_we = write_cop0 || rfe;
+  assign retire_cop0_index = rfe ? COP0_STATUS : rd;
+  assign retire_cop0_value = rfe || rd == COP0_STATUS ? retire_status_next
+                           : rd == COP0_CAUSE ? cause_value(cause_bd, cause_ce, rt_value[9:8], cause_exc, pending_now)
+                           : cop0_read(rd);
   assign retire_pc = pc;
   assign retire_insn = insn;
   assign retire_rd = writes_gpr ? dest : 5'd0;
@@ -465,6 +490,7 @@ module mips1_core
   assign exc_epc = entry_epc;
   assign exc_cause = cause_value(in_delay_slot, ce, cause_sw, code, code == EXC_INT ? 1'b0 : pending_now);
   assign exc_badvaddr = set_badvaddr && plant != FAULT_BADVADDR_UNSET ? fault_vaddr : badvaddr;
+  assign exc_status = entry_status;
 
   always_ff @(posedge clk) begin
     if (rst) begin
@@ -494,8 +520,7 @@ module mips1_core
       cause_ce <= ce;
       cause_exc <= code;
       if (set_badvaddr && plant != FAULT_BADVADDR_UNSET) badvaddr <= fault_vaddr;
-      // Push the KU/IE stack: kernel mode, interrupts off.
-      status[5:0] <= {status[3:0], 2'b00};
+      status <= entry_status;
       // Taking the interrupt clears the request; a pending one otherwise waits.
       irq_pending <= code == EXC_INT ? 1'b0 : pending_now;
       pc <= EXCEPTION_VECTOR;
@@ -506,17 +531,12 @@ module mips1_core
       replay <= plant == FAULT_PORT_BYTE_TWICE && opcode == OP_SB && address == MSG_PORT_ADDRESS;
       replay_lanes <= dmem_lanes;
       replay_wdata <= dmem_wdata;
-      if (writes_gpr && dest != 0) gpr[dest] <= dest_value;
+      if (gpr_we) gpr[dest] <= dest_value;
       hi <= next_hi;
       lo <= next_lo;
-      if (write_cop0) begin
-        if (rd == COP0_STATUS) status <= plant == FAULT_MTC0_STATUS_LOW_HALF ? {status[31:16], rt_value[15:0]} : rt_value;
-        // Only the software interrupt bits of Cause are writable.
-        if (rd == COP0_CAUSE) cause_sw <= rt_value[9:8];
-      end
-      // Pop the KU/IE stack; the old pair stays.
-      if (rfe && plant == FAULT_RFE_POPS_TWICE) status[3:0] <= {status[5:4], status[5:4]};
-      else if (rfe) status[3:0] <= status[5:2];
+      status <= retire_status_next;
+      // Only the software interrupt bits of Cause are writable.
+      if (write_cop0 && rd == COP0_CAUSE) cause_sw <= rt_value[9:8];
       if (taken && plant == FAULT_DELAY_SLOT_SKIPPED && is_conditional(opcode)) begin
         pc <= target;
         npc <= target + 32'd4;

@@ -41,7 +41,10 @@ module free_top
   logic [4:0]  retire_rd, exc_code;
   logic [2:0]  retire_store_size;
   logic [31:0] retire_store_addr, retire_store_data;
-  logic [31:0] exc_pc, exc_epc, exc_cause, exc_badvaddr;
+  logic [31:0] exc_pc, exc_epc, exc_cause, exc_badvaddr, exc_status;
+  logic        retire_rd_we, retire_cop0_we;
+  logic [4:0]  retire_cop0_index;
+  logic [31:0] retire_status, retire_cop0_value;
   /* verilator lint_on UNUSEDSIGNAL */
 
   mips1_core core (.*);

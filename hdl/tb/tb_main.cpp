@@ -4,11 +4,13 @@
 //                   [--irq-every N] [--fault NAME]
 //
 // Runs until the core has stored LINES LF bytes on the message port, writes
-// the message-port bytes it stored to FILE (for `thrice verify --format
-// raw`), and stops at the first retirement or exception where the core and
-// the board differ, with the board's one-line report. Exit status: 0 when
-// the lines were reached with no difference, 1 at a difference or when the
-// core stops making progress, 2 for bad arguments or a bad image.
+// the message-port bytes it stored to FILE (`-` for stdout; for `thrice
+// verify --format raw`), and stops at the first retirement, exception or
+// port store where the core and the board differ, with the kit's report on
+// stderr. The summary line goes to stderr too, so that stdout carries only
+// the stream. Exit status: 0 when the lines were reached with no
+// difference, 1 at a difference or when the core stops making progress, 2
+// for bad arguments or a bad image.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -51,16 +53,41 @@ constexpr FaultName kFaults[] = {
     {"sub-no-overflow", 15},
     {"port-byte-twice", 16},
 };
+// The faults tb_top's bus can plant, by name.
+constexpr FaultName kBusFaults[] = {{"none", 0}, {"port-byte-twice", 1}, {"port-byte-late", 2}};
 
 std::FILE* message_file = nullptr;
 std::uint64_t message_lines = 0;
 bool write_failed = false;
+
+// The watchdog's limit: the example core retires or traps every cycle, so
+// a few cycles with neither is a stall.
+constexpr std::uint64_t kStallCycles = 1000;
 
 int usage(const std::string& what) {
   std::fprintf(stderr,
                "%s: %s (usage: %s IMAGE LINES [--message FILE] [--status VALUE] [--irq-every N] [--fault NAME])\n",
                kTool, what.c_str(), kTool);
   return 2;
+}
+
+int help() {
+  std::printf(
+      "usage: %s IMAGE LINES [--message FILE] [--status VALUE] [--irq-every N] [--fault NAME]\n"
+      "Runs the example core on IMAGE lock-stepped with the board until it has stored LINES line feeds on\n"
+      "the message port; stops at the first difference with the kit's report.\n"
+      "  --message FILE   write the core's message-port bytes to FILE (- for stdout)\n"
+      "  --status VALUE   Status at reset (for instance 1: interrupts enabled)\n"
+      "  --irq-every N    raise the interrupt line after every N retirements\n"
+      "  --fault NAME     plant a fault in the core or in the testbench's bus:",
+      kTool);
+  for (const FaultName& f : kFaults) std::printf(" %.*s", static_cast<int>(f.name.size()), f.name.data());
+  for (const FaultName& f : kBusFaults) {
+    if (f.value != 0) std::printf(" %.*s", static_cast<int>(f.name.size()), f.name.data());
+  }
+  std::printf(
+      "\nExit status: 0 no difference, 1 a difference or a stalled core, 2 bad arguments or a bad image.\n");
+  return 0;
 }
 
 std::optional<std::uint64_t> number(const std::string& text, std::uint64_t max) {
@@ -85,10 +112,11 @@ int main(int argc, char** argv) {
   std::string image, message_path;
   std::optional<std::uint64_t> lines;
   std::uint64_t status = 0, irq_every = 0;
-  unsigned fault = 0;
+  unsigned fault = 0, bus_fault = 0;
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return help();
     auto value = [&]() -> std::optional<std::string> {
       if (i + 1 >= argc) return std::nullopt;
       return std::string(argv[++i]);
@@ -111,6 +139,9 @@ int main(int argc, char** argv) {
         for (const FaultName& f : kFaults) {
           if (f.name == *v) fault = f.value, found = true;
         }
+        for (const FaultName& f : kBusFaults) {
+          if (f.name == *v && f.value != 0) bus_fault = f.value, found = true;
+        }
         if (!found) return usage("--fault: no such fault: " + *v);
       }
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
@@ -128,11 +159,16 @@ int main(int argc, char** argv) {
   }
   if (positional < 2) return usage("needs IMAGE and LINES");
 
-  if (thrice_dpi_open(image.c_str(), static_cast<unsigned int>(status)) != 0) {
+  // The example core drives every field: Status and coprocessor 0 writes,
+  // its register file's write enable, and its bus.
+  constexpr unsigned kDrivesAll = 0x7;
+  if (thrice_dpi_setup(image.c_str(), static_cast<unsigned int>(status), kDrivesAll, 0, 0, kStallCycles) != 0) {
     std::fprintf(stderr, "%s: %s\n", kTool, thrice_dpi_message());
     return 2;
   }
-  if (!message_path.empty()) {
+  if (message_path == "-") {
+    message_file = stdout;
+  } else if (!message_path.empty()) {
     message_file = std::fopen(message_path.c_str(), "wb");
     if (message_file == nullptr) {
       std::fprintf(stderr, "%s: %s: cannot open: %s\n", kTool, message_path.c_str(), std::strerror(errno));
@@ -141,12 +177,13 @@ int main(int argc, char** argv) {
   }
 
   auto context = std::make_unique<VerilatedContext>();
-  // $fatal ends the simulation and this program reports it, rather than
-  // Verilator aborting the process.
+  // The testbench stops by `result`; an assertion of its own still ends the
+  // simulation cleanly rather than aborting the process.
   context->fatalOnError(false);
   auto top = std::make_unique<Vtb_top>(context.get());
   top->reset_status = static_cast<std::uint32_t>(status);
   top->plant = fault;
+  top->bus_plant = bus_fault;
   top->irq_every = static_cast<std::uint32_t>(irq_every);
   top->rst = 1;
   top->clk = 0;
@@ -163,11 +200,19 @@ int main(int argc, char** argv) {
   std::uint64_t cycles = 0, last_line_at = 0, seen_lines = 0;
   int result = 0;
   while (message_lines < *lines && !context->gotFinish()) {
+    // One time unit a half cycle, so that reports and waveforms agree.
+    context->timeInc(1);
     top->clk = 1;
     top->eval();
+    context->timeInc(1);
     top->clk = 0;
     top->eval();
     ++cycles;
+    if (top->result != 0) {
+      std::fprintf(stderr, "%s: %s", kTool, thrice_dpi_report());
+      result = 1;
+      break;
+    }
     if (message_lines != seen_lines) seen_lines = message_lines, last_line_at = cycles;
     if (cycles - last_line_at > kCyclesPerLineBudget) {
       std::fprintf(stderr, "%s: no message line in %llu cycles after line %llu\n", kTool,
@@ -176,20 +221,26 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (context->gotFinish()) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", kTool, thrice_dpi_message());
+  if (context->gotFinish() && result == 0) {
+    std::fprintf(stderr, "%s: the testbench finished early: %s\n", kTool, thrice_dpi_message());
+    result = 1;
+  }
+  if (result == 0 && thrice_dpi_finish() != 0) {
+    std::fprintf(stderr, "%s: %s", kTool, thrice_dpi_report());
     result = 1;
   }
   top->final();
-  if (message_file != nullptr && std::fclose(message_file) != 0) write_failed = true;
+  if (message_file != nullptr) {
+    if (std::fflush(message_file) != 0 || std::ferror(message_file) != 0) write_failed = true;
+    if (message_file != stdout && std::fclose(message_file) != 0) write_failed = true;
+  }
   if (write_failed) {
-    std::fprintf(stderr, "%s: %s: write failed\n", kTool, message_path.c_str());
+    std::fprintf(stderr, "%s: %s: write failed\n", kTool, message_path == "-" ? "stdout" : message_path.c_str());
     return 1;
   }
   if (result == 0) {
-    std::printf("%llu lines, %llu events lock-stepped, no difference\n", static_cast<unsigned long long>(message_lines),
-                thrice_dpi_checked());
+    std::fprintf(stderr, "%llu lines, %llu events lock-stepped, no difference\n",
+                 static_cast<unsigned long long>(message_lines), thrice_dpi_checked());
   }
   thrice_dpi_close();
   return result;

@@ -14,7 +14,15 @@
  * exception its core takes thrice_cosim_check_exception(). Each check steps
  * the model by one event and compares; on THRICE_COSIM_MISMATCH the message
  * names the count, the pc, the instruction, the first field that differs,
- * and the expected and found values.
+ * and the expected and found values, and thrice_cosim_report() adds the
+ * context: the simulation time, the registers that differ, the last matching
+ * events.
+ *
+ * Version 2 added, at the end of the config and of both records, the fields
+ * that let the model compare coprocessor 0 and writes to $0 at the
+ * retirement that makes them, the bus checks, the watchdog and the report.
+ * A caller built against version 1 passes version 1's struct sizes, which
+ * are still accepted: the new fields then count as not driven.
  */
 #ifndef THRICE_COSIM_H
 #define THRICE_COSIM_H
@@ -27,7 +35,7 @@ extern "C" {
 #endif
 
 /* The interface version this header describes. */
-#define THRICE_COSIM_VERSION 1
+#define THRICE_COSIM_VERSION 2
 
 typedef enum thrice_cosim_status {
   THRICE_COSIM_OK = 0,
@@ -36,18 +44,36 @@ typedef enum thrice_cosim_status {
   THRICE_COSIM_E_STRUCT_SIZE = 3,  /* a struct size that is not this library's */
   THRICE_COSIM_E_IMAGE = 4,        /* the image cannot be read or loaded */
   THRICE_COSIM_E_ADDRESS = 5,      /* memory access outside RAM */
-  THRICE_COSIM_E_INTERNAL = 6      /* out of memory or another failure of the library */
+  THRICE_COSIM_E_INTERNAL = 6,     /* out of memory or another failure of the library */
+  THRICE_COSIM_WATCHDOG = 7        /* the retirement budget is spent or the core has stalled */
 } thrice_cosim_status;
 
 typedef struct thrice_cosim thrice_cosim;
 typedef struct thrice_cosim_snapshot thrice_cosim_snapshot;
 
-/* How the board starts. A null config means all zero. */
+/* What the core's records carry beyond version 1's fields (config.drives).
+ * A field the core does not drive is not compared, and the open message and
+ * every report say so. */
+#define THRICE_COSIM_DRIVES_COP0 0x1u      /* Status after each event, the retirement's cop0 write */
+#define THRICE_COSIM_DRIVES_GPR_WRITE 0x2u /* gpr_written: a write to $0 is reported as one */
+#define THRICE_COSIM_DRIVES_BUS 0x4u       /* the testbench reports port stores on its bus */
+#define THRICE_COSIM_DRIVES_ALL 0x7u
+
+/* config.options */
+#define THRICE_COSIM_HOLD_ON_MISMATCH 0x1u /* after a mismatch the model waits at the event */
+
+/* How the board starts and what is compared. A null config means all zero. */
 typedef struct thrice_cosim_config {
   uint32_t reset_status; /* Status at reset */
   uint32_t reserved;     /* 0 */
   uint64_t tick;         /* an interrupt request every `tick` retirements; 0 for none */
+  /* Since version 2. */
+  uint32_t drives;        /* THRICE_COSIM_DRIVES_* */
+  uint32_t options;       /* THRICE_COSIM_HOLD_ON_MISMATCH */
+  uint64_t retire_budget; /* the watchdog ends the run after this many retirements; 0 for none */
+  uint64_t stall_cycles;  /* ... or after this many thrice_cosim_clock() cycles with none; 0 for none */
 } thrice_cosim_config;
+#define THRICE_COSIM_CONFIG_V1_SIZE 16u
 
 typedef enum thrice_cosim_event_kind {
   THRICE_COSIM_RETIRED = 0,
@@ -79,6 +105,7 @@ typedef struct thrice_cosim_event {
   uint32_t store_value;   /* the stored bytes, big-endian, right-aligned */
   uint32_t exc_code;      /* Cause.ExcCode of the exception */
   uint32_t epc, cause, badvaddr; /* coprocessor 0 after the exception entry */
+  uint32_t status;        /* Status after the event (since version 2; version 1 left it as padding) */
 } thrice_cosim_event;
 
 /* What a core reports when it retires an instruction. */
@@ -91,14 +118,24 @@ typedef struct thrice_cosim_retirement {
   uint32_t store_size;    /* bytes stored, 0 for none */
   uint32_t store_address; /* the first byte stored */
   uint32_t store_value;   /* the stored bytes, big-endian, right-aligned */
+  /* Since version 2. */
+  uint32_t gpr_written;   /* 1 when the instruction wrote gpr_index, $0 included (DRIVES_GPR_WRITE) */
+  uint32_t status;        /* Status after the instruction (DRIVES_COP0) */
+  uint32_t cop0_written;  /* 1 when it wrote coprocessor 0: MTC0, or RFE (Status) */
+  uint32_t cop0_index;    /* the register written */
+  uint32_t cop0_value;    /* its value after the write */
 } thrice_cosim_retirement;
+#define THRICE_COSIM_RETIREMENT_V1_SIZE 36u
 
 /* What a core reports when it takes an exception or interrupt. */
 typedef struct thrice_cosim_exception {
   uint32_t pc;            /* the victim: the instruction that did not retire */
   uint32_t exc_code;      /* Cause.ExcCode */
   uint32_t epc, cause, badvaddr; /* coprocessor 0 after the entry */
+  /* Since version 2. */
+  uint32_t status;        /* Status after the entry (DRIVES_COP0) */
 } thrice_cosim_exception;
+#define THRICE_COSIM_EXCEPTION_V1_SIZE 20u
 
 typedef enum thrice_cosim_port {
   THRICE_COSIM_PORT_MESSAGE = 0,
@@ -108,12 +145,17 @@ typedef enum thrice_cosim_port {
 /* Called with every byte the model stores to a port, in order. */
 typedef void (*thrice_cosim_port_callback)(void* user, uint32_t port, uint8_t byte);
 
-/* The library's THRICE_COSIM_VERSION. */
+/* The library's THRICE_COSIM_VERSION. A library takes the structs of its
+ * own version and of every earlier one, so a caller built with this header
+ * works with any library for which THRICE_COSIM_LIBRARY_FITS() is true. */
 uint32_t thrice_cosim_version(void);
+#define THRICE_COSIM_LIBRARY_FITS() (thrice_cosim_version() >= THRICE_COSIM_VERSION)
 
 /* Creates a model from an ELF image file or the bytes of one, loaded and
  * reset. On failure *out is null and, when message is not null, it holds
- * the one-line reason ("FILE: what is wrong"), cut to message_size. */
+ * the one-line reason ("FILE: what is wrong"), cut to message_size. On
+ * success the message is "" when the core drives every field, and otherwise
+ * a note of what will not be compared. */
 thrice_cosim_status thrice_cosim_create_from_file(const char* path, const thrice_cosim_config* config,
                                                   size_t config_size, thrice_cosim** out, char* message,
                                                   size_t message_size);
@@ -128,6 +170,33 @@ void thrice_cosim_destroy(thrice_cosim* cosim);
  * null handle gives a fixed message. */
 const char* thrice_cosim_last_error(const thrice_cosim* cosim);
 
+/* The full report of the last mismatch or watchdog: the one-line message,
+ * then the simulation time, the registers that differ between the model and
+ * what the core reported, the fields not compared, the last matching events
+ * (up to 8) and whether the model waits at the event or has moved past it.
+ * "" when there was none. Valid until the next call on the handle. */
+const char* thrice_cosim_report(const thrice_cosim* cosim);
+
+/* One clock cycle of the testbench, at simulation time `time` (shown in
+ * reports). Counts cycles for the stall watchdog: THRICE_COSIM_WATCHDOG
+ * when stall_cycles cycles have passed with no retirement. Also reports a
+ * port byte that has not reached the bus one cycle after its store. */
+thrice_cosim_status thrice_cosim_clock(thrice_cosim* cosim, uint64_t time);
+
+/* A store that reached a port on the core's bus: the address of its first
+ * byte, its width in bytes (1 to 4) and the bytes, big-endian and
+ * right-aligned. Called in the cycle in which the store's instruction
+ * retires, after its thrice_cosim_check_retirement(). Each byte is checked
+ * against the model's port stream and the count that stored it: a byte
+ * written twice, one that comes late or early, goes to the wrong port, has
+ * the wrong value, or never comes is a mismatch named at the store where
+ * it goes wrong. Needs THRICE_COSIM_DRIVES_BUS. */
+thrice_cosim_status thrice_cosim_bus_store(thrice_cosim* cosim, uint32_t address, uint32_t width, uint32_t value);
+
+/* The end of the run: a mismatch when a port byte the model stored never
+ * reached the core's bus. */
+thrice_cosim_status thrice_cosim_finish(thrice_cosim* cosim);
+
 /* Reloads the image, resets the board and forgets the port streams. */
 thrice_cosim_status thrice_cosim_reset(thrice_cosim* cosim);
 
@@ -136,8 +205,13 @@ thrice_cosim_status thrice_cosim_step(thrice_cosim* cosim, thrice_cosim_event* e
 
 /* Steps the model by one event and compares it with the core's record.
  * THRICE_COSIM_MISMATCH when the model took an exception instead, or any
- * field differs; the message names the first. `event`, when not null,
- * receives the model's event. */
+ * field differs; the message names the first, and a record that repeats
+ * the last retirement or skips the model's one is named as a duplicate or
+ * missing retirement. A gpr_index above 31 is refused (E_ARGUMENT).
+ * `event`, when not null, receives the model's event. Pass
+ * sizeof(thrice_cosim_retirement) or THRICE_COSIM_RETIREMENT_V1_SIZE (and
+ * likewise for exceptions). THRICE_COSIM_WATCHDOG when the retirement
+ * budget is spent. */
 thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thrice_cosim_retirement* record,
                                                   size_t record_size, thrice_cosim_event* event,
                                                   size_t event_size);
@@ -189,6 +263,25 @@ thrice_cosim_status thrice_cosim_set_port_callback(thrice_cosim* cosim, thrice_c
 
 #ifdef __cplusplus
 }
+#endif
+
+/* The layout is the interface: version 1's structs are the first fields of
+ * this version's, and the sizes are fixed. */
+#if defined(__cplusplus)
+#define THRICE_COSIM_LAYOUT(condition, what) static_assert(condition, what)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define THRICE_COSIM_LAYOUT(condition, what) _Static_assert(condition, what)
+#endif
+#ifdef THRICE_COSIM_LAYOUT
+THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_config, drives) == THRICE_COSIM_CONFIG_V1_SIZE, "config layout");
+THRICE_COSIM_LAYOUT(sizeof(thrice_cosim_config) == 40, "config size");
+THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_retirement, gpr_written) == THRICE_COSIM_RETIREMENT_V1_SIZE,
+                    "retirement layout");
+THRICE_COSIM_LAYOUT(sizeof(thrice_cosim_retirement) == 56, "retirement size");
+THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_exception, status) == THRICE_COSIM_EXCEPTION_V1_SIZE, "exception layout");
+THRICE_COSIM_LAYOUT(sizeof(thrice_cosim_exception) == 24, "exception size");
+THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_event, status) == 68 && sizeof(thrice_cosim_event) == 72, "event layout");
+#undef THRICE_COSIM_LAYOUT
 #endif
 
 #endif /* THRICE_COSIM_H */

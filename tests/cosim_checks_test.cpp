@@ -1,0 +1,499 @@
+// The co-simulation kit's checks beyond version 1's fields: Status and
+// coprocessor 0 writes, writes to $0, the bus, the watchdog, the full report,
+// a model that waits at a mismatch, duplicate and missing retirements.
+// A "core" here is a second machine whose events become records, corrupted
+// at one chosen event.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/asm.h"
+#include "support/elf_builder.h"
+#include "support/files.h"
+#include "support/paths.h"
+#include "thrice/cosim.h"
+#include "thrice/instruction.h"
+#include "thrice/loader.h"
+#include "thrice/machine.h"
+#include "thrice/trace.h"
+
+namespace thrice {
+namespace {
+
+std::string hex8(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+std::string where(const Event& e) {
+  if (e.kind == Event::Kind::Exception) {
+    return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " exception " + std::string(exc_name(e.exc)) +
+           " at insn " + hex8(e.word) + " (" + disassemble(e.word, e.pc).text() + ")";
+  }
+  return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " insn " + hex8(e.word) + " (" +
+         disassemble(e.word, e.pc).text() + ")";
+}
+
+// A model and the machine that plays the core, both from one image.
+struct Pair {
+  explicit Pair(const std::vector<std::uint8_t>& image, thrice_cosim_config config = {}) : config(config) {
+    char message[256];
+    const auto status = thrice_cosim_create_from_bytes(image.data(), image.size(), "image.elf", &config,
+                                                       sizeof config, &cosim, message, sizeof message);
+    EXPECT_EQ(status, THRICE_COSIM_OK) << message;
+    note = message;
+    MachineConfig mc;
+    mc.reset_status = config.reset_status;
+    mc.tick = config.tick;
+    core = Machine(mc);
+    load_into(core, load_image(image, "image.elf"));
+  }
+  ~Pair() { thrice_cosim_destroy(cosim); }
+  Pair(const Pair&) = delete;
+  Pair& operator=(const Pair&) = delete;
+
+  // The core's next event and the records a correct core reports for it.
+  Event next() {
+    last = core.step();
+    retirement = thrice_cosim_retirement{};
+    exception = thrice_cosim_exception{};
+    const std::uint32_t status = core.cop0(cop0::kStatus);
+    if (last.kind == Event::Kind::Retired) {
+      retirement.pc = last.pc;
+      retirement.word = last.word;
+      if (last.dest == Dest::Gpr) {
+        retirement.gpr_written = 1;
+        retirement.gpr_index = last.dest_index;
+        retirement.gpr_value = last.dest_value;
+      }
+      retirement.hi = core.hi();
+      retirement.lo = core.lo();
+      if (last.stored) {
+        retirement.store_size = last.store_size;
+        retirement.store_address = last.store_address;
+        retirement.store_value = last.store_value;
+      }
+      retirement.status = status;
+      if (last.dest == Dest::Cop0) {
+        retirement.cop0_written = 1;
+        retirement.cop0_index = last.dest_index;
+        retirement.cop0_value = last.dest_value;
+      }
+    } else {
+      exception = {last.pc, static_cast<std::uint32_t>(last.exc), last.epc, last.cause, last.badvaddr, status};
+    }
+    return last;
+  }
+
+  thrice_cosim_status check(size_t retirement_size = sizeof(thrice_cosim_retirement),
+                            size_t exception_size = sizeof(thrice_cosim_exception)) {
+    return last.kind == Event::Kind::Retired
+               ? thrice_cosim_check_retirement(cosim, &retirement, retirement_size, nullptr, 0)
+               : thrice_cosim_check_exception(cosim, &exception, exception_size, nullptr, 0);
+  }
+
+  std::string error() const { return thrice_cosim_last_error(cosim); }
+  std::string report() const { return thrice_cosim_report(cosim); }
+
+  thrice_cosim_config config;
+  thrice_cosim* cosim = nullptr;
+  std::string note;
+  Machine core;
+  Event last;
+  thrice_cosim_retirement retirement{};
+  thrice_cosim_exception exception{};
+};
+
+std::vector<std::uint8_t> demo_image() { return test::read_file_bytes(test::image_path()); }
+
+std::vector<std::uint8_t> image_from(std::string_view source) {
+  test::ElfBuilder b;
+  b.segments.push_back(test::segment(0, elf::kPfR | elf::kPfX, test::assemble(source, 0)));
+  return b.build().bytes;
+}
+
+// Status and coprocessor 0 writes are compared at the retirement or entry
+// that makes them, by field; a write to $0 at its own retirement.
+TEST(CosimChecks, Cop0AndZeroRegisterWritesAreNamedWhereTheyHappen) {
+  if (!test::have_mips_tools()) GTEST_FAIL() << "mips-linux-gnu binutils are needed for the RFE image";
+  const std::vector<std::uint8_t> image = image_from(R"(
+        ori   $t0, $zero, 0x4
+        mtc0  $t0, $12           # Status: IEp set
+        nop
+        rfe                      # pops IEp into IEc: Status 1
+        ori   $t0, $zero, 0x1
+        mtc0  $t0, $12           # IEc alone (nothing raises the line)
+        syscall                  # pushes the stack: Status 4 after entry
+    1:  j     1b
+        nop
+  )");
+  struct Case {
+    const char* name;
+    Op op;  // the first event of this op is corrupted
+    std::function<void(Pair&)> change;
+    std::string report;  // after where(event) + ": "
+  };
+  const std::vector<Case> cases = {
+      {"MTC0 writes the wrong bits", Op::Mtc0, [](Pair& p) { p.retirement.cop0_value = 0x10; },
+       "Status.IEp: expected 1, found 0; Status.IEo: expected 0, found 1"},
+      {"MTC0 reported as no write", Op::Mtc0, [](Pair& p) { p.retirement.cop0_written = 0; },
+       "cop0 written: expected Status, found none"},
+      {"MTC0 to the wrong register", Op::Mtc0, [](Pair& p) { p.retirement.cop0_index = 14; },
+       "cop0 written: expected Status, found EPC"},
+      {"RFE pops twice", Op::Rfe,
+       [](Pair& p) { p.retirement.status = p.retirement.cop0_value = 0; },
+       "Status.IEc: expected 1, found 0"},
+      {"RFE does not pop", Op::Rfe,
+       [](Pair& p) { p.retirement.status = p.retirement.cop0_value = 4; },
+       "Status.IEc: expected 1, found 0; Status.IEp: expected 0, found 1"},
+      {"Status changes under an ORI", Op::Ori, [](Pair& p) { p.retirement.status |= 1u << 22; },
+       "Status.BEV: expected 0, found 1"},
+      {"exception entry does not push the stack", Op::Syscall, [](Pair& p) { p.exception.status = 0; },
+       "Status.IEp: expected 1, found 0"},
+      {"exception entry clears BD wrongly", Op::Syscall, [](Pair& p) { p.exception.cause |= cop0::kCauseBD; },
+       "Cause.BD: expected 0, found 1"},
+      {"a write to $0 kept", Op::Sll,
+       [](Pair& p) { p.retirement.gpr_written = 1, p.retirement.gpr_index = 0, p.retirement.gpr_value = 5; },
+       "register written: expected none, found zero"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    thrice_cosim_config config{};
+    config.drives = THRICE_COSIM_DRIVES_ALL & ~THRICE_COSIM_DRIVES_BUS;
+    Pair p(image, config);
+    EXPECT_EQ(p.note, "note: the core does not drive port stores on the bus; not compared");
+    bool done = false;
+    for (int i = 0; i < 20 && !done; ++i) {
+      const Event e = p.next();
+      if (e.op == c.op) {
+        c.change(p);
+        EXPECT_EQ(p.check(), THRICE_COSIM_MISMATCH);
+        EXPECT_EQ(p.error(), where(e) + ": " + c.report);
+        done = true;
+      } else {
+        ASSERT_EQ(p.check(), THRICE_COSIM_OK) << p.error();
+      }
+    }
+    EXPECT_TRUE(done);
+  }
+}
+
+// A core that drives none of the newer fields, or a caller with version 1's
+// structs: the fields are skipped, and the open note and the report say so.
+TEST(CosimChecks, OlderCallersSkipTheNewerFieldsAndSaySo) {
+  const std::vector<std::uint8_t> image = demo_image();
+  {
+    Pair p(image);
+    EXPECT_EQ(p.note,
+              "note: the core does not drive Status and coprocessor 0 writes, writes to $0, port stores on the bus; "
+              "not compared");
+    for (int i = 0; i < 2000; ++i) {
+      p.next();
+      p.retirement.status = 0xFFFFFFFF;  // ignored: not driven
+      p.exception.status = 0xFFFFFFFF;
+      ASSERT_EQ(p.check(), THRICE_COSIM_OK) << p.error();
+    }
+    p.next();
+    p.retirement.pc ^= 4;
+    p.exception.pc ^= 4;
+    EXPECT_EQ(p.check(), THRICE_COSIM_MISMATCH);
+    EXPECT_NE(p.report().find("\n  not compared (the core does not drive them): Status and coprocessor 0 writes, "
+                              "writes to $0, port stores on the bus\n"),
+              std::string::npos)
+        << p.report();
+  }
+  {
+    // Version 1's struct sizes with a core that would drive everything.
+    thrice_cosim_config config{};
+    config.drives = THRICE_COSIM_DRIVES_COP0 | THRICE_COSIM_DRIVES_GPR_WRITE;
+    Pair p(image, config);
+    for (int i = 0; i < 2000; ++i) {
+      p.next();
+      p.retirement.status = 0xFFFFFFFF;
+      p.exception.status = 0xFFFFFFFF;
+      ASSERT_EQ(p.check(THRICE_COSIM_RETIREMENT_V1_SIZE, THRICE_COSIM_EXCEPTION_V1_SIZE), THRICE_COSIM_OK)
+          << p.error();
+    }
+    // And a version 1 config.
+    thrice_cosim* old = nullptr;
+    char message[256];
+    ASSERT_EQ(thrice_cosim_create_from_bytes(image.data(), image.size(), "old.elf", &config,
+                                             THRICE_COSIM_CONFIG_V1_SIZE, &old, message, sizeof message),
+              THRICE_COSIM_OK);
+    EXPECT_NE(std::string(message).find("does not drive Status"), std::string::npos) << message;
+    thrice_cosim_destroy(old);
+  }
+}
+
+// The report: the headline, the time, the registers that differ, the last
+// eight matching events and what the model does next.
+TEST(CosimChecks, ReportShowsTimeRegistersAndTheLastMatchingEvents) {
+  thrice_cosim_config config{};
+  config.drives = THRICE_COSIM_DRIVES_COP0 | THRICE_COSIM_DRIVES_GPR_WRITE;
+  Pair p(demo_image(), config);
+  std::vector<Event> seen;
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(thrice_cosim_clock(p.cosim, 1000 + 10 * i), THRICE_COSIM_OK);
+    seen.push_back(p.next());
+    ASSERT_EQ(p.check(), THRICE_COSIM_OK) << p.error();
+  }
+  ASSERT_EQ(thrice_cosim_clock(p.cosim, 1300), THRICE_COSIM_OK);
+  Event e = p.next();
+  while (e.kind != Event::Kind::Retired || e.dest != Dest::Gpr) {
+    ASSERT_EQ(p.check(), THRICE_COSIM_OK) << p.error();
+    seen.push_back(e);
+    e = p.next();
+  }
+  const std::string reg(register_name(e.dest_index));
+  p.retirement.gpr_value ^= 0x100;
+  ASSERT_EQ(p.check(), THRICE_COSIM_MISMATCH);
+  std::string expected = where(e) + ": " + reg + ": expected " + hex8(e.dest_value) + ", found " +
+                         hex8(e.dest_value ^ 0x100) + "\n  at simulation time 1300, cycle 31\n" +
+                         "  registers that differ, model and core, after this event:\n  " + reg + ": model " +
+                         hex8(e.dest_value) + ", core " + hex8(e.dest_value ^ 0x100) + "\n" +
+                         "  not compared (the core does not drive them): port stores on the bus\n" +
+                         "  last 8 matching events:\n";
+  for (std::size_t i = seen.size() - 8; i < seen.size(); ++i) expected += "  " + format_trace_line(seen[i]) + "\n";
+  expected += "  the model has stepped past this event\n";
+  EXPECT_EQ(p.report(), expected);
+  EXPECT_EQ(p.error(), expected.substr(0, expected.find('\n')));
+}
+
+// With HOLD_ON_MISMATCH the model waits at the event, so a corrected
+// record matches it; without, the model has moved on.
+TEST(CosimChecks, HeldModelTakesTheCorrectedRecord) {
+  for (const bool hold : {true, false}) {
+    SCOPED_TRACE(hold ? "held" : "moving on");
+    thrice_cosim_config config{};
+    config.options = hold ? THRICE_COSIM_HOLD_ON_MISMATCH : 0;
+    Pair p(demo_image(), config);
+    for (int i = 0; i < 100; ++i) {
+      p.next();
+      ASSERT_EQ(p.check(), THRICE_COSIM_OK) << p.error();
+    }
+    p.next();
+    const thrice_cosim_retirement good = p.retirement;
+    p.retirement.hi ^= 1;
+    ASSERT_EQ(p.check(), THRICE_COSIM_MISMATCH);
+    EXPECT_NE(p.report().find(hold ? "  the model waits at this event\n" : "  the model has stepped past this event\n"),
+              std::string::npos);
+    std::uint32_t pc = 0;
+    ASSERT_EQ(thrice_cosim_read_reg(p.cosim, THRICE_COSIM_REG_PC, &pc), THRICE_COSIM_OK);
+    EXPECT_EQ(pc == good.pc, hold);
+    p.retirement = good;
+    EXPECT_EQ(p.check(), hold ? THRICE_COSIM_OK : THRICE_COSIM_MISMATCH) << p.error();
+    if (hold) {
+      for (int i = 0; i < 100; ++i) {
+        p.next();
+        ASSERT_EQ(p.check(), THRICE_COSIM_OK) << p.error();
+      }
+    }
+  }
+}
+
+// A record that repeats the last retirement, or skips the model's, is named
+// as such; an exception report disassembles its victim, shows an unknown
+// code by number and marks a fetch that failed.
+TEST(CosimChecks, DuplicateMissingAndExceptionDetails) {
+  {
+    Pair p(demo_image());
+    for (int i = 0; i < 10; ++i) {
+      p.next();
+      ASSERT_EQ(p.check(), THRICE_COSIM_OK);
+    }
+    const thrice_cosim_retirement again = p.retirement;
+    const Event last = p.last;
+    const Event e = p.next();
+    p.retirement = again;
+    ASSERT_EQ(p.check(), THRICE_COSIM_MISMATCH);
+    EXPECT_EQ(p.error(), where(e) + ": pc: expected " + hex8(e.pc) + ", found " + hex8(last.pc) +
+                             " (a duplicate retirement: the record repeats count " + std::to_string(last.count) + ")");
+  }
+  {
+    Pair p(demo_image());
+    for (int i = 0; i < 10; ++i) {
+      p.next();
+      ASSERT_EQ(p.check(), THRICE_COSIM_OK);
+    }
+    const Event skipped = p.next();
+    const Event e = p.next();
+    ASSERT_EQ(p.check(), THRICE_COSIM_MISMATCH);
+    EXPECT_EQ(p.error(), where(skipped) + ": pc: expected " + hex8(skipped.pc) + ", found " + hex8(e.pc) +
+                             " (a missing retirement: the record is count " + std::to_string(e.count) + "'s)");
+    // The look ahead left the model just past the skipped event.
+    std::uint32_t pc = 0;
+    ASSERT_EQ(thrice_cosim_read_reg(p.cosim, THRICE_COSIM_REG_PC, &pc), THRICE_COSIM_OK);
+    EXPECT_EQ(pc, e.pc);
+  }
+  {
+    thrice_cosim_config config{};
+    config.reset_status = cop0::kStatusIEc;
+    config.tick = 50;
+    Pair p(demo_image(), config);
+    Event e = p.next();
+    while (e.kind != Event::Kind::Exception) {
+      ASSERT_EQ(p.check(), THRICE_COSIM_OK);
+      e = p.next();
+    }
+    p.exception.exc_code = 13;
+    ASSERT_EQ(p.check(), THRICE_COSIM_MISMATCH);
+    EXPECT_EQ(p.error(), where(e) + ": exception: expected Int, found 13");
+  }
+  {
+    Pair p(demo_image());
+    ASSERT_EQ(thrice_cosim_write_reg(p.cosim, THRICE_COSIM_REG_PC, 0x20000), THRICE_COSIM_OK);
+    const thrice_cosim_exception wrong{0x20000, static_cast<std::uint32_t>(ExcCode::IBE), 0, 0, 0, 0};
+    ASSERT_EQ(thrice_cosim_check_exception(p.cosim, &wrong, sizeof wrong, nullptr, 0), THRICE_COSIM_MISMATCH);
+    EXPECT_EQ(p.error(), "count 0 pc 00020000 exception IBE (not fetched): epc: expected 00020000, found 00000000");
+  }
+}
+
+// The watchdog: a retirement budget, and a limit on cycles with no
+// retirement, each reported with the last count and pc.
+TEST(CosimChecks, WatchdogStopsASpentBudgetAndAStall) {
+  {
+    thrice_cosim_config config{};
+    config.retire_budget = 50;
+    Pair p(demo_image(), config);
+    for (int i = 0; i < 49; ++i) {
+      p.next();
+      ASSERT_EQ(p.check(), THRICE_COSIM_OK);
+    }
+    const Event e = p.next();
+    EXPECT_EQ(p.check(), THRICE_COSIM_WATCHDOG);
+    EXPECT_EQ(p.error(), "watchdog: the retirement budget of 50 is spent, at " + where(e));
+  }
+  {
+    thrice_cosim_config config{};
+    config.stall_cycles = 10;
+    Pair p(demo_image(), config);
+    Event e;
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(thrice_cosim_clock(p.cosim, i), THRICE_COSIM_OK);
+      e = p.next();
+      ASSERT_EQ(p.check(), THRICE_COSIM_OK);
+    }
+    // Ten cycles with no retirement are allowed; the eleventh is not.
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(thrice_cosim_clock(p.cosim, 5 + i), THRICE_COSIM_OK);
+    EXPECT_EQ(thrice_cosim_clock(p.cosim, 15), THRICE_COSIM_WATCHDOG);
+    EXPECT_EQ(p.error(), "watchdog: no retirement in 10 cycles; the last event was " + where(e));
+    EXPECT_NE(p.report().find("\n  at simulation time 15, cycle 16\n"), std::string::npos) << p.report();
+  }
+}
+
+// Bus checks: a correct core's port stores pass over thousands of events;
+// each way a port byte can go wrong is named at the store that made it.
+TEST(CosimChecks, BusStoresAreCheckedAgainstThePortStream) {
+  enum class Fault { None, Twice, Late, Early, WrongPort, Never, WrongByte, Wide, LostAtEnd, NeverUnclocked };
+  struct Case {
+    const char* name;
+    Fault fault;
+    std::string report;  // after the first store's where() + ": bus: ", or the whole line with a leading '*'
+  };
+  const std::vector<Case> cases = {
+      {"a correct bus", Fault::None, ""},
+      {"written twice", Fault::Twice, "message port (00000ff0) byte 4d written twice"},
+      {"a cycle late", Fault::Late, "message port (00000ff0) byte 4d came late: stored at count C in cycle K, on the "
+                                    "bus in cycle L"},
+      {"a cycle early", Fault::Early, "*: bus: message port (00000ff0) byte 4d came early: the board has stored no "
+                                      "byte there by count B"},
+      {"the wrong port", Fault::WrongPort,
+       "port of byte 4d: expected message port (00000ff0), found console port (0000ffff)"},
+      {"never", Fault::Never, "message port (00000ff0) byte 4d never reached the bus"},
+      {"the wrong byte", Fault::WrongByte, "message port (00000ff0) byte: expected 4d, found 4e"},
+      {"a halfword store", Fault::Wide,
+       "*: bus: a 2-byte store at 00000ff0 reached the message port (00000ff0); the board lets only SB write a port"},
+      {"never, with no clock passed", Fault::NeverUnclocked,
+       "message port (00000ff0) byte 4d never reached the bus: not there 64 retirements later"},
+      {"lost at the end", Fault::LostAtEnd, "message port (00000ff0) byte 4d never reached the bus: not there when the "
+                                            "run finished"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    thrice_cosim_config config{};
+    config.drives = THRICE_COSIM_DRIVES_BUS;
+    Pair p(demo_image(), config);
+    std::optional<Event> first_store;
+    std::optional<Event> before_store;
+    std::uint64_t cycle = 0;
+    thrice_cosim_status status = THRICE_COSIM_OK;
+    std::optional<std::uint32_t> late_byte;
+    for (int i = 0; i < 5000 && status == THRICE_COSIM_OK; ++i) {
+      if (c.fault != Fault::NeverUnclocked) status = thrice_cosim_clock(p.cosim, ++cycle);
+      if (status != THRICE_COSIM_OK) break;
+      if (late_byte) {
+        status = thrice_cosim_bus_store(p.cosim, 0xFF0, 1, *late_byte);
+        late_byte.reset();
+        if (status != THRICE_COSIM_OK) break;
+      }
+      const Event e = p.next();
+      const bool port_store = e.stored && e.store_address == 0xFF0;
+      const bool first = port_store && !first_store;
+      if (first) first_store = e;
+      if (first && c.fault == Fault::Early) {
+        status = thrice_cosim_bus_store(p.cosim, 0xFF0, 1, e.store_value);
+        break;
+      }
+      status = p.check();
+      if (c.fault == Fault::NeverUnclocked && status == THRICE_COSIM_MISMATCH) break;
+      ASSERT_EQ(status, THRICE_COSIM_OK) << p.error();
+      if (!port_store) {
+        if (!first_store) before_store = e;
+        continue;
+      }
+      // Unclocked, the bus delivers nothing at all.
+      if (c.fault == Fault::NeverUnclocked) continue;
+      if (!first || c.fault == Fault::None) {
+        status = thrice_cosim_bus_store(p.cosim, 0xFF0, 1, e.store_value);
+        continue;
+      }
+      switch (c.fault) {
+        case Fault::Twice:
+          ASSERT_EQ(thrice_cosim_bus_store(p.cosim, 0xFF0, 1, e.store_value), THRICE_COSIM_OK);
+          status = thrice_cosim_bus_store(p.cosim, 0xFF0, 1, e.store_value);
+          break;
+        case Fault::Late: late_byte = e.store_value; break;
+        case Fault::WrongPort: status = thrice_cosim_bus_store(p.cosim, 0xFFFF, 1, e.store_value); break;
+        case Fault::Never:
+        case Fault::NeverUnclocked: break;
+        case Fault::WrongByte: status = thrice_cosim_bus_store(p.cosim, 0xFF0, 1, e.store_value + 1); break;
+        case Fault::Wide: status = thrice_cosim_bus_store(p.cosim, 0xFF0, 2, e.store_value << 8); break;
+        default: break;
+      }
+      // The run ends right after the lost byte's store.
+      if (c.fault == Fault::LostAtEnd) break;
+    }
+    if (c.fault == Fault::None || c.fault == Fault::LostAtEnd) {
+      ASSERT_EQ(status, THRICE_COSIM_OK) << p.error();
+      status = thrice_cosim_finish(p.cosim);
+    }
+    if (c.fault == Fault::None) {
+      EXPECT_EQ(status, THRICE_COSIM_OK) << p.error();
+      continue;
+    }
+    ASSERT_TRUE(first_store);
+    ASSERT_EQ(status, THRICE_COSIM_MISMATCH);
+    std::string report = c.report;
+    auto replace = [&](const std::string& from, const std::string& to) {
+      const auto at = report.find(from);
+      if (at != std::string::npos) report.replace(at, from.size(), to);
+    };
+    replace("count C", "count " + std::to_string(first_store->count));
+    replace("cycle K", "cycle " + std::to_string(cycle - 1));
+    replace("cycle L", "cycle " + std::to_string(cycle));
+    replace("count B", "count " + std::to_string(first_store->count - 1));
+    const std::string expected =
+        report[0] == '*' ? where(c.fault == Fault::Early ? *before_store : *first_store) + report.substr(1)
+                         : where(*first_store) + ": bus: " + report;
+    EXPECT_EQ(p.error().substr(0, expected.size()), expected);
+  }
+}
+
+}  // namespace
+}  // namespace thrice
