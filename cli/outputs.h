@@ -74,6 +74,24 @@ class PortOutputs final : public PortSink {
   std::uint64_t quiet_bytes() const override;
   bool port_bytes(std::span<const PortByte> bytes) override;
 
+  // The two writers reach one file (a terminal both stdout and stderr
+  // show, a pipe both go to): the bytes of both ports then reach it in the
+  // order they were stored, each writer emptied before the other writes.
+  void set_shared_file(bool shared) { shared_file_ = shared; }
+  // The message writer also carries the trace, whose lines must stay
+  // whole: port bytes bound for it wait for the line feed that ends their
+  // line, so they fall between trace lines. release_held() writes what
+  // still waits, at the end of a run.
+  void set_hold_partial_lines(bool hold) { hold_ = hold; }
+  void release_held();
+
+  // True when the last byte that reached the message writer, or the
+  // console writer, or either of them (whichever wrote last), was not an LF.
+  bool message_line_open() const { return message_out_ && last_message_byte_ != '\n'; }
+  bool any_line_open() const {
+    return last_port_ == Port::Console ? console_line_open() : message_line_open();
+  }
+
   std::uint64_t message_bytes() const { return message_bytes_; }
   std::uint64_t message_lines() const { return message_lines_; }
   std::uint64_t console_bytes() const { return console_bytes_; }
@@ -99,6 +117,19 @@ class PortOutputs final : public PortSink {
   std::uint64_t message_lines_ = 0;
   std::uint64_t console_bytes_ = 0;
   std::uint8_t last_console_byte_ = 0;
+  std::uint8_t last_message_byte_ = 0;
+  bool message_out_ = false;  // a message byte reached the output
+  Port last_port_ = Port::Message;
+  bool shared_file_ = false;
+  bool hold_ = false;
+  std::string held_;  // bytes that wait for the end of their line
+
+  // Empties the other port's writer before a byte of `port` is written,
+  // when both reach one file.
+  void switch_to(Port port);
+  // Where a byte of `port` goes: the writer's buffer, or the held line.
+  std::string& destination(Port port);
+  FdWriter& writer(Port port) { return port == Port::Console ? console_ : message_; }
   std::uint64_t first_line_at_ = 0;
   std::uint64_t last_line_at_ = 0;
 

@@ -35,7 +35,7 @@ struct RunOptions {
   std::string stats_json;  // "-": stdout
   std::string trace;       // "-": stdout
   std::uint64_t trace_from = 1;
-  std::uint64_t trace_count = 0;
+  std::uint64_t trace_count = kNoLimit;  // 0: nothing
   std::string gdb;
   bool quiet = false;
   std::string engine;  // empty: the process's default

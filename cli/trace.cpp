@@ -6,7 +6,7 @@ void TraceWriter::on_event(const Event& event) {
   // An exception belongs with the instruction that comes after it.
   const std::uint64_t number = event.kind == Event::Kind::Retired ? event.count : event.count + 1;
   if (number < from_) return;
-  if (count_ != 0 && number >= from_ + count_) return;
+  if (number >= end_) return;
   std::string& buffer = out_.buffer();
   buffer += format_trace_line(event);
   buffer.push_back('\n');

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <limits>
 
 #include "outputs.h"
@@ -15,21 +16,22 @@ namespace thrice {
 // the exceptions between them.
 class TraceWriter final : public Observer {
  public:
-  TraceWriter(FdWriter& out, std::uint64_t from, std::uint64_t count) : out_(out), from_(from), count_(count) {}
+  // `count` may be the largest count, for no end; 0 traces nothing.
+  TraceWriter(FdWriter& out, std::uint64_t from, std::uint64_t count)
+      : out_(out), from_(from), end_(count > kNoEnd - from ? kNoEnd : from + count) {}
   void on_event(const Event& event) override;
   bool broken() const { return out_.broken(); }
 
   // The retired counts at which the machine is between two traced events:
   // [window_begin, window_end). Outside them the trace needs no observer.
   std::uint64_t window_begin() const { return from_ == 0 ? 0 : from_ - 1; }
-  std::uint64_t window_end() const {
-    return count_ == 0 ? std::numeric_limits<std::uint64_t>::max() : window_begin() + count_;
-  }
+  std::uint64_t window_end() const { return end_ == kNoEnd ? kNoEnd : std::max<std::uint64_t>(end_, 1) - 1; }
 
  private:
+  static constexpr std::uint64_t kNoEnd = std::numeric_limits<std::uint64_t>::max();
   FdWriter& out_;
   std::uint64_t from_;
-  std::uint64_t count_;  // 0: no end
+  std::uint64_t end_;  // the first instruction number not traced
 };
 
 }  // namespace thrice

@@ -10,6 +10,7 @@ packages=(
   g++-mips-linux-gnu binutils-mips-linux-gnu
   gdb-multiarch
   libxbyak-dev verilator clang libclang-rt-14-dev pkg-config
+  python3
 )
 
 missing=()

@@ -38,6 +38,9 @@ struct ProcessOptions {
   // stderr is a pseudo-terminal in raw mode (bytes arrive as written), so
   // the child sees a terminal there; err() reads what it drew.
   bool stderr_terminal = false;
+  // With stderr_terminal: stdout is that terminal too, as in an ordinary
+  // shell; err() then reads both streams as the terminal showed them.
+  bool stdout_on_terminal = false;
 };
 
 class Process {
