@@ -78,7 +78,7 @@ void PortOutputs::release_held() {
 }
 
 bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
-  if (format_ != StreamFormat::kRaw || shared_file_ || hold_) {
+  if (format_ != StreamFormat::kRaw || hold_) {
     bool more = true;
     for (const PortByte& b : bytes) more = take(b.port(), b.byte(), b.count()) && more;
     return more;
@@ -86,6 +86,8 @@ bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
   // Raw message bytes, the bulk of a long run, go straight into the buffer:
   // copied whole, when no console byte is among them, and then the counts
   // of the first and last line feeds are all that is wanted of the records.
+  // On a file both writers share, what the console wrote last goes first.
+  if (shared_file_) switch_to(Port::Message);
   std::string& out = message_.buffer();
   const std::size_t start = out.size();
   out.resize(start + bytes.size());
@@ -103,6 +105,13 @@ bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
       last_message_byte_ = static_cast<std::uint8_t>(copied.back());
       message_out_ = true;
     }
+  } else if (shared_file_) {
+    // Console bytes among them, on the same file: each byte in turn, so
+    // that each writer is emptied before the other writes.
+    out.resize(start);
+    bool more = true;
+    for (const PortByte& b : bytes) more = take(b.port(), b.byte(), b.count()) && more;
+    return more;
   } else {
     char* next = first;
     for (const PortByte& b : bytes) {

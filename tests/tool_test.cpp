@@ -1058,6 +1058,28 @@ TEST(ToolTopLevel, HelpVersionAndSuggestions) {
   }
 }
 
+// A trace on stdout, which the message stream shares, keeps each of its
+// lines whole: the message bytes come between trace lines, each message
+// line after the trace line of the instruction that stored its LF, and
+// together they are still the whole stream.
+TEST_F(ToolUse, ATraceOnStdoutKeepsItsLinesWhole) {
+  const Invocation run = thrice_tool({"run", image(), "--lines", "3", "-q", "--trace", "-"});
+  ASSERT_TRUE(run.result.exited(0)) << run.describe();
+  static const std::regex trace_line(" {0,9}[0-9]+ [0-9a-f]{8} ([0-9a-f]{8}|--------)  .*");
+  std::istringstream lines(run.result.out);
+  std::string message;
+  std::size_t traced = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, trace_line)) {
+      ++traced;
+    } else {
+      message += line + "\n";
+    }
+  }
+  EXPECT_EQ(message, "Mult by 3\r\n0000000003: three\r\n0000000009: nine\r\n") << run.describe();
+  EXPECT_EQ(traced, 478u);
+}
+
 // `thrice run -` reads the image from stdin and runs it as from a file.
 TEST_F(ToolUse, RunReadsTheImageFromStdin) {
   const Invocation from_file = thrice_tool({"run", image(), "--lines", "4", "--format", "raw"});

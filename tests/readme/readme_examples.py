@@ -5,7 +5,8 @@ A fenced block with the info string `console` holds commands and their
 output: each line that starts with "$ " is a command, run by bash from the
 repository root with the build's bin folder first on PATH, and the lines
 after it, up to the next "$ " line or the end of the block, are exactly what
-it prints on stdout and stderr together. A fenced `sh` block is a script
+it prints on stdout and stderr together (a CR that ends a line, as the
+message stream's lines end, is not compared). A fenced `sh` block is a script
 whose output is not compared; it runs under `set -eo pipefail`, so every
 command in it must succeed. A block preceded by the line
 `<!-- readme-test: skip: REASON -->` is not run at all.
@@ -163,7 +164,9 @@ def main():
             for line, command, expected in commands:
                 ran += 1
                 status, out, timed_out = runner.run(runner.command_text(command))
-                out = runner.output_text(out)
+                # The message stream ends its lines in CR LF, which a README
+                # does not hold: a CR that ends a line is not compared.
+                out = runner.output_text(out).replace("\r\n", "\n")
                 if timed_out:
                     failures.append(f"{name}:{line}: `{command}` did not end within {args.timeout:g} s")
                 elif out != expected:
