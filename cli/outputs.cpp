@@ -145,6 +145,7 @@ bool PortOutputs::take(Port port, std::uint8_t byte, std::uint64_t count) {
     out.push_back(c);
     ++console_bytes_;
     last_console_byte_ = byte;
+    console_line_broken_ = false;
   } else {
     if (format_ == StreamFormat::kRaw) {
       out.push_back(c);

@@ -96,13 +96,15 @@ class PortOutputs final : public PortSink {
   std::uint64_t message_lines() const { return message_lines_; }
   std::uint64_t console_bytes() const { return console_bytes_; }
   // True when console bytes were written and the last was not an LF.
-  bool console_line_open() const { return console_bytes_ != 0 && last_console_byte_ != '\n'; }
+  bool console_line_open() const {
+    return console_bytes_ != 0 && last_console_byte_ != '\n' && !console_line_broken_;
+  }
   bool line_limit_reached() const { return message_lines_ >= limits_.lines; }
   bool console_limit_reached() const { return console_bytes_ >= limits_.console_bytes; }
   bool broken() const { return message_.broken() || console_.broken(); }
-  // True when no console line is open: a progress line sharing the console's
-  // terminal may be drawn without cutting into one.
-  bool console_quiet() const { return !console_line_open(); }
+  // The console's terminal got an LF that is not in the stream, to give a
+  // progress line a line of its own: the console line there is closed.
+  void console_line_broken() { console_line_broken_ = true; }
   // The instruction count at which the first and the last LF were stored.
   std::uint64_t first_line_at() const { return first_line_at_; }
   std::uint64_t last_line_at() const { return last_line_at_; }
@@ -122,6 +124,7 @@ class PortOutputs final : public PortSink {
   Port last_port_ = Port::Message;
   bool shared_file_ = false;
   bool hold_ = false;
+  bool console_line_broken_ = false;
   std::string held_;  // bytes that wait for the end of their line
 
   // Empties the other port's writer before a byte of `port` is written,

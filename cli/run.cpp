@@ -139,7 +139,7 @@ StopReason run_to_limits(Machine& machine, const RunOptions& options, const Port
     Observer* observer = observers.for_slice(now, limits.until);
     const StopReason reason = machine.run(limits, observer);
     console.flush();
-    if (outputs.console_quiet()) progress.update(outputs.message_lines());
+    progress.update(outputs.message_lines());
     const bool slice_ended = (reason == StopReason::InstructionLimit && machine.counters().instructions < options.instructions) ||
                              (reason == StopReason::EventLimit && events_done(machine) < options.events);
     if (!slice_ended) return reason;
@@ -353,8 +353,20 @@ int run_command(const RunOptions& options) {
     Deadline deadline(options.seconds);
     Progress progress(std::cerr, run_shows_progress(stderr_is_terminal(), stdout_is_terminal()));
     if (options.lines != kNoLimit) progress.set_total(options.lines);
-    // Console bytes on the progress line's terminal erase it first.
-    if (files.console_on_stderr()) files.stderr_writer.set_before_write([&progress] { progress.finish(); });
+    // Console bytes on the progress line's terminal erase it first; a
+    // console line left open there (the dots of interrupts) is ended on
+    // the terminal before the line is drawn, so the line never cuts into
+    // it and the dots go on below.
+    if (files.console_on_stderr()) {
+      files.stderr_writer.set_before_write([&progress] { progress.finish(); });
+      progress.set_before_draw([&files, &outputs] {
+        files.stderr_writer.flush();
+        if (!outputs.console_line_open()) return;
+        files.stderr_writer.buffer() += '\n';
+        files.stderr_writer.flush();
+        outputs.console_line_broken();
+      });
+    }
     debugger = debug_first(machine, options, outputs, observers.all());
     if (!debugger.ok) return 2;
     reason = debugger.reason;

@@ -79,9 +79,11 @@ std::uint64_t instructions_per_second() {
 }
 
 // Interrupts after the progress line has been drawn put dots on the same
-// terminal: the line is erased first, and without the progress line's
-// bytes what is left is exactly the dots and the stop report; no draw lands
-// after a dot on its line. The run ends at its third dot, not at a time, so
+// terminal: the line is erased first, and drawn again only on a line of
+// its own, below the dots; without the progress line's bytes what is left
+// is the dots, the line ends made for the progress line, and the stop
+// report. No draw lands after a dot on its line, and the progress goes on
+// being shown after the dots. The run ends at its third dot, not at a time, so
 // that a loaded machine only makes it take longer.
 TEST_F(Terminal, ConsoleBytesSurviveTheProgressLine) {
   const std::uint64_t rate = instructions_per_second();
@@ -95,7 +97,7 @@ TEST_F(Terminal, ConsoleBytesSurviveTheProgressLine) {
                                           "/dev/null");
   ASSERT_EQ(run.status, 0) << run.screen;
   EXPECT_TRUE(std::regex_match(without_progress(run.screen),
-                               std::regex("\\.\\.\\.\nthrice: stopped: console limit .*\n")))
+                               std::regex("\\.\n?\\.\n?\\.\nthrice: stopped: console limit .*\n")))
       << run.screen;
   // A console dot, not the decimal point of a rate.
   const std::size_t first_dot = std::find_if(run.screen.begin() + 1, run.screen.end(), [&](const char& c) {
@@ -103,7 +105,13 @@ TEST_F(Terminal, ConsoleBytesSurviveTheProgressLine) {
                                 }) - run.screen.begin();
   ASSERT_LT(first_dot, run.screen.size());
   EXPECT_NE(run.screen.rfind(" lines/s", first_dot), std::string::npos) << "no draw before the dots: " << run.screen;
-  EXPECT_EQ(run.screen.find(" lines/s", first_dot), std::string::npos) << "a draw after a dot: " << run.screen;
+  EXPECT_NE(run.screen.find(" lines/s", first_dot), std::string::npos) << "no draw after the dots: " << run.screen;
+  for (std::size_t at = first_dot; at < run.screen.size(); ++at) {
+    const bool dot = run.screen[at] == '.' && !std::isdigit(static_cast<unsigned char>(run.screen[at - 1]));
+    if (dot && at + 1 < run.screen.size()) {
+      EXPECT_TRUE(run.screen[at + 1] == '.' || run.screen[at + 1] == '\n') << "a draw on a dot's line: " << run.screen;
+    }
+  }
 }
 
 // Both streams on one terminal, as in a plain shell: the console's dots and

@@ -80,6 +80,7 @@ void Progress::update(std::uint64_t lines) {
   const std::size_t width = text.size();
   // A shorter line must blank out the tail of the longer one before it.
   if (width < shown_width_) text.append(shown_width_ - width, ' ');
+  if (shown_width_ == 0 && before_draw_) before_draw_();
   out_ << '\r' << text << std::flush;
   shown_width_ = width;
   last_drawn_ = now;

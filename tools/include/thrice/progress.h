@@ -33,6 +33,10 @@ class Progress {
   // it, the share done and the time left.
   void set_total(std::uint64_t lines) { total_ = lines; }
 
+  // Called just before the line is drawn where none is shown: a caller
+  // that shares the terminal may end a line of its own first.
+  void set_before_draw(std::function<void()> hook) { before_draw_ = std::move(hook); }
+
   // Reports that `lines` are done; cheap enough to call per chunk of work.
   void update(std::uint64_t lines);
 
@@ -49,6 +53,7 @@ class Progress {
   std::chrono::nanoseconds last_drawn_{};
   std::size_t shown_width_ = 0;  // 0 while nothing is on the line
   std::uint64_t total_ = 0;      // 0: not known
+  std::function<void()> before_draw_;
 };
 
 }  // namespace thrice
