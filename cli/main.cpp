@@ -174,7 +174,14 @@ int run_tool(int argc, char** argv) {
     if (argc == 3) {
       for (CLI::App* sub : app.get_subcommands({})) {
         if (sub->get_name() == argv[2]) {
-          std::cout << sub->help();
+          // Exactly what `thrice SUBCOMMAND --help` prints.
+          try {
+            std::string words[] = {"thrice", sub->get_name(), "--help"};
+            char* args[] = {words[0].data(), words[1].data(), words[2].data()};
+            app.parse(3, args);
+          } catch (const CLI::ParseError& e) {
+            return app.exit(e);
+          }
           return 0;
         }
       }

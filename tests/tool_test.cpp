@@ -1033,6 +1033,7 @@ TEST(ToolTopLevel, HelpVersionAndSuggestions) {
       {{"run", "--version"}, 0, "thrice 0.1.0\n", ""},
       {{"export", "--version"}, 0, "thrice 0.1.0\n", ""},
       {{"help", "run"}, 0, "--irq-at K,K,...  ", ""},
+      {{"help", "verify"}, 0, "Usage: thrice verify [OPTIONS] [CAPTURE]\n", ""},
       {{"rn"}, 2, "", "'rn' is not a subcommand (one of run, check, expect, verify, export); did you mean run?\n"},
       {{"verfy", "-"}, 2, "", "did you mean verify?"},
       {{"run", "--line", "3"}, 2, "", "--line; did you mean --lines?\n"},
