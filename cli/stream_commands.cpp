@@ -93,7 +93,6 @@ void add_expect_command(CLI::App& app, int& status) {
     options.stop = &stop_flag();
     FdStreamBuf buffer(STDOUT_FILENO);
     std::ostream out(&buffer);
-    // The progress line knows the total when there is one.
     status = expect_command(options, out, std::cerr);
   });
 }

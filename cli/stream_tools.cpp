@@ -117,6 +117,7 @@ bool reader_gone(const std::ios& stream) {
 
 int expect_command(const ExpectOptions& options, std::ostream& out, std::ostream& err) {
   Progress progress(err, options.progress);
+  if (options.lines) progress.set_total(*options.lines);
   ExpectedStream stream;
   std::string block;
   std::string line;
@@ -209,6 +210,8 @@ int report_verify(const Verifier& verifier, const VerifyOptions& options, std::o
 
 int verify_command(const VerifyOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
   Progress progress(err, options.progress);
+  // The lines asked for are the total the capture is checked against.
+  if (options.lines) progress.set_total(*options.lines);
   Verifier verifier(options.mode);
   std::vector<char> block(kBlockBytes);
   while (in) {

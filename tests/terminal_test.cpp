@@ -145,6 +145,35 @@ TEST_F(Terminal, BothPortsReachASharedTerminalInTheOrderStored) {
   }
 }
 
+// With a known total the progress line shows it, the share done and the
+// time left, for run and expect alike; Ctrl-C then ends the run with the
+// instructions and the lines done.
+TEST_F(Terminal, AKnownTotalShowsTheShareAndTheTimeLeft) {
+  const std::vector<std::vector<std::string>> kCommands = {
+      {"run", test::image_path(), "--lines", "100000000", "--format", "raw"},
+      {"expect", "--lines", "100000000000", "--format", "raw"},
+  };
+  for (const auto& command : kCommands) {
+    std::vector<std::string> argv = command;
+    argv.insert(argv.begin(), test::tool_path());
+    test::ProcessOptions options;
+    options.timeout = std::chrono::seconds(60);
+    options.stdout_path = "/dev/null";
+    options.stderr_terminal = true;
+    test::Process tool(argv, options);
+    static const std::regex shown("\r[0-9,]+ of [0-9,]+ lines  [0-9.]+%  [0-9.]+ [kM]? ?lines/s  [0-9a-z ]+ left");
+    ASSERT_TRUE(tool.wait_for([&] { return std::regex_search(tool.err(), shown); })) << "no total: " << tool.err();
+    tool.signal(SIGINT);
+    const test::ProcessResult result = tool.finish();
+    EXPECT_TRUE(result.exited(130)) << result.err;
+    EXPECT_TRUE(std::regex_search(result.err, std::regex(" of 100,000,000(,000)? lines  "))) << result.err;
+    EXPECT_TRUE(std::regex_search(without_progress(result.err),
+                                  std::regex("^thrice: (stopped: interrupted after [0-9]+ instructions and|expect: "
+                                             "interrupted after) [0-9]+ lines\n$")))
+        << result.err;
+  }
+}
+
 // Ctrl-C in `thrice expect` on a terminal ends it as it ends run and
 // verify: the progress line erased, one line saying how far it got, and
 // the status of an interrupt, not a death by the signal.
