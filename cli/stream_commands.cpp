@@ -165,7 +165,8 @@ void add_verify_command(CLI::App& app, int& status) {
     if (*capture != "-") {
       fd = ::open(capture->c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) {
-        report_error(*capture + ": cannot open: " + std::strerror(errno));
+        // A signal that broke off the opening is told as the stop it asked for.
+        if (!signalled()) report_error(*capture + ": cannot open: " + std::strerror(errno));
         status = 2;
         return;
       }

@@ -72,6 +72,7 @@ TEST(RunSignal, ASignalBeforeTheWorkBeginsEndsCleanly) {
       {"check", fifo},
       {"export", fifo, "--format", "vmem", "-o", "-"},
       {"verify", "--board", "--image", fifo},
+      {"verify", fifo},
   };
   for (const auto& command : kCommands) {
     for (const auto& [sig, status, word] : {std::tuple{SIGINT, 130, "interrupted"}, std::tuple{SIGTERM, 143, "terminated"}}) {
