@@ -206,6 +206,12 @@ int run_tool(int argc, char** argv) {
       thrice::report_error(not_a_subcommand(app, argv[1]));
       return 2;
     }
+    // An option before any subcommand: the options are the subcommands'.
+    if (argc > 1 && argv[1][0] == '-' && app.get_subcommands().empty()) {
+      thrice::report_error(std::string("'") + argv[1] + "' is not an option of thrice itself; give a subcommand first (one of " +
+                           joined(subcommand_names(app)) + "), e.g. thrice run " + argv[1]);
+      return 2;
+    }
     thrice::report_error(option_error_text(e) + option_guesses(app, argc, argv));
     return 2;
   }

@@ -1038,6 +1038,8 @@ TEST(ToolTopLevel, HelpVersionAndSuggestions) {
       {{"verfy", "-"}, 2, "", "did you mean verify?"},
       {{"run", "--line", "3"}, 2, "", "--line; did you mean --lines?\n"},
       {{"verify", "--bord"}, 2, "", "did you mean --board?"},
+      {{"--lines", "3"}, 2, "", "'--lines' is not an option of thrice itself; give a subcommand first (one of run, check, "
+                               "expect, verify, export), e.g. thrice run --lines\n"},
       {{"export", "--format", "bin", "-o", "-", "--widht", "8"}, 2, "", "did you mean --width?"},
   };
   for (const Case& c : kCases) {
