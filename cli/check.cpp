@@ -5,6 +5,7 @@
 #include <map>
 
 #include "commands.h"
+#include "signals.h"
 #include "thrice/check.h"
 #include "thrice/loader.h"
 
@@ -58,6 +59,9 @@ void add_check_command(CLI::App& app, int& status) {
   auto* cmd = app.add_subcommand("check", "Check an image against the board's memory map and the image layout");
   auto image = std::make_shared<std::string>();
   cmd->add_option("IMAGE", *image, "the ELF image (default: the demo image)")->type_name("");
+  cmd->footer("Exit status: 0 when the image keeps every rule, 1 when it breaks one (each is one line on "
+              "stderr) or stdout cannot be written, 2 when the file cannot be read as ELF32, 130 after Ctrl-C, "
+              "143 after SIGTERM.");
   cmd->callback([image, &status] {
     const std::string path = image->empty() ? default_image_path() : *image;
     try {
@@ -69,7 +73,8 @@ void add_check_command(CLI::App& app, int& status) {
       if (failures.empty()) std::cout << path << ": ok\n";
       status = failures.empty() ? 0 : 1;
     } catch (const ImageError& e) {
-      report_error(image_error_text(e, image->empty()));
+      // A signal that broke off the reading is told as the stop it asked for.
+      if (!signalled()) report_error(image_error_text(e, image->empty()));
       status = 2;
     }
   });

@@ -1,6 +1,7 @@
 // The subcommands of the `thrice` tool. Each adds itself to the parser and
-// sets the exit status when it runs: 0 success, 1 a failed check, 2 bad
-// usage or bad input.
+// sets the exit status when it runs: 0 success, 1 a failed check or an
+// output that cannot be opened or written, 2 bad usage or bad input, 130
+// and 143 after SIGINT and SIGTERM.
 #pragma once
 
 #include <string>
@@ -24,6 +25,10 @@ void add_export_command(CLI::App& app, int& status);
 // share/thrice of an install. The THRICE_IMAGE variable overrides both.
 // Empty when there is none.
 std::string default_image_path();
+
+// The image an IMAGE argument names: a file, or "-" for stdin (named
+// "stdin" in messages). Throws ImageError.
+LoadedImage load_image_argument(const std::string& path);
 
 // The words for an image that could not be loaded. For the demo image
 // (`default_image`: no IMAGE was given) that was not found, they name the

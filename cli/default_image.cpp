@@ -1,9 +1,14 @@
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
 
 #include "commands.h"
+#include "signals.h"
 
 namespace thrice {
 
@@ -42,6 +47,27 @@ std::string image_error_text(const ImageError& error, bool default_image) {
   for (const auto& place : image_places()) places += (places.empty() ? "" : ", ") + place.string();
   return "no demo image: looked for " + (places.empty() ? std::string("nothing beside the tool") : places) +
          "; give an IMAGE or set " + kImageVariable;
+}
+
+LoadedImage load_image_argument(const std::string& path) {
+  if (path != "-") return load_image_file(path);
+  // The loader refuses anything larger; reading stops just past that.
+  constexpr std::size_t kLargest = std::size_t{64} << 20;
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR && stop_flag().load()) throw ImageError("stdin: reading stopped by a signal");
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw ImageError(std::string("stdin: cannot read: ") + std::strerror(errno));
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (bytes.size() > kLargest) {
+      throw ImageError("stdin: file too large (over " + std::to_string(kLargest >> 20) +
+                       " MiB) for an image of this board");
+    }
+  }
+  return load_image(bytes, "stdin");
 }
 
 void report_error(const std::string& what) { std::cerr << "thrice: " << what << '\n'; }

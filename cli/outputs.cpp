@@ -60,8 +60,25 @@ std::uint64_t PortOutputs::quiet_bytes() const {
   return room == 0 ? 0 : room - 1;
 }
 
+void PortOutputs::switch_to(Port port) {
+  if (port == last_port_) return;
+  if (shared_file_ && &writer(last_port_) != &writer(port)) writer(last_port_).flush();
+  last_port_ = port;
+}
+
+std::string& PortOutputs::destination(Port port) {
+  if (hold_ && &writer(port) == &message_) return held_;
+  return writer(port).buffer();
+}
+
+void PortOutputs::release_held() {
+  if (held_.empty()) return;
+  message_.buffer() += held_;
+  held_.clear();
+}
+
 bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
-  if (format_ != StreamFormat::kRaw) {
+  if (format_ != StreamFormat::kRaw || hold_) {
     bool more = true;
     for (const PortByte& b : bytes) more = take(b.port(), b.byte(), b.count()) && more;
     return more;
@@ -69,6 +86,8 @@ bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
   // Raw message bytes, the bulk of a long run, go straight into the buffer:
   // copied whole, when no console byte is among them, and then the counts
   // of the first and last line feeds are all that is wanted of the records.
+  // On a file both writers share, what the console wrote last goes first.
+  if (shared_file_) switch_to(Port::Message);
   std::string& out = message_.buffer();
   const std::size_t start = out.size();
   out.resize(start + bytes.size());
@@ -82,6 +101,17 @@ bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
       message_lines_ += lines;
     }
     message_bytes_ += bytes.size();
+    if (!copied.empty()) {
+      last_message_byte_ = static_cast<std::uint8_t>(copied.back());
+      message_out_ = true;
+    }
+  } else if (shared_file_) {
+    // Console bytes among them, on the same file: each byte in turn, so
+    // that each writer is emptied before the other writes.
+    out.resize(start);
+    bool more = true;
+    for (const PortByte& b : bytes) more = take(b.port(), b.byte(), b.count()) && more;
+    return more;
   } else {
     char* next = first;
     for (const PortByte& b : bytes) {
@@ -90,6 +120,8 @@ bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
         continue;
       }
       *next++ = static_cast<char>(b.byte());
+      last_message_byte_ = b.byte();
+      message_out_ = true;
       if (b.byte() == kLineFeed) [[unlikely]] note_line_feed(b.count());
     }
     message_bytes_ += static_cast<std::uint64_t>(next - first);
@@ -105,22 +137,32 @@ void PortOutputs::note_line_feed(std::uint64_t count) {
 }
 
 bool PortOutputs::take(Port port, std::uint8_t byte, std::uint64_t count) {
+  switch_to(port);
+  std::string& out = destination(port);
+  const std::size_t before = out.size();
+  const char c = static_cast<char>(byte);
   if (port == Port::Console) {
-    console_.buffer().push_back(static_cast<char>(byte));
+    out.push_back(c);
     ++console_bytes_;
     last_console_byte_ = byte;
-    console_.maybe_flush();
-    return !console_limit_reached() && !broken();
-  }
-  const char c = static_cast<char>(byte);
-  if (format_ == StreamFormat::kRaw) {
-    message_.buffer().push_back(c);
+    console_line_broken_ = false;
   } else {
-    append_formatted(format_, std::string_view(&c, 1), message_.buffer());
+    if (format_ == StreamFormat::kRaw) {
+      out.push_back(c);
+    } else {
+      append_formatted(format_, std::string_view(&c, 1), out);
+    }
+    if (out.size() != before) {
+      last_message_byte_ = static_cast<std::uint8_t>(out.back());
+      message_out_ = true;
+    }
+    ++message_bytes_;
+    if (byte == kLineFeed) note_line_feed(count);
   }
-  ++message_bytes_;
-  if (byte == kLineFeed) note_line_feed(count);
-  message_.maybe_flush();
+  // A held line goes out whole, between the trace's lines.
+  if (&out == &held_ && byte == kLineFeed) release_held();
+  writer(port).maybe_flush();
+  if (port == Port::Console) return !console_limit_reached() && !broken();
   return !line_limit_reached() && !broken();
 }
 

@@ -74,17 +74,37 @@ class PortOutputs final : public PortSink {
   std::uint64_t quiet_bytes() const override;
   bool port_bytes(std::span<const PortByte> bytes) override;
 
+  // The two writers reach one file (a terminal both stdout and stderr
+  // show, a pipe both go to): the bytes of both ports then reach it in the
+  // order they were stored, each writer emptied before the other writes.
+  void set_shared_file(bool shared) { shared_file_ = shared; }
+  // The message writer also carries the trace, whose lines must stay
+  // whole: port bytes bound for it wait for the line feed that ends their
+  // line, so they fall between trace lines. release_held() writes what
+  // still waits, at the end of a run.
+  void set_hold_partial_lines(bool hold) { hold_ = hold; }
+  void release_held();
+
+  // True when the last byte that reached the message writer, or the
+  // console writer, or either of them (whichever wrote last), was not an LF.
+  bool message_line_open() const { return message_out_ && last_message_byte_ != '\n'; }
+  bool any_line_open() const {
+    return last_port_ == Port::Console ? console_line_open() : message_line_open();
+  }
+
   std::uint64_t message_bytes() const { return message_bytes_; }
   std::uint64_t message_lines() const { return message_lines_; }
   std::uint64_t console_bytes() const { return console_bytes_; }
   // True when console bytes were written and the last was not an LF.
-  bool console_line_open() const { return console_bytes_ != 0 && last_console_byte_ != '\n'; }
+  bool console_line_open() const {
+    return console_bytes_ != 0 && last_console_byte_ != '\n' && !console_line_broken_;
+  }
   bool line_limit_reached() const { return message_lines_ >= limits_.lines; }
   bool console_limit_reached() const { return console_bytes_ >= limits_.console_bytes; }
   bool broken() const { return message_.broken() || console_.broken(); }
-  // True when no console line is open: a progress line sharing the console's
-  // terminal may be drawn without cutting into one.
-  bool console_quiet() const { return !console_line_open(); }
+  // The console's terminal got an LF that is not in the stream, to give a
+  // progress line a line of its own: the console line there is closed.
+  void console_line_broken() { console_line_broken_ = true; }
   // The instruction count at which the first and the last LF were stored.
   std::uint64_t first_line_at() const { return first_line_at_; }
   std::uint64_t last_line_at() const { return last_line_at_; }
@@ -99,6 +119,20 @@ class PortOutputs final : public PortSink {
   std::uint64_t message_lines_ = 0;
   std::uint64_t console_bytes_ = 0;
   std::uint8_t last_console_byte_ = 0;
+  std::uint8_t last_message_byte_ = 0;
+  bool message_out_ = false;  // a message byte reached the output
+  Port last_port_ = Port::Message;
+  bool shared_file_ = false;
+  bool hold_ = false;
+  bool console_line_broken_ = false;
+  std::string held_;  // bytes that wait for the end of their line
+
+  // Empties the other port's writer before a byte of `port` is written,
+  // when both reach one file.
+  void switch_to(Port port);
+  // Where a byte of `port` goes: the writer's buffer, or the held line.
+  std::string& destination(Port port);
+  FdWriter& writer(Port port) { return port == Port::Console ? console_ : message_; }
   std::uint64_t first_line_at_ = 0;
   std::uint64_t last_line_at_ = 0;
 

@@ -139,7 +139,7 @@ StopReason run_to_limits(Machine& machine, const RunOptions& options, const Port
     Observer* observer = observers.for_slice(now, limits.until);
     const StopReason reason = machine.run(limits, observer);
     console.flush();
-    if (outputs.console_quiet()) progress.update(outputs.message_lines());
+    progress.update(outputs.message_lines());
     const bool slice_ended = (reason == StopReason::InstructionLimit && machine.counters().instructions < options.instructions) ||
                              (reason == StopReason::EventLimit && events_done(machine) < options.events);
     if (!slice_ended) return reason;
@@ -172,6 +172,8 @@ DebuggerPart debug_first(Machine& machine, const RunOptions& options, PortOutput
 // The stop report's words for why the run stopped, and the exit status.
 struct StopReport {
   std::string why;
+  std::string detail;  // after the counts: the output and the system's reason
+  bool outside = false;  // a signal or the time limit: the lines done are told too
   int status = 0;
   bool quiet_end = false;  // the reader of stdout went away: end without a word
 };
@@ -182,7 +184,8 @@ StopReport describe_stop(StopReason reason, const RunOptions& options, const Por
   const std::string name(stop_reason_name(reason));
   switch (reason) {
     case StopReason::InstructionLimit:
-      report.why = name + " (" + count_text(options.instructions, "instruction", "instructions") + ")";
+      // The count that follows is the limit itself.
+      report.why = name;
       break;
     case StopReason::EventLimit:
       report.why = name + " (" + count_text(options.events, "event", "events") + ")";
@@ -199,6 +202,7 @@ StopReport describe_stop(StopReason reason, const RunOptions& options, const Por
         case OutsideStop::Interrupt:
         case OutsideStop::None: report.why = "interrupted"; break;
       }
+      report.outside = true;
       report.status = outside_stop() == OutsideStop::None ? 128 + SIGINT : outside_stop_status(outside_stop());
       break;
     case StopReason::Breakpoint:
@@ -207,6 +211,7 @@ StopReport describe_stop(StopReason reason, const RunOptions& options, const Por
   // The debugger ended the run as its user asked; that is no Ctrl-C.
   if (debugger.end) {
     report.why = *debugger.end;
+    report.outside = false;
     report.status = 0;
   }
   // A failed write stops the run at once, and one in the last flush loses
@@ -220,11 +225,22 @@ StopReport describe_stop(StopReason reason, const RunOptions& options, const Por
       report.status = 0;
       return report;
     }
-    report.why = "output error: " + writer->name() + ": " + writer->error();
+    report.why = "output error";
+    report.detail = writer->name() + ": " + writer->error();
+    report.outside = false;
     report.status = 1;
     return report;
   }
   return report;
+}
+
+// Whether the stop report, on stderr, would otherwise go on a line that
+// bytes of the run left open on the same file.
+bool stop_line_needs_new_line(const RunFiles& files, const PortOutputs& outputs) {
+  const bool stdout_is_stderr = same_file(STDOUT_FILENO, STDERR_FILENO);
+  if (files.console_on_stderr()) return stdout_is_stderr ? outputs.any_line_open() : outputs.console_line_open();
+  if (!stdout_is_stderr) return false;
+  return files.console == &files.stdout_writer ? outputs.any_line_open() : outputs.message_line_open();
 }
 
 // Interrupt requests that wait while Status.IEc is 0 are never taken; the
@@ -305,10 +321,11 @@ int run_command(const RunOptions& options) {
   LoadedImage image;
   MachineConfig config;
   try {
-    image = load_image_file(path);
+    image = load_image_argument(path);
     config = machine_config(options, image);
   } catch (const ImageError& e) {
-    report_error(image_error_text(e, options.image.empty()));
+    // A signal that broke off the reading is told as the stop it asked for.
+    if (!signalled()) report_error(image_error_text(e, options.image.empty()));
     return 2;
   } catch (const UsageError& e) {
     report_error(e.what());
@@ -316,24 +333,40 @@ int run_command(const RunOptions& options) {
   }
 
   RunFiles files;
-  if (!files.open(options)) return 2;
+  // An output that cannot be opened is an output error, as one that
+  // cannot be written is.
+  if (!files.open(options)) return 1;
 
   Machine machine(config);
   load_into(machine, image);
   PortOutputs outputs(files.stdout_writer, *files.console, options.format,
                       PortLimits{options.lines, options.console_bytes}, machine);
   machine.set_sink(&outputs);
+  outputs.set_shared_file(files.console != &files.stdout_writer && same_file(files.console->fd(), STDOUT_FILENO));
+  outputs.set_hold_partial_lines(files.trace == &files.stdout_writer);
   RunObservers observers(options, files.trace, image, machine);
 
-  SignalScope signals;
   const auto started = std::chrono::steady_clock::now();
   DebuggerPart debugger;
   StopReason reason = StopReason::InstructionLimit;
   {
     Deadline deadline(options.seconds);
     Progress progress(std::cerr, run_shows_progress(stderr_is_terminal(), stdout_is_terminal()));
-    // Console bytes on the progress line's terminal erase it first.
-    if (files.console_on_stderr()) files.stderr_writer.set_before_write([&progress] { progress.finish(); });
+    if (options.lines != kNoLimit) progress.set_total(options.lines);
+    // Console bytes on the progress line's terminal erase it first; a
+    // console line left open there (the dots of interrupts) is ended on
+    // the terminal before the line is drawn, so the line never cuts into
+    // it and the dots go on below.
+    if (files.console_on_stderr()) {
+      files.stderr_writer.set_before_write([&progress] { progress.finish(); });
+      progress.set_before_draw([&files, &outputs] {
+        files.stderr_writer.flush();
+        if (!outputs.console_line_open()) return;
+        files.stderr_writer.buffer() += '\n';
+        files.stderr_writer.flush();
+        outputs.console_line_broken();
+      });
+    }
     debugger = debug_first(machine, options, outputs, observers.all());
     if (!debugger.ok) return 2;
     reason = debugger.reason;
@@ -342,19 +375,25 @@ int run_command(const RunOptions& options) {
     progress.finish();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  outputs.release_held();
   files.stdout_writer.flush();
   files.console->flush();
   if (files.trace) files.trace->flush();
 
   StopReport report = describe_stop(reason, options, outputs, debugger, files);
   if (report.quiet_end) return 0;
-  if (!options.quiet) {
+  // -q drops the report of a run that stopped as asked; an error is always
+  // told.
+  if (!options.quiet || !report.detail.empty()) {
     // The console's dots share stderr by default: the report starts a line.
-    if (files.console_on_stderr() && outputs.console_line_open()) std::cerr << '\n';
-    report_error("stopped: " + report.why + " after " +
-                 count_text(machine.counters().instructions, "instruction", "instructions"));
-    note_untaken_interrupts(machine);
+    if (stop_line_needs_new_line(files, outputs)) std::cerr << '\n';
+    std::string line = "stopped: " + report.why + " after " +
+                       count_text(machine.counters().instructions, "instruction", "instructions");
+    if (report.outside) line += " and " + count_text(outputs.message_lines(), "line", "lines");
+    if (!report.detail.empty()) line += ": " + report.detail;
+    report_error(line);
   }
+  if (!options.quiet) note_untaken_interrupts(machine);
   write_run_stats(options, machine, outputs, observers, report.why, seconds, files, report);
   return report.status;
 }
@@ -365,7 +404,7 @@ void add_run_command(CLI::App& app, int& status) {
   auto seconds = std::make_shared<std::string>();
   auto* cmd = app.add_subcommand("run", "Load an image and run it from reset on the board");
   const CLI::Validator count(to_decimal_count, "");
-  cmd->add_option("IMAGE", options->image, "the ELF image to run (default: the demo image)")->type_name("");
+  cmd->add_option("IMAGE", options->image, "the ELF image to run, - for stdin (default: the demo image)")->type_name("");
   cmd->add_option("--lines", options->lines, "stop after N LF bytes on the message port (the banner is line 1)")->type_name("N")->transform(count);
   cmd->add_option("--instructions", options->instructions,
                   "stop after N retired instructions (see also --events, which also ends a run in which "
@@ -385,16 +424,20 @@ void add_run_command(CLI::App& app, int& status) {
   cmd->add_option("--console", options->console_file, "write the console stream to FILE, - for stdout (default: stderr)")
       ->type_name("FILE");
   cmd->add_option("--tick", options->tick, "an interrupt request every N retired instructions")->type_name("N")->transform(count);
-  cmd->add_option("--irq-at", options->irq_at, "interrupt requests when the retired count reaches K,K,...")
+  cmd->add_option("--irq-at", options->irq_at,
+                  "interrupt requests when the retired count reaches each K (a list, or the option again)")
       ->type_name("K,K,...")
-      ->allow_extra_args(false);
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->add_option("--fault", options->faults, "raise exception KIND once at instruction count K (KIND@K)")
       ->type_name("KIND@K")
-      ->allow_extra_args(false);
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->add_option("--fault-at", options->faults_at,
                   "raise KIND every time the instruction at ADDR (a number or symbol) is about to run (KIND@ADDR)")
       ->type_name("KIND@ADDR")
-      ->allow_extra_args(false);
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->add_option("--engine", options->engine,
                   "run unobserved code on the interpreter or translated to host code: interp, jit (default: "
                   "jit where built, or $THRICE_ENGINE)")
@@ -408,20 +451,21 @@ void add_run_command(CLI::App& app, int& status) {
   cmd->add_option("--trace-from", options->trace_from, "start the trace at instruction K (the first is 1)")
       ->type_name("K")
       ->transform(count);
-  cmd->add_option("--trace-count", options->trace_count, "trace at most N instructions")->type_name("N")->transform(count);
+  cmd->add_option("--trace-count", options->trace_count, "trace at most N instructions (0: none)")->type_name("N")->transform(count);
   cmd->add_option("--gdb", options->gdb,
                   "wait for gdb on [HOST:]PORT before the first instruction; HOST defaults to 127.0.0.1 "
                   "(loopback only: whoever connects controls the machine); port 0 picks a free port and "
                   "prints it")
       ->type_name("[HOST:]PORT");
-  cmd->add_flag("-q,--quiet", options->quiet, "do not report why the run stopped");
+  cmd->add_flag("-q,--quiet", options->quiet, "do not report why the run stopped (errors are always reported)");
   cmd->footer("Exception kinds: " + exc_names() +
               ".\nInterrupt requests are taken only while Status.IEc is 1. The demo image sets Status to 1 in "
               "its exception entry and nowhere else, so with the default Status 0 at reset --tick and --irq-at "
               "wait until --status 1 or a first --fault enables them."
               "\nNumbers may be decimal or hexadecimal with 0x. A limit of 0 stops before the first "
-              "instruction. Exit status: 0 at a limit or when the reader of stdout goes away, 1 on an "
-              "output error, 2 for bad usage or a bad image, 130 after Ctrl-C, 143 after SIGTERM.");
+              "instruction. Exit status: 0 at a limit or when the reader of stdout goes away, 1 when an "
+              "output cannot be opened or written, 2 for bad usage or a bad image, 130 after Ctrl-C, 143 "
+              "after SIGTERM.");
   cmd->callback([cmd, options, format, seconds, &status] {
     options->format = *parse_stream_format(*format);
     try {

@@ -35,7 +35,7 @@ struct RunOptions {
   std::string stats_json;  // "-": stdout
   std::string trace;       // "-": stdout
   std::uint64_t trace_from = 1;
-  std::uint64_t trace_count = 0;
+  std::uint64_t trace_count = kNoLimit;  // 0: nothing
   std::string gdb;
   bool quiet = false;
   std::string engine;  // empty: the process's default
@@ -47,8 +47,9 @@ MachineConfig machine_config(const RunOptions& options, const LoadedImage& image
 // Whether a run draws its progress line on stderr: only on a terminal, and
 // not while the message stream is written to a terminal, which the line
 // would be drawn over. A console stream on stderr shares the line: the
-// progress line is erased before console bytes are written and drawn again
-// only while no console line is open.
+// progress line is erased before console bytes are written, and drawn
+// again below a console line left open, which the terminal alone sees
+// ended.
 bool run_shows_progress(bool stderr_terminal, bool stdout_terminal);
 
 int run_command(const RunOptions& options);

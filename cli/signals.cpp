@@ -34,19 +34,17 @@ int outside_stop_status(OutsideStop why) {
   return 0;
 }
 
-SignalScope::SignalScope() {
-  g_stop = false;
-  g_outside = OutsideStop::None;
+void install_stop_handlers() {
   struct sigaction action{};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &old_int_);
-  sigaction(SIGTERM, &action, &old_term_);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
-SignalScope::~SignalScope() {
-  sigaction(SIGINT, &old_int_, nullptr);
-  sigaction(SIGTERM, &old_term_, nullptr);
+bool signalled() {
+  const OutsideStop why = g_outside.load();
+  return why == OutsideStop::Interrupt || why == OutsideStop::Terminate;
 }
 
 Deadline::Deadline(std::optional<double> limit) {

@@ -23,18 +23,15 @@ OutsideStop outside_stop();
 // signal), 0 otherwise.
 int outside_stop_status(OutsideStop why);
 
-// Catches SIGINT and SIGTERM for the length of a run, so that a stop flushes
-// every stored byte. Clears the flag when made.
-class SignalScope {
- public:
-  SignalScope();
-  ~SignalScope();
-  SignalScope(const SignalScope&) = delete;
-  SignalScope& operator=(const SignalScope&) = delete;
+// Catches SIGINT and SIGTERM for the whole process, so that a stop that
+// comes at any moment, even while the options are parsed or the image is
+// loaded, sets the flag instead of killing the process: every command
+// then ends cleanly, with every stored byte written and one line saying
+// why. Installed first thing in main.
+void install_stop_handlers();
 
- private:
-  struct sigaction old_int_{}, old_term_{};
-};
+// True once SIGINT or SIGTERM arrived (not the wall-time limit).
+bool signalled();
 
 // Sets the stop flag once `seconds` of wall time have passed; a limit of 0
 // has passed before the run starts, and no limit never passes.

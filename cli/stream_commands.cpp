@@ -35,10 +35,11 @@ int verify_on_board(const std::string& image_option, const VerifyOptions& option
   LoadedImage image;
   MachineConfig config;
   try {
-    image = load_image_file(path);
+    image = load_image_argument(path);
     config = machine_config(run, image);
   } catch (const ImageError& e) {
-    report_error(image_error_text(e, image_option.empty()));
+    // A signal that broke off the reading is told as the stop it asked for.
+    if (!signalled()) report_error(image_error_text(e, image_option.empty()));
     return 2;
   } catch (const UsageError& e) {
     report_error(e.what());
@@ -47,13 +48,13 @@ int verify_on_board(const std::string& image_option, const VerifyOptions& option
   Machine machine(config);
   load_into(machine, image);
 
-  SignalScope signals;
   Verifier verifier(options.mode);
   const std::uint64_t lines = options.lines.value_or(kWholePeriodLines);
   BoardStreamCheck check(verifier, lines);
   StopReason reason;
   {
     Progress progress(std::cerr, options.progress);
+    progress.set_total(lines);
     reason = run_board_check(machine, check, &stop_flag(), progress);
     progress.finish();
   }
@@ -80,6 +81,8 @@ void add_expect_command(CLI::App& app, int& status) {
   cmd->add_option("--format", *format, "text (drop 0x00, the default), raw, escaped")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"text", "raw", "escaped"}));
+  cmd->footer("Exit status: 0 when the lines are written or the reader of stdout goes away, 1 when stdout "
+              "cannot be written, 2 for bad usage, 130 after Ctrl-C, 143 after SIGTERM.");
   cmd->callback([cmd, lines, format, &status] {
     ExpectOptions options;
     if (cmd->count("--lines") != 0) options.lines = *lines;
@@ -87,6 +90,7 @@ void add_expect_command(CLI::App& app, int& status) {
     // Not when the stream itself goes to the terminal: the progress line
     // would be drawn over it.
     options.progress = stderr_is_terminal() && !stdout_is_terminal();
+    options.stop = &stop_flag();
     FdStreamBuf buffer(STDOUT_FILENO);
     std::ostream out(&buffer);
     status = expect_command(options, out, std::cerr);
@@ -123,8 +127,8 @@ void add_verify_command(CLI::App& app, int& status) {
   cmd->add_option("--engine", run->engine, "with --board: interp or jit, as for run")->type_name("ENGINE");
   cmd->footer(
       "A capture passes when it is a prefix of the expected stream that holds at least one whole number "
-      "line (or the --lines asked for). Exit status: 0 pass, 1 a difference or too short, 2 bad usage or "
-      "nothing to check, 130 after Ctrl-C.");
+      "line (or the --lines asked for). Exit status: 0 pass, 1 a difference or too short, 2 bad usage, "
+      "a bad image, a capture that cannot be read or nothing to check, 130 after Ctrl-C, 143 after SIGTERM.");
   cmd->callback([cmd, capture, format, lines, board, image, run, &status] {
     VerifyOptions options;
     if (cmd->count("--lines") != 0) options.lines = *lines;
@@ -136,6 +140,7 @@ void add_verify_command(CLI::App& app, int& status) {
       }
       options.mode = format->empty() ? VerifyMode::kRaw : *parse_verify_mode(*format);
       options.input_name = "board";
+      options.on_board = true;
       options.progress = stderr_is_terminal();
       status = verify_on_board(*image, options, *run);
       return;
@@ -155,11 +160,13 @@ void add_verify_command(CLI::App& app, int& status) {
     options.mode = *parse_verify_mode(format->empty() ? kDefaultFormatName : *format);
     options.input_name = *capture;
     options.progress = stderr_is_terminal();
+    options.stop = &stop_flag();
     int fd = STDIN_FILENO;
     if (*capture != "-") {
       fd = ::open(capture->c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) {
-        report_error(*capture + ": cannot open: " + std::strerror(errno));
+        // A signal that broke off the opening is told as the stop it asked for.
+        if (!signalled()) report_error(*capture + ": cannot open: " + std::strerror(errno));
         status = 2;
         return;
       }
@@ -187,19 +194,23 @@ void add_export_command(CLI::App& app, int& status) {
   auto output = std::make_shared<std::string>();
   auto width = std::make_shared<unsigned>(0);
   auto size = std::make_shared<std::uint64_t>(0);
-  cmd->add_option("IMAGE", *image, "the ELF image (default: the demo image)")->type_name("");
+  cmd->add_option("IMAGE", *image, "the ELF image, - for stdin (default: the demo image)")->type_name("");
   cmd->add_option("--format", *format, "bin, vmem, coe, mif or ihex")
       ->type_name("FORMAT")
       ->required()
       ->check(CLI::IsMember({"bin", "vmem", "coe", "mif", "ihex"}));
   cmd->add_option("-o,--output", *output, "the file to write, or - for stdout")->type_name("FILE")->required();
   const CLI::Validator count(to_decimal_count, "");
-  cmd->add_option("--width", *width, "bits per entry: 8, 16 or 32 (vmem, coe, mif)")->type_name("BITS")->transform(count);
+  cmd->add_option("--width", *width, "bits per entry: 8, 16 or 32 (vmem, coe, mif; bin and ihex write bytes)")
+      ->type_name("BITS")
+      ->transform(count);
   cmd->add_option("--size", *size,
                   "bytes from address 0, at least to the end of the last segment and at most the RAM's " +
                       std::to_string(board::kRamEnd) + " (default: to the end of the last segment)")
       ->type_name("BYTES")
       ->transform(count);
+  cmd->footer("Exit status: 0 written (or the reader of stdout went away), 1 when the output cannot be "
+              "opened or written, 2 for bad usage or a bad image, 130 after Ctrl-C, 143 after SIGTERM.");
   cmd->callback([cmd, image, format, output, width, size, &status] {
     const std::string path = image->empty() ? default_image_path() : *image;
     ExportOptions options;
@@ -212,7 +223,7 @@ void add_export_command(CLI::App& app, int& status) {
       return;
     }
     try {
-      const LoadedImage loaded = load_image_file(path);
+      const LoadedImage loaded = load_image_argument(path);
       const std::uint64_t bytes = cmd->count("--size") != 0 ? *size : loaded.end();
       if (bytes < loaded.end()) {
         report_error("--size: " + std::to_string(bytes) + " bytes would cut the image, which ends at byte " +
@@ -223,6 +234,17 @@ void add_export_command(CLI::App& app, int& status) {
       if (bytes > board::kRamEnd) {
         report_error("--size: " + std::to_string(bytes) + " bytes goes past the board's RAM, which holds " +
                      std::to_string(board::kRamEnd));
+        status = 2;
+        return;
+      }
+      // An entry holds whole bytes: a size it cannot divide would be padded
+      // past what was asked for.
+      const unsigned entry_bits = options.width != 0 ? options.width : default_export_width(options.format);
+      if (cmd->count("--size") != 0 && check_export_width(options.format, options.width).empty() &&
+          bytes % (entry_bits / 8) != 0) {
+        report_error("--size: " + std::to_string(bytes) + " bytes is not a whole number of " +
+                     std::to_string(entry_bits) + "-bit entries; give a multiple of " +
+                     std::to_string(entry_bits / 8));
         status = 2;
         return;
       }
@@ -238,7 +260,7 @@ void add_export_command(CLI::App& app, int& status) {
         fd = ::open(output->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) {
           report_error(*output + ": cannot open: " + std::strerror(errno));
-          status = 2;
+          status = 1;
           return;
         }
       }
@@ -252,7 +274,8 @@ void add_export_command(CLI::App& app, int& status) {
         status = 1;
       }
     } catch (const ImageError& e) {
-      report_error(image_error_text(e, image->empty()));
+      // A signal that broke off the reading is told as the stop it asked for.
+      if (!signalled()) report_error(image_error_text(e, image->empty()));
       status = 2;
     }
   });

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "signals.h"
 #include "thrice/progress.h"
 
 namespace thrice {
@@ -32,6 +33,15 @@ std::string how_far(const VerifyResult& result) {
 
 // The banner is line 1: the first number line is line 2.
 constexpr std::uint64_t kFirstNumberLine = 2;
+
+bool stop_asked(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
+// The words and status for a command told to stop from outside.
+int report_outside_stop(std::ostream& err, const std::string& name, const std::string& done) {
+  const bool terminated = outside_stop() == OutsideStop::Terminate;
+  err << "thrice: " << name << ": " << (terminated ? "terminated" : "interrupted") << " after " << done << "\n";
+  return terminated ? 128 + SIGTERM : 128 + SIGINT;
+}
 
 }  // namespace
 
@@ -79,6 +89,8 @@ FdStreamBuf::int_type FdStreamBuf::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   for (;;) {
     const ssize_t n = ::read(fd_, in_, sizeof in_);
+    // A signal that asks the command to stop ends the input here.
+    if (n < 0 && errno == EINTR && stop_flag().load()) return traits_type::eof();
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       errno_ = errno;
@@ -105,6 +117,7 @@ bool reader_gone(const std::ios& stream) {
 
 int expect_command(const ExpectOptions& options, std::ostream& out, std::ostream& err) {
   Progress progress(err, options.progress);
+  if (options.lines) progress.set_total(*options.lines);
   ExpectedStream stream;
   std::string block;
   std::string line;
@@ -116,7 +129,9 @@ int expect_command(const ExpectOptions& options, std::ostream& out, std::ostream
     return static_cast<bool>(out);
   };
 
-  for (std::uint64_t done = 0; !options.lines || done < *options.lines;) {
+  bool stopped = false;
+  std::uint64_t done = 0;
+  while (!options.lines || done < *options.lines) {
     if (options.format == StreamFormat::kRaw) {
       stream.next_line(block);
     } else {
@@ -128,6 +143,10 @@ int expect_command(const ExpectOptions& options, std::ostream& out, std::ostream
     if (block.size() >= kBlockBytes) {
       if (!flush()) break;
       progress.update(done);
+      if (stop_asked(options.stop)) {
+        stopped = true;
+        break;
+      }
     }
   }
   if (out && !block.empty()) flush();
@@ -138,6 +157,7 @@ int expect_command(const ExpectOptions& options, std::ostream& out, std::ostream
     err << "thrice: " << options.output_name << ": " << stream_failure(out, true) << "\n";
     return 1;
   }
+  if (stopped) return report_outside_stop(err, "expect", lines_phrase(done));
   return 0;
 }
 
@@ -156,7 +176,12 @@ std::string describe(const VerifyResult& result, std::string_view input_name, co
     text += "  expected line " + std::to_string(d->line) + ": \"" + escape_bytes(d->expected_line) + "\"\n";
     text += "  " + lines_phrase(result.lines_checked) + " matched before it\n";
     if (options.mode == VerifyMode::kRaw && !capture_has_nul) {
-      text += "  the capture holds no 0x00 byte up to there: it looks like text; try --format text\n";
+      if (options.on_board) {
+        text += "  the board's stream holds no 0x00 byte up to there: the image writes no 0x00 framing; "
+                "--format text checks it without\n";
+      } else {
+        text += "  the capture holds no 0x00 byte up to there: it looks like text; try --format text\n";
+      }
     }
     return text;
   }
@@ -185,6 +210,8 @@ int report_verify(const Verifier& verifier, const VerifyOptions& options, std::o
 
 int verify_command(const VerifyOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
   Progress progress(err, options.progress);
+  // The lines asked for are the total the capture is checked against.
+  if (options.lines) progress.set_total(*options.lines);
   Verifier verifier(options.mode);
   std::vector<char> block(kBlockBytes);
   while (in) {
@@ -193,8 +220,12 @@ int verify_command(const VerifyOptions& options, std::istream& in, std::ostream&
     if (got == 0) break;
     if (!verifier.feed(std::string_view(block.data(), got))) break;
     progress.update(verifier.lines_checked());
+    if (stop_asked(options.stop)) break;
   }
   progress.finish();
+  if (stop_asked(options.stop) && !verifier.result().difference) {
+    return report_outside_stop(err, options.input_name, std::to_string(verifier.lines_checked()) + " matching lines");
+  }
   if (in.bad()) {
     err << "thrice: " << options.input_name << ": " << stream_failure(in, false) << "\n";
     return 2;

@@ -2,6 +2,7 @@
 // tool's words around the tools library's streams, checks and formats.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -56,11 +57,12 @@ struct ExpectOptions {
   StreamFormat format = StreamFormat::kText;
   std::string output_name = "stdout";  // names the output in messages
   bool progress = false;               // a progress line on `err`
+  const std::atomic<bool>* stop = nullptr;  // set: end early, as after Ctrl-C
 };
 
 // `thrice expect`: writes the first options.lines lines of the stream to
-// `out`. Returns 0, also when the reader of a pipe goes away, or 1 when
-// `out` fails (reported on `err`).
+// `out`. Returns 0, also when the reader of a pipe goes away, 1 when `out`
+// fails (reported on `err`), or 130 or 143 when told to stop.
 int expect_command(const ExpectOptions& options, std::ostream& out, std::ostream& err);
 
 struct VerifyOptions {
@@ -70,6 +72,8 @@ struct VerifyOptions {
   // line 1); without it, at least one whole number line.
   std::optional<std::uint64_t> lines;
   bool progress = false;  // a progress line on `err`
+  const std::atomic<bool>* stop = nullptr;  // set: end early, as after Ctrl-C
+  bool on_board = false;  // the stream is the board's own (--board), not a capture
 };
 
 // The report for a result: one line for a pass ("NAME: ok, ..."); for a
@@ -88,7 +92,8 @@ bool verify_passes(const VerifyResult& result, const VerifyOptions& options);
 int report_verify(const Verifier& verifier, const VerifyOptions& options, std::ostream& out, std::ostream& err);
 
 // `thrice verify`: reads the capture from `in` until its end or the first
-// difference and reports as report_verify does; a read error returns 2.
+// difference and reports as report_verify does; a read error returns 2,
+// and a stop 130 or 143, with the lines that matched so far.
 int verify_command(const VerifyOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 
 // `thrice export` once the memory is loaded: checks the options, writes the

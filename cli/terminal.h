@@ -7,4 +7,7 @@ namespace thrice {
 bool stderr_is_terminal();
 bool stdout_is_terminal();
 
+// Whether two descriptors reach the same file: one terminal, one pipe.
+bool same_file(int a, int b);
+
 }  // namespace thrice

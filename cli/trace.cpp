@@ -6,7 +6,7 @@ namespace thrice {
 
 TraceWriter::TraceWriter(FdWriter& out, std::uint64_t from, std::uint64_t count, const LoadedImage& image,
                          const Machine& machine)
-    : out_(out), from_(from), count_(count), machine_(machine) {
+    : out_(out), from_(from), end_(count > kNoEnd - from ? kNoEnd : from + count), machine_(machine) {
   // Labels as objdump prints them: the symbol, and the offset into it when
   // the address is not its first byte. The image outlives the run.
   context_.label = [&image](std::uint32_t address) -> std::string {
@@ -23,7 +23,7 @@ void TraceWriter::on_event(const Event& event) {
   // An exception belongs with the instruction that comes after it.
   const std::uint64_t number = event.kind == Event::Kind::Retired ? event.count : event.count + 1;
   if (number < from_) return;
-  if (count_ != 0 && number >= from_ + count_) return;
+  if (number >= end_) return;
   std::string& buffer = out_.buffer();
   // The observer sees each event as it happens: the machine's Status is the
   // one the event left.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <limits>
 
 #include "outputs.h"
@@ -17,6 +18,7 @@ namespace thrice {
 // targets and the machine's Status after exception entries and RFE.
 class TraceWriter final : public Observer {
  public:
+  // `count` may be the largest count, for no end; 0 traces nothing.
   TraceWriter(FdWriter& out, std::uint64_t from, std::uint64_t count, const LoadedImage& image,
               const Machine& machine);
   void on_event(const Event& event) override;
@@ -25,14 +27,13 @@ class TraceWriter final : public Observer {
   // The retired counts at which the machine is between two traced events:
   // [window_begin, window_end). Outside them the trace needs no observer.
   std::uint64_t window_begin() const { return from_ == 0 ? 0 : from_ - 1; }
-  std::uint64_t window_end() const {
-    return count_ == 0 ? std::numeric_limits<std::uint64_t>::max() : window_begin() + count_;
-  }
+  std::uint64_t window_end() const { return end_ == kNoEnd ? kNoEnd : std::max<std::uint64_t>(end_, 1) - 1; }
 
  private:
+  static constexpr std::uint64_t kNoEnd = std::numeric_limits<std::uint64_t>::max();
   FdWriter& out_;
   std::uint64_t from_;
-  std::uint64_t count_;  // 0: no end
+  std::uint64_t end_;  // the first instruction number not traced
   const Machine& machine_;
   TraceContext context_;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -30,7 +32,6 @@ std::string unescape(std::string_view text) {
     }
     const char kind = text.at(++i);
     switch (kind) {
-      case '0': out += '\0'; break;
       case 'r': out += '\r'; break;
       case 'n': out += '\n'; break;
       case '\\': out += '\\'; break;
@@ -81,7 +82,7 @@ TEST(StreamFormat, EachFormOfOneLine) {
       {StreamFormat::kRaw, bytes},
       {StreamFormat::kText, "0000000027: twenty seven\r\n"},
       {StreamFormat::kEscaped,
-       "0000000027\\0: \\0twenty\\0 seven\\0\\r\n"},
+       "0000000027\\x00: \\x00twenty\\x00 seven\\x00\\r\n"},
   };
   for (const Case& c : kCases) {
     std::string out = "kept ";
@@ -102,6 +103,27 @@ TEST(StreamFormat, EscapingIsReversible) {
     EXPECT_EQ(unescape(one_line), s);
   }
   EXPECT_EQ(escape_bytes("C:\\dir\x01\x7f\xff"), "C:\\\\dir\\x01\\x7f\\xff");
+}
+
+// No digit after an escape can extend it: printf's %b, which reads \0NNN
+// as an octal escape and \xHH as at most two hex digits, gives back exactly
+// the bytes of the stream, whose 0x00 bytes stand before digits.
+TEST(StreamFormat, PrintfReadsTheEscapedStreamBack) {
+  ExpectedStream stream;
+  std::string raw;
+  for (int i = 0; i < 4; ++i) stream.next_line(raw);
+  raw += "\0" "0\0" "7f\x01" "9"s;  // a 0x00 and a \xHH before digits
+  const std::string escaped = escape_bytes(raw, true);
+  ASSERT_EQ(escaped.find('\''), std::string::npos);
+  // coreutils' printf: the shell's own may not know \x.
+  const std::string command = "/usr/bin/printf '%b' '" + escaped + "'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string back;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) back.append(chunk, n);
+  ASSERT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(back, raw);
 }
 
 // --- The command -----------------------------------------------------------

@@ -44,6 +44,35 @@ TEST(Progress, FormatsCountAndRate) {
   }
 }
 
+// With a known total the line shows it, the share done and the time left
+// at the current rate; a run past its total (or at rate 0) never shows a
+// negative or an endless time.
+TEST(Progress, WithATotalShowsTheShareAndTheTimeLeft) {
+  struct Case {
+    std::uint64_t lines, total;
+    double rate;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {668491, 30000000, 142000, "668,491 of 30,000,000 lines  2.2%  142.0 k lines/s  3 min 27 s left"},
+      {1, 10, 1, "1 of 10 lines  10.0%  1 lines/s  9 s left"},
+      {500, 1000000, 100, "500 of 1,000,000 lines  0.1%  100 lines/s  2 h 46 min left"},
+      {10, 10, 5, "10 of 10 lines  100.0%  5 lines/s  0 s left"},
+      {12, 10, 5, "12 of 10 lines  100.0%  5 lines/s  0 s left"},
+      {0, 10, 0, "0 of 10 lines  0.0%  0 lines/s"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(format_progress(c.lines, c.rate, c.total), c.text);
+  }
+  FakeClock fake;
+  std::ostringstream out;
+  Progress progress(out, true, fake.clock());
+  progress.set_total(4000);
+  fake.now += seconds(2);
+  progress.update(1000);
+  EXPECT_EQ(out.str(), "\r1,000 of 4,000 lines  25.0%  500 lines/s  6 s left");
+}
+
 TEST(Progress, ShowsNothingWhenDisabled) {
   FakeClock fake;
   std::ostringstream out;

@@ -2,12 +2,17 @@
 // signal stops a run cleanly, every byte stored so far reaches stdout, and
 // the tool says why it stopped; a reader that goes away ends it quietly.
 #include <signal.h>
+#include <sys/stat.h>
+#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <regex>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "support/paths.h"
@@ -27,8 +32,8 @@ TEST(RunSignal, ASignalFlushesTheStreamAndReportsTheStop) {
     const char* report;
   };
   const Case kCases[] = {
-      {SIGINT, 130, "thrice: stopped: interrupted after "},
-      {SIGTERM, 143, "thrice: stopped: terminated after "},
+      {SIGINT, 130, "thrice: stopped: interrupted after [0-9]+ instructions and [0-9]+ lines\n"},
+      {SIGTERM, 143, "thrice: stopped: terminated after [0-9]+ instructions and [0-9]+ lines\n"},
   };
   for (const Case& c : kCases) {
     test::ProcessOptions options;
@@ -44,7 +49,7 @@ TEST(RunSignal, ASignalFlushesTheStreamAndReportsTheStop) {
 
     ASSERT_EQ(result.term_signal, 0) << "ended by signal " << result.term_signal;
     EXPECT_EQ(result.exit_code, c.status);
-    EXPECT_NE(result.err.find(c.report), std::string::npos) << result.err;
+    EXPECT_TRUE(std::regex_match(result.err, std::regex(c.report))) << result.err;
 
     // What reached stdout is exactly the start of the stream.
     ExpectedStream expected;
@@ -52,6 +57,39 @@ TEST(RunSignal, ASignalFlushesTheStreamAndReportsTheStop) {
     while (want.size() < result.out.size()) expected.next_line(want);
     EXPECT_TRUE(want.compare(0, result.out.size(), result.out) == 0) << "stdout is not a prefix of the expected stream";
   }
+}
+
+// A signal before the work begins (here while the image is still being
+// opened, a FIFO no one writes yet) ends every command by its status and
+// one line, never by the signal: the handlers are in place from the start.
+TEST(RunSignal, ASignalBeforeTheWorkBeginsEndsCleanly) {
+  std::string dir = (std::filesystem::temp_directory_path() / "thrice-signal-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string fifo = dir + "/image.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<std::vector<std::string>> kCommands = {
+      {"run", fifo},
+      {"check", fifo},
+      {"export", fifo, "--format", "vmem", "-o", "-"},
+      {"verify", "--board", "--image", fifo},
+      {"verify", fifo},
+  };
+  for (const auto& command : kCommands) {
+    for (const auto& [sig, status, word] : {std::tuple{SIGINT, 130, "interrupted"}, std::tuple{SIGTERM, 143, "terminated"}}) {
+      std::vector<std::string> argv = command;
+      argv.insert(argv.begin(), test::tool_path());
+      test::ProcessOptions options;
+      options.timeout = std::chrono::seconds(30);
+      test::Process tool(argv, options);
+      // Long enough to be blocked opening the FIFO.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      tool.signal(sig);
+      const test::ProcessResult result = tool.finish();
+      EXPECT_TRUE(result.exited(status)) << test::describe(argv, result);
+      EXPECT_EQ(result.err, std::string("thrice: ") + word + "\n") << test::describe(argv, result);
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // Every subcommand whose reader closes stdout ends quietly with status 0, as

@@ -1,6 +1,8 @@
 // The progress line on a terminal: `thrice run` with its stream in a file
 // and stderr on a pseudo-terminal draws the line, erases it at the
 // end, and never cuts into the console bytes that share the terminal.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +25,7 @@ struct TerminalRun {
 };
 
 // Runs the tool with stdout to a file (not a terminal) and stderr on a
-// pseudo-terminal.
+// pseudo-terminal; with no stdout_path, stdout on that terminal too.
 TerminalRun run_on_terminal(const std::vector<std::string>& args, const std::string& stdout_path) {
   std::vector<std::string> argv = args;
   argv.insert(argv.begin(), test::tool_path());
@@ -31,6 +33,7 @@ TerminalRun run_on_terminal(const std::vector<std::string>& args, const std::str
   options.timeout = std::chrono::seconds(60);
   options.stdout_path = stdout_path;
   options.stderr_terminal = true;
+  options.stdout_on_terminal = stdout_path.empty();
   const test::ProcessResult result = test::Process(argv, options).finish();
   return {result.err, result.exited(0) ? 0 : -1};
 }
@@ -38,7 +41,7 @@ TerminalRun run_on_terminal(const std::vector<std::string>& args, const std::str
 // The screen without the progress line's draws and erasures.
 std::string without_progress(const std::string& screen) {
   static const std::regex erase("\r +\r");
-  static const std::regex draw("\r[0-9,]+ lines  [0-9.]+ [kM]? ?lines/s *");
+  static const std::regex draw("\r[0-9,]+( of [0-9,]+)? lines  ([0-9.]+%  )?[0-9.]+ [kM]? ?lines/s( +[0-9a-z ]+ left)? *");
   return std::regex_replace(std::regex_replace(screen, erase, ""), draw, "");
 }
 
@@ -55,7 +58,7 @@ TEST_F(Terminal, ARunDrawsItsProgressAndErasesIt) {
   ASSERT_EQ(run.status, 0) << run.screen;
   EXPECT_TRUE(std::regex_search(run.screen, std::regex("\r[0-9,]+ lines  "))) << "no progress line: " << run.screen;
   EXPECT_TRUE(std::regex_match(without_progress(run.screen),
-                               std::regex("thrice: stopped: time limit after [0-9]+ instructions\n")))
+                               std::regex("thrice: stopped: time limit after [0-9]+ instructions and [0-9]+ lines\n")))
       << run.screen;
 }
 
@@ -76,9 +79,11 @@ std::uint64_t instructions_per_second() {
 }
 
 // Interrupts after the progress line has been drawn put dots on the same
-// terminal: the line is erased first, and without the progress line's
-// bytes what is left is exactly the dots and the stop report; no draw lands
-// after a dot on its line. The run ends at its third dot, not at a time, so
+// terminal: the line is erased first, and drawn again only on a line of
+// its own, below the dots; without the progress line's bytes what is left
+// is the dots, the line ends made for the progress line, and the stop
+// report. No draw lands after a dot on its line, and the progress goes on
+// being shown after the dots. The run ends at its third dot, not at a time, so
 // that a loaded machine only makes it take longer.
 TEST_F(Terminal, ConsoleBytesSurviveTheProgressLine) {
   const std::uint64_t rate = instructions_per_second();
@@ -92,7 +97,7 @@ TEST_F(Terminal, ConsoleBytesSurviveTheProgressLine) {
                                           "/dev/null");
   ASSERT_EQ(run.status, 0) << run.screen;
   EXPECT_TRUE(std::regex_match(without_progress(run.screen),
-                               std::regex("\\.\\.\\.\nthrice: stopped: console limit .*\n")))
+                               std::regex("\\.\n?\\.\n?\\.\nthrice: stopped: console limit .*\n")))
       << run.screen;
   // A console dot, not the decimal point of a rate.
   const std::size_t first_dot = std::find_if(run.screen.begin() + 1, run.screen.end(), [&](const char& c) {
@@ -100,7 +105,93 @@ TEST_F(Terminal, ConsoleBytesSurviveTheProgressLine) {
                                 }) - run.screen.begin();
   ASSERT_LT(first_dot, run.screen.size());
   EXPECT_NE(run.screen.rfind(" lines/s", first_dot), std::string::npos) << "no draw before the dots: " << run.screen;
-  EXPECT_EQ(run.screen.find(" lines/s", first_dot), std::string::npos) << "a draw after a dot: " << run.screen;
+  EXPECT_NE(run.screen.find(" lines/s", first_dot), std::string::npos) << "no draw after the dots: " << run.screen;
+  for (std::size_t at = first_dot; at < run.screen.size(); ++at) {
+    const bool dot = run.screen[at] == '.' && !std::isdigit(static_cast<unsigned char>(run.screen[at - 1]));
+    if (dot && at + 1 < run.screen.size()) {
+      EXPECT_TRUE(run.screen[at + 1] == '.' || run.screen[at + 1] == '\n') << "a draw on a dot's line: " << run.screen;
+    }
+  }
+}
+
+// Both streams on one terminal, as in a plain shell: the console's dots and
+// the message lines reach it in the order the image stored them, exactly as
+// when both go through stdout (--console -), and the stop report follows
+// the last line without an empty line before it. Each case ends on a
+// number line, and one also ends with dots after it.
+TEST_F(Terminal, BothPortsReachASharedTerminalInTheOrderStored) {
+  const std::vector<std::vector<std::string>> kCases = {
+      {"--lines", "20", "--status", "1", "--tick", "500"},
+      {"--lines", "6", "--status", "1", "--irq-at", "3,40,41,700"},
+      {"--instructions", "5000", "--status", "1", "--tick", "97", "--format", "escaped"},
+  };
+  for (const auto& limits : kCases) {
+    std::vector<std::string> args = {"run", test::image_path()};
+    args.insert(args.end(), limits.begin(), limits.end());
+    std::vector<std::string> in_order = args;
+    in_order.insert(in_order.begin(), test::tool_path());
+    for (const char* extra : {"--console", "-", "-q"}) in_order.push_back(extra);
+    const test::ProcessResult reference = test::run_process(in_order);
+    ASSERT_TRUE(reference.exited(0)) << reference.err;
+    ASSERT_NE(reference.out.find('.'), std::string::npos) << "no interrupt was taken";
+
+    const TerminalRun run = run_on_terminal(args, "");
+    ASSERT_EQ(run.status, 0) << run.screen;
+    const std::size_t report = run.screen.rfind("thrice: stopped: ");
+    ASSERT_NE(report, std::string::npos) << run.screen;
+    const std::string before = run.screen.substr(0, report);
+    const bool ends_open = !reference.out.ends_with('\n');
+    EXPECT_EQ(before, reference.out + (ends_open ? "\n" : "")) << "on the terminal:\n" << run.screen;
+  }
+}
+
+// With a known total the progress line shows it, the share done and the
+// time left, for run and expect alike; Ctrl-C then ends the run with the
+// instructions and the lines done.
+TEST_F(Terminal, AKnownTotalShowsTheShareAndTheTimeLeft) {
+  const std::vector<std::vector<std::string>> kCommands = {
+      {"run", test::image_path(), "--lines", "100000000", "--format", "raw"},
+      {"expect", "--lines", "100000000000", "--format", "raw"},
+  };
+  for (const auto& command : kCommands) {
+    std::vector<std::string> argv = command;
+    argv.insert(argv.begin(), test::tool_path());
+    test::ProcessOptions options;
+    options.timeout = std::chrono::seconds(60);
+    options.stdout_path = "/dev/null";
+    options.stderr_terminal = true;
+    test::Process tool(argv, options);
+    static const std::regex shown("\r[0-9,]+ of [0-9,]+ lines  [0-9.]+%  [0-9.]+ [kM]? ?lines/s  [0-9a-z ]+ left");
+    ASSERT_TRUE(tool.wait_for([&] { return std::regex_search(tool.err(), shown); })) << "no total: " << tool.err();
+    tool.signal(SIGINT);
+    const test::ProcessResult result = tool.finish();
+    EXPECT_TRUE(result.exited(130)) << result.err;
+    EXPECT_TRUE(std::regex_search(result.err, std::regex(" of 100,000,000(,000)? lines  "))) << result.err;
+    EXPECT_TRUE(std::regex_search(without_progress(result.err),
+                                  std::regex("^thrice: (stopped: interrupted after [0-9]+ instructions and|expect: "
+                                             "interrupted after) [0-9]+ lines\n$")))
+        << result.err;
+  }
+}
+
+// Ctrl-C in `thrice expect` on a terminal ends it as it ends run and
+// verify: the progress line erased, one line saying how far it got, and
+// the status of an interrupt, not a death by the signal.
+TEST_F(Terminal, ExpectEndsCleanlyOnCtrlC) {
+  test::ProcessOptions options;
+  options.timeout = std::chrono::seconds(60);
+  options.stdout_path = "/dev/null";
+  options.stderr_terminal = true;
+  test::Process tool({test::tool_path(), "expect", "--format", "raw"}, options);
+  ASSERT_TRUE(tool.wait_for([&] { return tool.err().find(" lines/s") != std::string::npos; }))
+      << "no progress line: " << tool.err();
+  tool.signal(SIGINT);
+  const test::ProcessResult result = tool.finish();
+  EXPECT_EQ(result.term_signal, 0);
+  EXPECT_EQ(result.exit_code, 130);
+  EXPECT_TRUE(std::regex_match(without_progress(result.err),
+                               std::regex("thrice: expect: interrupted after [0-9]+ lines\n")))
+      << result.err;
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ TEST_F(ToolRun, EachFormatOfTheFirstThreeLines) {
   const Case kCases[] = {
       {"text", "Mult by 3\r\n0000000003: three\r\n0000000009: nine\r\n"},
       {"raw", "Mult by 3\r\n\0" "0000000003\0: \0three\0\r\n0000000009\0: \0nine\0\r\n"s},
-      {"escaped", "Mult by 3\\r\n\\00000000003\\0: \\0three\\0\\r\n0000000009\\0: \\0nine\\0\\r\n"},
+      {"escaped", "Mult by 3\\r\n\\x000000000003\\x00: \\x00three\\x00\\r\n0000000009\\x00: \\x00nine\\x00\\r\n"},
   };
   for (const Case& c : kCases) {
     const Invocation run = thrice_tool({"run", image(), "--lines", "3", "--format", c.format, "-q"});
@@ -218,8 +218,7 @@ TEST_F(ToolRun, InstructionLimitStopsAtThatCount) {
         {"run", image(), "--instructions", std::to_string(n), "--format", "raw", "--stats-json", json});
     ASSERT_TRUE(run.result.exited(0)) << run.describe();
     const std::string unit = n == 1 ? "instruction" : "instructions";
-    EXPECT_EQ(stop_line(run.result.err), "thrice: stopped: instruction limit (" + std::to_string(n) + " " + unit +
-                                             ") after " + std::to_string(n) + " " + unit + "\n");
+    EXPECT_EQ(stop_line(run.result.err), "thrice: stopped: instruction limit after " + std::to_string(n) + " " + unit + "\n");
     const std::string stats = read_file(json);
     EXPECT_EQ(json_count(stats, "instructions"), n);
     EXPECT_EQ(json_count(stats, "message_bytes"), run.result.out.size());
@@ -253,18 +252,20 @@ TEST_F(ToolRun, ReportsWhyItStopped) {
   const Case kCases[] = {
       {{"--lines", "1"}, "line limit \\(1 line\\)"},
       {{"--lines", "2"}, "line limit \\(2 lines\\)"},
-      {{"--instructions", "77"}, "instruction limit \\(77 instructions\\)"},
+      {{"--instructions", "77"}, "instruction limit"},
       {{"--console-bytes", "3", "--tick", "97", "--status", "1", "--console", "/dev/null"},
        "console limit \\(3 bytes\\)"},
       {{"--seconds", "0.05"}, "time limit"},
   };
+  // A time limit, like a signal, also tells how many lines were done.
+  const std::string lines_done = "( and [0-9]+ lines?)?";
   for (const Case& c : kCases) {
     std::vector<std::string> args = {"run", image(), "--format", "raw"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Invocation run = thrice_tool(args);
     ASSERT_TRUE(run.result.exited(0)) << run.describe();
     EXPECT_TRUE(std::regex_match(stop_line(run.result.err),
-                                 std::regex("thrice: stopped: "s + c.reason + " after [0-9]+ instructions?\n")))
+                                 std::regex("thrice: stopped: "s + c.reason + " after [0-9]+ instructions?" + lines_done + "\n")))
         << run.describe();
     // Whatever the limit, the output is the start of the stream.
     EXPECT_TRUE(starts_the_stream(run.result.out)) << run.describe();
@@ -279,7 +280,9 @@ TEST_F(ToolRun, AFailedWriteIsAnOutputErrorWhateverStopsTheRun) {
     const Invocation run = thrice_tool({"run", image(), limit, "2000", "--status", "1", "--irq-at", "10", "--console",
                                         "/dev/full"});
     EXPECT_TRUE(run.result.exited(1)) << run.describe();
-    EXPECT_TRUE(stop_line(run.result.err).starts_with("thrice: stopped: output error: /dev/full: "))
+    EXPECT_TRUE(std::regex_match(stop_line(run.result.err),
+                                 std::regex("thrice: stopped: output error after [0-9]+ instructions: /dev/full: "
+                                            "No space left on device\n")))
         << run.describe();
   }
 }
@@ -494,7 +497,7 @@ TEST_F(ToolRun, BadUsageAndBadImagesGiveOneLineAndStatus2) {
       {{"export", image(), "--format", "vmem", "--width", "x", "-o", "-"}, "--width: 'x' is not a whole number"},
       {{"verify", file("missing.cap").string()}, file("missing.cap").string()},
       {{"frobnicate"}, "frobnicate"},
-      {{}, "subcommand"},
+      {{"help", "frobnicate"}, "'frobnicate' is not a subcommand"},
   };
   for (const Case& c : kCases) {
     const Invocation run = thrice_tool(c.args);
@@ -1033,12 +1036,148 @@ TEST_F(ToolUse, IoErrorsNameTheFileAndTheReason) {
       {{"/bin/sh", "-c", "exec \"$0\" check \"$1\" > /dev/full", tool, image()}, 1,
        "thrice: stdout: No space left on device\n"},
       {{tool, "verify", dir_.string()}, 2, "thrice: " + dir_.string() + ": is a directory, not a capture\n"},
-      {{tool, "run", image(), "--trace", dir_.string()}, 2, "thrice: " + dir_.string() + ": cannot open: Is a directory\n"},
+      // An output that cannot be opened fails as one that cannot be written.
+      {{tool, "run", image(), "--trace", dir_.string()}, 1, "thrice: " + dir_.string() + ": cannot open: Is a directory\n"},
+      {{tool, "export", image(), "--format", "vmem", "-o", (dir_ / "no" / "x.vmem").string()}, 1,
+       "thrice: " + (dir_ / "no" / "x.vmem").string() + ": cannot open: No such file or directory\n"},
   };
   for (const Case& c : kCases) {
     const ProcessResult result = test::run_process(c.argv);
     EXPECT_TRUE(result.exited(c.status)) << test::describe(c.argv, result);
     EXPECT_EQ(result.err, c.says) << test::describe(c.argv, result);
+  }
+}
+
+// -q drops the report of a run that stopped as asked, never an error: a
+// write that fails on stdout, the trace or the console is told, with the
+// system's reason after the count, and the run exits 1.
+TEST_F(ToolUse, QuietNeverHidesAnOutputError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string tool = test::tool_path();
+  const std::vector<std::vector<std::string>> kCases = {
+      {"/bin/sh", "-c", "exec \"$0\" run --lines 100000 -q > /dev/full", tool},
+      {tool, "run", "--lines", "3", "-q", "--trace", "/dev/full"},
+      {tool, "run", "--lines", "30", "-q", "--status", "1", "--tick", "500", "--console", "/dev/full"},
+  };
+  for (const auto& argv : kCases) {
+    const ProcessResult result = test::run_process(argv);
+    EXPECT_TRUE(result.exited(1)) << test::describe(argv, result);
+    EXPECT_TRUE(std::regex_match(result.err, std::regex("thrice: stopped: output error after [0-9]+ instructions: "
+                                                        "(stdout|/dev/full): No space left on device\n")))
+        << test::describe(argv, result);
+  }
+}
+
+// Top level: no subcommand shows what there is (a usage error), help and
+// the version are asked for, a mistyped word gets the name it most likely
+// meant, and every subcommand's help states its exit statuses.
+TEST(ToolTopLevel, HelpVersionAndSuggestions) {
+  if (!fs::exists(test::tool_path())) GTEST_SKIP() << "no tool at " << test::tool_path();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // must contain (empty: stdout must be empty)
+    std::string err;  // must contain (empty: stderr must be empty)
+  };
+  const Case kCases[] = {
+      {{}, 2, "", "Usage: thrice [OPTIONS] SUBCOMMAND"},
+      {{"help"}, 0, "Subcommands:\n  run ", ""},
+      {{"-V"}, 0, "thrice 0.1.0\n", ""},
+      {{"--version"}, 0, "thrice 0.1.0\n", ""},
+      {{"run", "--version"}, 0, "thrice 0.1.0\n", ""},
+      {{"export", "--version"}, 0, "thrice 0.1.0\n", ""},
+      {{"help", "run"}, 0, "--irq-at K,K,...  ", ""},
+      {{"help", "verify"}, 0, "Usage: thrice verify [OPTIONS] [CAPTURE]\n", ""},
+      {{"rn"}, 2, "", "'rn' is not a subcommand (one of run, check, expect, verify, export, gen); did you mean run?\n"},
+      {{"verfy", "-"}, 2, "", "did you mean verify?"},
+      {{"run", "--line", "3"}, 2, "", "--line; did you mean --lines?\n"},
+      {{"verify", "--bord"}, 2, "", "did you mean --board?"},
+      {{"--lines", "3"}, 2, "", "'--lines' is not an option of thrice itself; give a subcommand first (one of run, check, "
+                               "expect, verify, export, gen), e.g. thrice run --lines\n"},
+      {{"export", "--format", "bin", "-o", "-", "--widht", "8"}, 2, "", "did you mean --width?"},
+  };
+  for (const Case& c : kCases) {
+    const Invocation run = thrice_tool(c.args);
+    EXPECT_TRUE(run.result.exited(c.status)) << run.describe();
+    if (c.out.empty()) EXPECT_EQ(run.result.out, "") << run.describe();
+    else EXPECT_NE(run.result.out.find(c.out), std::string::npos) << run.describe();
+    if (c.err.empty()) EXPECT_EQ(run.result.err, "") << run.describe();
+    else EXPECT_NE(run.result.err.find(c.err), std::string::npos) << run.describe();
+  }
+  // No subcommand lists every one, as help does, and no option takes a
+  // list shown as repeated ("K,K,... ...").
+  const Invocation bare = thrice_tool({});
+  for (const char* name : {"run", "check", "expect", "verify", "export"}) {
+    EXPECT_NE(bare.result.err.find(std::string("\n  ") + name + " "), std::string::npos) << bare.describe();
+    const Invocation help = thrice_tool({"help", name});
+    EXPECT_NE(help.result.out.find("Exit status: 0"), std::string::npos) << help.describe();
+    EXPECT_EQ(help.result.out.find("... ..."), std::string::npos) << help.describe();
+  }
+}
+
+// A trace on stdout, which the message stream shares, keeps each of its
+// lines whole: the message bytes come between trace lines, each message
+// line after the trace line of the instruction that stored its LF, and
+// together they are still the whole stream.
+TEST_F(ToolUse, ATraceOnStdoutKeepsItsLinesWhole) {
+  const Invocation run = thrice_tool({"run", image(), "--lines", "3", "-q", "--trace", "-"});
+  ASSERT_TRUE(run.result.exited(0)) << run.describe();
+  static const std::regex trace_line(" {0,9}[0-9]+ [0-9a-f]{8} ([0-9a-f]{8}|--------)  .*");
+  std::istringstream lines(run.result.out);
+  std::string message;
+  std::size_t traced = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, trace_line)) {
+      ++traced;
+    } else {
+      message += line + "\n";
+    }
+  }
+  EXPECT_EQ(message, "Mult by 3\r\n0000000003: three\r\n0000000009: nine\r\n") << run.describe();
+  EXPECT_EQ(traced, 478u);
+}
+
+// `thrice run -` reads the image from stdin and runs it as from a file.
+TEST_F(ToolUse, RunReadsTheImageFromStdin) {
+  const Invocation from_file = thrice_tool({"run", image(), "--lines", "4", "--format", "raw"});
+  const Invocation from_stdin = thrice_tool({"run", "-", "--lines", "4", "--format", "raw"}, read_file(image()));
+  ASSERT_TRUE(from_stdin.result.exited(0)) << from_stdin.describe();
+  EXPECT_EQ(from_stdin.result.out, from_file.result.out);
+  EXPECT_EQ(from_stdin.result.err, from_file.result.err);
+  const Invocation empty = thrice_tool({"run", "-"}, "");
+  EXPECT_TRUE(empty.result.exited(2)) << empty.describe();
+  EXPECT_TRUE(empty.result.err.starts_with("thrice: stdin: ")) << empty.describe();
+}
+
+// A limit of 0 means nothing, for the trace window as for every other
+// limit; export refuses a size that is no whole number of entries and says
+// what it takes.
+TEST_F(ToolUse, ZeroTraceCountAndAnUnevenExportSize) {
+  const fs::path trace = file("t.txt");
+  const Invocation run = thrice_tool({"run", image(), "--lines", "2", "-q", "--trace", trace.string(),
+                                      "--trace-count", "0"});
+  ASSERT_TRUE(run.result.exited(0)) << run.describe();
+  EXPECT_EQ(read_file(trace), "");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {{"--format", "vmem", "--size", "2114"}, 2,
+       "thrice: --size: 2114 bytes is not a whole number of 32-bit entries; give a multiple of 4\n"},
+      {{"--format", "coe", "--width", "16", "--size", "2115"}, 2,
+       "thrice: --size: 2115 bytes is not a whole number of 16-bit entries; give a multiple of 2\n"},
+      {{"--format", "vmem", "--size", "2116"}, 0, ""},
+      {{"--format", "bin", "--size", "2115"}, 0, ""},
+      {{"--format", "mif", "--width", "8", "--size", "2115"}, 0, ""},
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::string> args = {"export", image(), "-o", file("x").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Invocation exported = thrice_tool(args);
+    EXPECT_TRUE(exported.result.exited(c.status)) << exported.describe();
+    EXPECT_EQ(exported.result.err, c.err) << exported.describe();
   }
 }
 

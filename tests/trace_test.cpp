@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,7 +70,7 @@ TEST_F(TraceTest, StatusChangesAndBranchTargetsAreShown) {
   ASSERT_GE(null_fd, 0);
   FdWriter out(null_fd, "trace");
   out.set_close_on_destroy(true);
-  TraceWriter writer(out, 1, 0, image, machine);
+  TraceWriter writer(out, 1, std::numeric_limits<std::uint64_t>::max(), image, machine);
   machine.run(RunLimits{10, nullptr}, &writer);
   EXPECT_EQ(lines_of(out.buffer()), (std::vector<std::string>{
       "         1 00000100 34080001  ori t0,zero,0x1               t0=00000001",

@@ -375,6 +375,14 @@ TEST(VerifyCommand, ARawCheckOfATextCaptureSuggestsText) {
   const CommandRun differs = run_verify(options, changed);
   EXPECT_EQ(differs.status, 1);
   EXPECT_EQ(differs.err.find("no 0x00"), std::string::npos) << differs.err;
+  // The board's own stream is no capture: its hint says so.
+  VerifyOptions board = options;
+  board.on_board = true;
+  Verifier board_check(VerifyMode::kRaw);
+  board_check.feed(text);
+  const std::string board_report = describe(board_check.result(), "board", board, false);
+  EXPECT_EQ(board_report.find("capture"), std::string::npos) << board_report;
+  EXPECT_NE(board_report.find("the board's stream holds no 0x00 byte up to there"), std::string::npos) << board_report;
   // Checked as text, the default, the text capture passes.
   EXPECT_EQ(VerifyOptions{}.mode, VerifyMode::kText);
   EXPECT_EQ(run_verify(VerifyOptions{}, text).status, 0);

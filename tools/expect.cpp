@@ -12,7 +12,10 @@ namespace thrice {
 namespace {
 
 
-// The escaped form of one byte: up to four characters.
+// The escaped form of one byte: up to four characters. 0x00 is \x00 like
+// every other byte without a name of its own: always two hex digits, so no
+// digit that follows can be read as part of the escape (as one after \0
+// would be by C, printf and echo -e).
 struct Escape {
   char text[4];
   std::uint8_t length;
@@ -20,7 +23,6 @@ struct Escape {
 
 constexpr Escape escape_of(unsigned byte, bool keep_newline) {
   switch (byte) {
-    case 0x00: return {{'\\', '0'}, 2};
     case '\r': return {{'\\', 'r'}, 2};
     case '\\': return {{'\\', '\\'}, 2};
     case '\n':

@@ -86,7 +86,12 @@ Process::Process(std::vector<std::string> argv, ProcessOptions options)
     ::close(out[0]);
     out[0] = -1;
   }
-  const int child_out = to_file ? out_file : out[1];
+  int child_out = to_file ? out_file : out[1];
+  // stdout on the same terminal as stderr: the pipe stays unwritten.
+  if (options_.stdout_on_terminal && options_.stderr_terminal && !to_file) {
+    ::close(out[1]);
+    child_out = ::fcntl(err[1], F_DUPFD_CLOEXEC, 0);
+  }
   std::vector<char*> args;
   for (std::string& arg : argv_) args.push_back(arg.data());
   args.push_back(nullptr);

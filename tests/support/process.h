@@ -39,6 +39,9 @@ struct ProcessOptions {
   // the child sees a terminal there; err() reads what it drew.
   bool stderr_terminal = false;
   std::string cwd;  // the child's working directory when set
+  // With stderr_terminal: stdout is that terminal too, as in an ordinary
+  // shell; err() then reads both streams as the terminal showed them.
+  bool stdout_on_terminal = false;
 };
 
 class Process {

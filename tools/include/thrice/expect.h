@@ -13,8 +13,9 @@ namespace thrice {
 // How stream bytes are written out.
 //   kText:    every 0x00 byte dropped, all else as stored.
 //   kRaw:     every byte as stored.
-//   kEscaped: 0x00 as \0, CR as \r, backslash as \\, other bytes outside
-//             printable ASCII as \xHH; LF kept, so the text keeps its lines.
+//   kEscaped: CR as \r, backslash as \\, every other byte outside
+//             printable ASCII (0x00 too) as \xHH with two hex digits; LF
+//             kept, so the text keeps its lines.
 //             Every escape is a backslash and one fixed form, so the escaped
 //             text maps back to exactly the bytes it came from.
 enum class StreamFormat { kText, kRaw, kEscaped };

@@ -11,8 +11,9 @@
 
 namespace thrice {
 
-// "123,456 lines  1.2 M lines/s"
-std::string format_progress(std::uint64_t lines, double lines_per_second);
+// "123,456 lines  1.2 M lines/s"; with a known total (not 0),
+// "123,456 of 1,000,000 lines  12.3%  1.2 M lines/s  1 min 12 s left".
+std::string format_progress(std::uint64_t lines, double lines_per_second, std::uint64_t total = 0);
 
 class Progress {
  public:
@@ -27,6 +28,14 @@ class Progress {
   ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
+
+  // The lines the whole work will take, when known: the line then shows
+  // it, the share done and the time left.
+  void set_total(std::uint64_t lines) { total_ = lines; }
+
+  // Called just before the line is drawn where none is shown: a caller
+  // that shares the terminal may end a line of its own first.
+  void set_before_draw(std::function<void()> hook) { before_draw_ = std::move(hook); }
 
   // Reports that `lines` are done; cheap enough to call per chunk of work.
   void update(std::uint64_t lines);
@@ -43,6 +52,8 @@ class Progress {
   std::chrono::nanoseconds start_;
   std::chrono::nanoseconds last_drawn_{};
   std::size_t shown_width_ = 0;  // 0 while nothing is on the line
+  std::uint64_t total_ = 0;      // 0: not known
+  std::function<void()> before_draw_;
 };
 
 }  // namespace thrice
