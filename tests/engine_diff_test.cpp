@@ -395,6 +395,87 @@ TEST(EngineDiff, CodeThatRewritesItselfForEverAgrees) {
   expect_same(program, MachineConfig{}, limits, true);
 }
 
+// A store through base $0 (an absolute address) into a word that has run,
+// translated or decoded for the interpreter: the next fetch of that word
+// runs the new instruction. The loop prints $5 on each of two passes; its
+// first word is patched on the first pass by an SB, SH or SW through $0,
+// after the loop's port byte or in its branch's delay slot.
+TEST(EngineDiff, StoreThroughZeroBaseIntoCodeTakesEffect) {
+  constexpr unsigned kV0 = 2, kA1 = 5, kS4 = 20;
+  constexpr std::uint32_t kLoop = kCode + 0x10, kPatch = kCode + 0x30;
+  constexpr std::uint32_t kAddiu1 = i_type(0x09, kA1, kA1, 1);      // addiu a1, a1, 1
+  constexpr std::uint32_t kAddiu100 = i_type(0x09, kA1, kA1, 100);  // addiu a1, a1, 100
+  constexpr std::uint32_t kMfc0Prid = 0x40000000 | kA1 << 16 | cop0::kPrid << 11;  // mfc0 a1, prid
+  constexpr std::uint32_t kLi77 = i_type(0x09, 0, kA1, 0x77);       // addiu a1, zero, 0x77
+  struct Width {
+    const char* name;
+    unsigned opcode;
+    std::uint32_t offset;  // of the bytes stored within the word
+  };
+  const Width widths[] = {{"sb", 0x28, 3}, {"sh", 0x29, 2}, {"sw", 0x2B, 0}};
+  // An LWR at a word-aligned address loads one byte into the low byte;
+  // the two words it is patched between differ only in that address's low
+  // byte, so every width can patch it. An SB or SH cannot make a new
+  // instruction of an MFC0, so that one is patched whole.
+  constexpr std::uint32_t kByte11 = kPatch + 4, kByte77 = kPatch + 8;
+  struct Form {
+    const char* name;
+    std::uint32_t before, after;
+    std::vector<std::uint8_t> expected;
+    bool whole_word_only;
+  };
+  const Form forms[] = {
+      {"a translated word", kAddiu1, kAddiu100, {0x01, 0x65}, false},
+      {"an LWR left to the interpreter", i_type(0x26, 0, kA1, kByte11), i_type(0x26, 0, kA1, kByte77), {0x11, 0x77}, false},
+      {"an MFC0 left to the interpreter", kMfc0Prid, kLi77, {0x00, 0x77}, true},
+  };
+  for (const Form& form : forms) {
+    for (const Width& width : widths) {
+      if (form.whole_word_only && width.opcode != 0x2B) continue;
+      for (bool in_slot : {false, true}) {
+        SCOPED_TRACE(std::string(form.name) + ", " + width.name + (in_slot ? ", in a delay slot" : ""));
+        const std::uint32_t patch = i_type(width.opcode, 0, kV0, kLoop + width.offset);
+        const std::uint32_t count_down = i_type(0x09, kS4, kS4, 0xFFFF);  // addiu s4, s4, -1
+        // bne s4, zero, loop: from 0x101C in the slot form, 0x1020 otherwise.
+        const std::uint32_t loop_back = i_type(0x05, kS4, 0, in_slot ? -4 : -5);
+        std::vector<std::uint32_t> code = {
+            i_type(0x0D, 0, kS4, 2),                       // ori s4, zero, 2: two passes
+            i_type(0x23, 0, kV0, kPatch),                  // lw v0, patch(zero)
+            (0x02u << 26) | (kLoop >> 2),                  // j loop
+            0,                                             // nop
+            form.before,                                   // loop: the word patched
+            i_type(0x28, 0, kA1, board::kMsgPort),         // sb a1, MSG_PORT(zero)
+        };
+        if (in_slot) {
+          code.insert(code.end(), {count_down, loop_back, patch, 0});
+        } else {
+          code.insert(code.end(), {patch, count_down, loop_back, 0});
+        }
+        code.insert(code.end(), {i_type(0x04, 0, 0, 0xFFFF), 0});  // beq zero, zero, . ; nop
+        while (code.size() < (kPatch - kCode) / 4) code.push_back(0);
+        code.insert(code.end(), {form.after, 0x11000000, 0x77000000});
+        Program program;
+        program.code.push_back({kCode, code});
+        program.entry = kCode;
+        for (Engine engine : {Engine::Interpreter, Engine::Jit}) {
+          SCOPED_TRACE(std::string(engine_name(engine)));
+          struct Run run(program, MachineConfig{}, engine, false, std::numeric_limits<std::uint64_t>::max());
+          run.machine.run_to(40);
+          std::vector<std::uint8_t> message;
+          for (const PortByte& b : run.sink.bytes) {
+            if (b.port() == Port::Message) message.push_back(b.byte());
+          }
+          EXPECT_EQ(message, form.expected);
+        }
+        Limits limits;
+        limits.step = 7;
+        limits.checkpoints = 6;
+        expect_same(program, MachineConfig{}, limits, true);
+      }
+    }
+  }
+}
+
 // The demo image under the schedules a user can ask for.
 TEST(EngineDiff, DemoImageAgrees) {
   const LoadedImage image = load_image_file(test::image_path());

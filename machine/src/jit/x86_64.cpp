@@ -439,6 +439,9 @@ class X86Translator final : public Translator, private CodeGenerator {
     std::size_t index;
     Label label;
     unsigned length = 0;  // Invalidate: bytes stored
+    // Invalidate: the address stored to when it is fixed; otherwise the
+    // code leaves it in eax.
+    std::optional<std::uint32_t> address;
     Port port{};          // PortSlow: which port
     unsigned rt = 0;      // PortSlow: the register stored
     Label resume;         // PortSlow: back into the block
@@ -539,8 +542,12 @@ class X86Translator final : public Translator, private CodeGenerator {
           break;
         }
         case Stub::Kind::Invalidate:
+          if (s->address) {
+            mov(esi, *s->address);
+          } else {
+            mov(esi, eax);
+          }
           if (slots_[s->index]) write_npc(guests[s->index - 1]);
-          mov(esi, eax);
           write_count(s->index + 1);
           mov(rdi, r15);
           mov(edx, s->length);
@@ -738,6 +745,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   void check_code(std::size_t i, unsigned length, std::optional<std::uint32_t> known) {
     Label& code = stub(i, Stub::Kind::Invalidate);
     stubs_.back()->length = length;
+    stubs_.back()->address = known;
     if (known) {
       cmp(byte[r14 + (*known >> 2)], 0);
       jne(code, T_NEAR);
