@@ -528,7 +528,12 @@ template <bool kDebug>
   auto cop0_usable = [&] { return kernel_mode() || (s.status & cop0::kStatusCU0); };
 
   switch (op) {
-    case Op::Reserved: return fail(ExcCode::RI);
+    // Coprocessor 0's usability is checked before its operation is
+    // decoded: in user mode without CU0 every coprocessor 0 word, LWC0 and
+    // SWC0 included, is Coprocessor Unusable, reserved or not.
+    case Op::Reserved:
+      if (semantics::cop0_encoding(insn) && !cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
+      return fail(ExcCode::RI);
     case Op::CopUnusable: return fail(ExcCode::CpU, std::nullopt, insn.cop());
 
     case Op::Sll: set(insn.rd(), semantics::shift(Op::Sll, rt(), insn.shamt())); break;
