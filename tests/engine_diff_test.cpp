@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -633,6 +634,87 @@ TEST(EngineDiff, StoreThroughZeroBaseIntoCodeTakesEffect) {
         expect_same(program, MachineConfig{}, limits, true);
       }
     }
+  }
+}
+
+// Counts of retired instructions by operation: on the translator, from
+// its blocks' exits, they equal an observer's count of every retired
+// event, and the interpreter's own count, exactly; over code that rewrites
+// itself (blocks dropped and made again), a code buffer that fills and
+// starts over, interrupts and faults at any boundary, and runs in slices.
+TEST(EngineDiff, OperationCountsAreExactOnBothEngines) {
+  class MixObserver final : public Observer {
+   public:
+    void on_event(const Event& e) override {
+      if (e.kind == Event::Kind::Retired) ++counts[static_cast<std::size_t>(e.op)];
+    }
+    std::array<std::uint64_t, kOpCount> counts{};
+  };
+  const LoadedImage image = load_image_file(test::image_path());
+  struct Case {
+    std::string name;
+    Program program;
+    MachineConfig config;
+    std::uint64_t slice, slices;
+  };
+  std::vector<Case> cases;
+  {
+    Program demo;
+    demo.image = &image;
+    MachineConfig tick;
+    tick.tick = 997;
+    tick.reset_status = 1;
+    cases.push_back({"demo image", demo, {}, 250'000, 4});
+    cases.push_back({"demo image, tick 997", demo, tick, 99'991, 10});
+  }
+  {
+    Program rewrites;
+    constexpr unsigned kT0 = 8, kT1 = 9;
+    rewrites.code.push_back({kCode,
+                             {
+                                 i_type(0x09, 0, kS2, kCode),           // addiu s2, zero, code
+                                 i_type(0x23, kS2, kT0, 16),            // loop: lw t0, 16(s2)
+                                 i_type(0x2B, kS2, kT0, 16),            // sw t0, 16(s2)
+                                 i_type(0x09, kT1, kT1, 1),             // addiu t1, t1, 1
+                                 i_type(0x09, kT1, kT1, 2),             // addiu t1, t1, 2
+                                 (0x02u << 26) | ((kCode + 4) >> 2),    // j loop
+                                 i_type(0x28, 0, kT1, board::kMsgPort),  // sb t1, MSG_PORT
+                             }});
+    rewrites.entry = kCode;
+    cases.push_back({"code that rewrites itself", rewrites, {}, 300'007, 3});
+  }
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    MachineConfig config;
+    config.tick = 29 + seed;
+    config.reset_status = seed % 2 == 0 ? cop0::kStatusIEc : cop0::kStatusKUc | cop0::kStatusIEc;
+    config.faults = {{kExcCodes[seed % kExcCodes.size()], 7 * seed}};
+    cases.push_back({"random program " + std::to_string(seed), random_program(seed), config, 1009, 5});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Run observed(c.program, c.config, Engine::Interpreter, true, std::numeric_limits<std::uint64_t>::max());
+    struct Run interp(c.program, c.config, Engine::Interpreter, true, std::numeric_limits<std::uint64_t>::max());
+    struct Run jit(c.program, c.config, Engine::Jit, true, std::numeric_limits<std::uint64_t>::max());
+    interp.machine.count_operations(true);
+    jit.machine.count_operations(true);
+    MixObserver mix;
+    for (std::uint64_t k = 1; k <= c.slices; ++k) {
+      const RunLimits limits{k * c.slice, nullptr, 4 * c.slice};
+      observed.machine.run(limits, &mix);
+      interp.machine.run(limits);
+      jit.machine.run(limits);
+    }
+    EXPECT_EQ(jit.machine.counters().instructions, observed.machine.counters().instructions);
+    for (std::size_t op = 0; op < kOpCount; ++op) {
+      SCOPED_TRACE(std::string(mnemonic(static_cast<Op>(op))));
+      EXPECT_EQ(interp.machine.operation_counts()[op], mix.counts[op]);
+      EXPECT_EQ(jit.machine.operation_counts()[op], mix.counts[op]);
+    }
+    // A copy carries the counts on; reset starts them again.
+    const Machine copy = jit.machine;
+    EXPECT_EQ(copy.operation_counts(), mix.counts);
+    jit.machine.reset();
+    EXPECT_EQ(jit.machine.operation_counts(), (std::array<std::uint64_t, kOpCount>{}));
   }
 }
 

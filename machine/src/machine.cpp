@@ -105,9 +105,26 @@ Machine& Machine::operator=(const Machine& other) {
   watch_hit_ = other.watch_hit_;
   watch_hit_length_ = other.watch_hit_length_;
   skip_breakpoint_ = other.skip_breakpoint_;
+  counting_ = other.counting_;
+  op_counts_ = other.operation_counts();
   jit_ = other.jit_ != nullptr ? jit::make_translator(*this) : nullptr;
-  if (jit_ != nullptr) jit_->flush();
+  if (jit_ != nullptr) {
+    jit_->flush();
+    jit_->set_counting(counting_);
+  }
   return *this;
+}
+
+void Machine::count_operations(bool on) {
+  counting_ = on;
+  op_counts_ = {};
+  if (jit_ != nullptr) jit_->set_counting(on);
+}
+
+std::array<std::uint64_t, kOpCount> Machine::operation_counts() const {
+  std::array<std::uint64_t, kOpCount> counts = op_counts_;
+  if (jit_ != nullptr) jit_->add_operation_counts(counts);
+  return counts;
 }
 
 Engine Machine::engine() const { return jit_ != nullptr ? Engine::Jit : Engine::Interpreter; }
@@ -158,6 +175,8 @@ void Machine::reset() {
   state_.next_tick = config_.tick;
   sink_stop_ = false;
   rebuild_decode_cache();
+  // The operation counts start again with the retired count.
+  count_operations(counting_);
   // A request at count 0 is pending from reset, visible before any step.
   schedule();
 }
@@ -701,6 +720,7 @@ template <bool kDebug>
   s.npc = next_npc;
   s.delay_slot = branch;
   ++s.counters.instructions;
+  if (counting_) [[unlikely]] ++op_counts_[static_cast<std::size_t>(op)];
   if constexpr (kDebug) {
     // Requests due at the new count are made as the instruction retires, so
     // that a step ending here already shows them in Cause.IP2. The fast

@@ -60,6 +60,10 @@ struct Block {
   std::uint64_t port_stores = 0;
   std::uint32_t first_word;
   std::uint32_t end_word;  // one past the last word it covers
+  // While counting: exits[k] is how often the block (in either form) left
+  // with its first k guests retired, and ops[j] is guest j's operation.
+  std::unique_ptr<std::uint64_t[]> exits;
+  std::unique_ptr<Op[]> ops;
 };
 
 // What translated code reaches through r15. While blocks run, rbp holds
@@ -248,13 +252,44 @@ class X86Translator final : public Translator, private CodeGenerator {
   }
 
   void flush() override {
+    for (const Block& b : blocks_) add_block_counts(b, folded_);
     std::fill(table_.begin(), table_.end(), &missing_);
     blocks_.clear();
     setSize(entry_size_);
   }
 
+  void set_counting(bool on) override {
+    flush();
+    folded_ = {};
+    counting_ = on;
+  }
+
+  void add_operation_counts(std::array<std::uint64_t, kOpCount>& counts) const override {
+    for (std::size_t i = 0; i < kOpCount; ++i) counts[i] += folded_[i];
+    for (const Block& b : blocks_) add_block_counts(b, counts);
+  }
+
  private:
   using Entry = std::uint32_t (*)(Frame*, const std::uint8_t*, std::uint64_t budget);
+
+  // Guest j retired once for every exit taken after it: the exits from
+  // the end backwards, summed.
+  static void add_block_counts(const Block& b, std::array<std::uint64_t, kOpCount>& counts) {
+    if (!b.exits) return;
+    std::uint64_t past = 0;
+    for (std::size_t j = b.length; j-- > 0;) {
+      past += b.exits[j + 1];
+      counts[static_cast<std::size_t>(b.ops[j])] += past;
+    }
+  }
+
+  // While counting, one more exit of the block being emitted with
+  // `retired` guests done. Uses rdx.
+  void count_exit(std::size_t retired) {
+    if (exits_ == nullptr || retired == 0) return;
+    mov(rdx, reinterpret_cast<std::uintptr_t>(exits_ + retired));
+    inc(qword[rdx]);
+  }
 
   // Host registers: rbx the guest state, rbp the budget, r12 RAM, r13 the
   // block table, r14 the code-word flags, r15 the frame; r9 a copy of the
@@ -407,6 +442,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     slots_ = slots;
     Block* const existing = table_[pc >> 2];
     if (careful && existing != &missing_ && existing->length == guests.size() && kCodeBytes - getSize() >= kMaxBlockBytes) {
+      exits_ = existing->exits.get();
       existing->careful = emit_block(guests, ends_in_branch, true, existing->port_stores);
       return existing;
     }
@@ -416,6 +452,12 @@ class X86Translator final : public Translator, private CodeGenerator {
 
     Block& block = blocks_.emplace_back();
     block.length = guests.size();
+    if (counting_) {
+      block.exits = std::make_unique<std::uint64_t[]>(guests.size() + 1);
+      block.ops = std::make_unique<Op[]>(guests.size());
+      for (std::size_t j = 0; j < guests.size(); ++j) block.ops[j] = guests[j].op;
+    }
+    exits_ = block.exits.get();
     block.first_word = pc >> 2;
     block.end_word = block.first_word + static_cast<std::uint32_t>(guests.size());
     block.port_stores = static_cast<std::uint64_t>(
@@ -488,6 +530,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     }
 
     // The end: on to the next block, through its table entry.
+    count_exit(guests.size());
     write_port_length(ports_done_);
     if (!ends_in_branch) {
       emit_chain(guests.back().pc + 4);
@@ -522,6 +565,7 @@ class X86Translator final : public Translator, private CodeGenerator {
       switch (s->kind) {
         case Stub::Kind::Before:
         case Stub::Kind::Horizon:
+          count_exit(s->index);
           write_count(s->index);
           if (slots_[s->index]) {
             // The branch has retired; the slot is next.
@@ -537,6 +581,7 @@ class X86Translator final : public Translator, private CodeGenerator {
           break;
         case Stub::Kind::Taken: {
           const Guest& branch = guests[s->index - 1];
+          count_exit(s->index + 1);
           add(rbp, static_cast<std::uint32_t>(guests.size() - (s->index + 1)));
           emit_chain(branch.insn.branch_target(branch.pc));
           break;
@@ -547,6 +592,7 @@ class X86Translator final : public Translator, private CodeGenerator {
           } else {
             mov(esi, eax);
           }
+          count_exit(s->index + 1);
           if (slots_[s->index]) write_npc(guests[s->index - 1]);
           write_count(s->index + 1);
           mov(rdi, r15);
@@ -576,6 +622,7 @@ class X86Translator final : public Translator, private CodeGenerator {
           }
           test(al, al);
           jnz(s->resume, T_NEAR);
+          count_exit(s->index + 1);
           write_count(s->index + 1);
           emit_exit_after(guests, s->index);
           break;
@@ -1053,6 +1100,9 @@ class X86Translator final : public Translator, private CodeGenerator {
   Block untranslated_{};
   std::vector<Block*> table_;
   std::vector<Block> blocks_;
+  bool counting_ = false;
+  // The counts of blocks dropped since counting began.
+  std::array<std::uint64_t, kOpCount> folded_{};
   Entry entry_ = nullptr;
   const std::uint8_t* epilogue_ = nullptr;
   const std::uint8_t* no_fit_ = nullptr;
@@ -1067,6 +1117,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   std::vector<AccessGroup> groups_;  // per guest
   std::vector<bool> slots_;  // which guests sit in a delay slot
   bool careful_ = false;     // the block stops at the horizon, wherever it falls
+  std::uint64_t* exits_ = nullptr;  // its exit counts while counting
 };
 
 }  // namespace
