@@ -69,9 +69,11 @@ std::string decimal(double value, int decimals) {
 }
 
 namespace {
-// Host time to the microsecond: in ms below a second, else in s.
+// Host time in ms below a second (to the microsecond below 10 ms, else to
+// a tenth), in s to the millisecond above.
 std::string host_time(double seconds) {
-  if (seconds < 1) return decimal(seconds * 1e3, 3) + " ms";
+  if (seconds < 0.01) return decimal(seconds * 1e3, 3) + " ms";
+  if (seconds < 1) return decimal(seconds * 1e3, 1) + " ms";
   return decimal(seconds, 3) + " s";
 }
 }  // namespace
