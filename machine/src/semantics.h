@@ -128,12 +128,12 @@ constexpr std::uint32_t merge_right(std::uint32_t rt, std::uint32_t value, unsig
   return value | kept;
 }
 
-// RFE pops the KU/IE stack; the old pair stays as it was.
 // A coprocessor 0 word: COP0 (any operation), LWC0 or SWC0.
 constexpr bool cop0_encoding(Instruction insn) {
   return insn.opcode() == opcode::kCop0 || insn.opcode() == 0x30 || insn.opcode() == 0x38;
 }
 
+// RFE pops the KU/IE stack; the old pair stays as it was.
 constexpr std::uint32_t status_after_rfe(std::uint32_t status) { return (status & ~0xFu) | ((status >> 2) & 0xFu); }
 
 }  // namespace thrice::semantics
