@@ -7,8 +7,6 @@
 namespace thrice {
 
 namespace {
-constexpr std::uint64_t kMultCycles = 12;
-constexpr std::uint64_t kDivCycles = 35;
 
 std::string json_number(double value) {
   char text[48];
@@ -36,13 +34,7 @@ std::string json_string(std::string_view text) {
 
 std::uint64_t cycle_estimate(const OperationCounts& counts) {
   std::uint64_t cycles = 0;
-  for (std::size_t i = 0; i < counts.size(); ++i) {
-    const Op op = static_cast<Op>(i);
-    const std::uint64_t each = (op == Op::Mult || op == Op::Multu) ? kMultCycles
-                               : (op == Op::Div || op == Op::Divu) ? kDivCycles
-                                                                   : 1;
-    cycles += counts[i] * each;
-  }
+  for (std::size_t i = 0; i < counts.size(); ++i) cycles += counts[i] * kOpFacts[i].cycles;
   return cycles;
 }
 

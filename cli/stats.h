@@ -19,8 +19,9 @@ namespace thrice {
 // them on either engine.
 using OperationCounts = std::array<std::uint64_t, kOpCount>;
 
-// The R3000 cycle estimate of a mix: one cycle per instruction; MULT and
-// MULTU take 12, DIV and DIVU 35.
+// The R3000 cycle estimate of a mix, from each operation's cycles in the
+// table of facts: one per instruction; MULT and MULTU take 12, DIV and
+// DIVU 35.
 std::uint64_t cycle_estimate(const OperationCounts& counts);
 
 // The operations that ran, most frequent first, ties by mnemonic.

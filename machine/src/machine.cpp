@@ -451,17 +451,20 @@ std::optional<Machine::StoreAccess> Machine::store_access(Instruction insn, Op o
   const auto low_bytes = [&](std::uint32_t length) { return length == 4 ? rt : rt & ((1u << (8 * length)) - 1); };
   std::uint32_t alignment = 1;
   StoreAccess a{effective, effective, 0, kStoreWide, 0, false};
-  switch (op) {
-    case Op::Sb: a.length = 1, a.kind = kStoreByte, a.value = low_bytes(1); break;
-    case Op::Sh: a.length = 2, a.value = low_bytes(2), alignment = 2; break;
-    case Op::Sw: a.length = 4, a.value = rt, alignment = 4; break;
-    case Op::Swl: a.length = 4 - (effective & 3), a.value = rt >> (8 * (effective & 3)); break;
-    case Op::Swr:
-      a.address = effective & ~3u;
-      a.length = (effective & 3) + 1;
-      a.value = low_bytes(a.length);
-      break;
-    default: return std::nullopt;
+  if (facts(op).direction != AccessDirection::Store) return std::nullopt;
+  if (op == Op::Swl) {
+    a.length = 4 - (effective & 3);
+    a.value = rt >> (8 * (effective & 3));
+  } else if (op == Op::Swr) {
+    a.address = effective & ~3u;
+    a.length = (effective & 3) + 1;
+    a.value = low_bytes(a.length);
+  } else {
+    // SB, SH, SW: aligned to their width; only a byte may go to a port.
+    a.length = facts(op).width;
+    a.value = low_bytes(a.length);
+    alignment = a.length;
+    if (a.length == 1) a.kind = kStoreByte;
   }
   a.address_error = (effective & (alignment - 1)) != 0 || (!kernel_mode() && (effective & kKernelSegment));
   return a;

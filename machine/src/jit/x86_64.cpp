@@ -75,37 +75,26 @@ struct Frame {
   Machine* machine;
 };
 
-bool is_branch(Op op) {
-  switch (op) {
-    case Op::Jr: case Op::Jalr: case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal:
-    case Op::J: case Op::Jal: case Op::Beq: case Op::Bne: case Op::Blez: case Op::Bgtz:
-      return true;
-    default:
-      return false;
-  }
-}
-
+// The translator's view of each operation, from the table of facts.
+constexpr bool is_branch(Op op) { return facts(op).target != Target::None; }
 // Branches the block goes on past when they are not taken.
-bool conditional_branch(Op op) {
-  switch (op) {
-    case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal:
-    case Op::Beq: case Op::Bne: case Op::Blez: case Op::Bgtz:
-      return true;
-    default:
-      return false;
-  }
-}
+constexpr bool conditional_branch(Op op) { return facts(op).target == Target::Offset; }
+constexpr bool translated(Op op) { return facts(op).path == Path::Translated; }
 
-bool translated(Op op) {
-  switch (op) {
-    case Op::Reserved: case Op::CopUnusable: case Op::Syscall: case Op::Break:
-    case Op::Lwl: case Op::Lwr: case Op::Swl: case Op::Swr:
-    case Op::Mfc0: case Op::Mtc0: case Op::Rfe:
-      return false;
-    default:
-      return true;
+// The operations this translator leaves to the interpreter: what cannot be
+// done exactly in straight-line code (traps and reserved words, coprocessor
+// 0, whose writes change what the machine checks; partial-word accesses).
+// The table must say the same of every operation.
+constexpr std::array kInterpreted = {Op::Reserved, Op::CopUnusable, Op::Syscall, Op::Break, Op::Lwl, Op::Lwr,
+                                     Op::Swl,      Op::Swr,         Op::Mfc0,    Op::Mtc0,  Op::Rfe};
+static_assert([] {
+  for (std::size_t i = 0; i < kOpCount; ++i) {
+    const Op op = static_cast<Op>(i);
+    const bool listed = std::find(kInterpreted.begin(), kInterpreted.end(), op) != kInterpreted.end();
+    if (listed == translated(op)) return false;
   }
-}
+  return true;
+}(), "every operation is either translated or listed as interpreted");
 
 struct Guest {
   std::uint32_t pc;
@@ -119,38 +108,21 @@ const Device* fixed_port(const Guest& g) {
   return Bus::store_device(static_cast<std::uint32_t>(g.insn.imm_signed()), kStoreByte);
 }
 
-unsigned access_length(Op op) {
-  switch (op) {
-    case Op::Lw: case Op::Sw: return 4;
-    case Op::Lh: case Op::Lhu: case Op::Sh: return 2;
-    default: return 1;
-  }
+constexpr unsigned access_length(Op op) { return facts(op).width; }
+
+constexpr bool translated_access(Op op) {
+  return translated(op) && facts(op).direction != AccessDirection::None;
 }
 
-bool translated_access(Op op) {
-  switch (op) {
-    case Op::Lb: case Op::Lbu: case Op::Lh: case Op::Lhu: case Op::Lw:
-    case Op::Sb: case Op::Sh: case Op::Sw:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Whether the guest may write register `reg`, erring towards yes: exact for
-// the instructions that write none, or only the link register.
+// Whether the guest may write general register `reg`.
 bool may_write(const Guest& g, unsigned reg) {
-  switch (g.op) {
-    case Op::Sb: case Op::Sh: case Op::Sw:
-    case Op::Beq: case Op::Bne: case Op::Blez: case Op::Bgtz: case Op::Bltz: case Op::Bgez:
-    case Op::J: case Op::Jr:
-    case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu: case Op::Mthi: case Op::Mtlo:
-      return false;
-    case Op::Jal: case Op::Bltzal: case Op::Bgezal:
-      return reg == 31;
-    default:
-      return reg == g.insn.rt() || reg == g.insn.rd() || reg == 31;
+  switch (facts(g.op).writes) {
+    case Writes::None: return false;
+    case Writes::Rd: return reg == g.insn.rd();
+    case Writes::Rt: return reg == g.insn.rt();
+    case Writes::Ra: return reg == 31;
   }
+  return true;
 }
 
 // Accesses through one base register that the block checks together: at
@@ -365,16 +337,15 @@ class X86Translator final : public Translator, private CodeGenerator {
   // branch, the target of a register jump. Only exits in the slot write it
   // out. Uses ecx and edx.
   void write_npc(const Guest& branch) {
-    switch (branch.op) {
-      case Op::J:
-      case Op::Jal:
+    switch (facts(branch.op).target) {
+      case Target::None:  // never: only a branch has a slot
+      case Target::Region:
         mov(dword[rbx + Access::kNpc], branch.insn.jump_target(branch.pc));
         break;
-      case Op::Jr:
-      case Op::Jalr:
+      case Target::Register:
         mov(dword[rbx + Access::kNpc], r8d);
         break;
-      default:
+      case Target::Offset:
         mov(ecx, branch.pc + 8);
         mov(edx, branch.insn.branch_target(branch.pc));
         test(r8b, r8b);
@@ -536,17 +507,16 @@ class X86Translator final : public Translator, private CodeGenerator {
       emit_chain(guests.back().pc + 4);
     } else {
       const Guest& branch = guests[guests.size() - 2];
-      switch (branch.op) {
-        case Op::J:
-        case Op::Jal:
+      switch (facts(branch.op).target) {
+        case Target::None:  // never: the block ends in a branch
+        case Target::Region:
           emit_chain(branch.insn.jump_target(branch.pc));
           break;
-        case Op::Jr:
-        case Op::Jalr:
+        case Target::Register:
           mov(eax, r8d);
           emit_chain_any();
           break;
-        default: {
+        case Target::Offset: {
           Label not_taken;
           test(r8b, r8b);
           jz(not_taken, T_NEAR);
@@ -805,21 +775,38 @@ class X86Translator final : public Translator, private CodeGenerator {
   }
 
   // A load of `length` bytes at r12 + `at` into edx.
+  // LB and LH extend the sign, LBU and LHU zeros.
   void load_value(Op op, const RegExp& at) {
-    switch (op) {
-      case Op::Lb: movsx(edx, byte[at]); break;
-      case Op::Lbu: movzx(edx, byte[at]); break;
-      case Op::Lh: movzx(edx, word[at]); rol(dx, 8); movsx(edx, dx); break;
-      case Op::Lhu: movzx(edx, word[at]); rol(dx, 8); movzx(edx, dx); break;
-      default: mov(edx, dword[at]); bswap(edx); break;
+    const bool sign = op == Op::Lb || op == Op::Lh;
+    if (access_length(op) == 1) {
+      if (sign) {
+        movsx(edx, byte[at]);
+      } else {
+        movzx(edx, byte[at]);
+      }
+    } else if (access_length(op) == 2) {
+      movzx(edx, word[at]);
+      rol(dx, 8);
+      if (sign) {
+        movsx(edx, dx);
+      } else {
+        movzx(edx, dx);
+      }
+    } else {
+      mov(edx, dword[at]);
+      bswap(edx);
     }
   }
   void store_value(Op op, unsigned rt, const RegExp& at) {
     read(edx, rt);
-    switch (op) {
-      case Op::Sb: mov(byte[at], dl); break;
-      case Op::Sh: rol(dx, 8); mov(word[at], dx); break;
-      default: bswap(edx); mov(dword[at], edx); break;
+    if (access_length(op) == 1) {
+      mov(byte[at], dl);
+    } else if (access_length(op) == 2) {
+      rol(dx, 8);
+      mov(word[at], dx);
+    } else {
+      bswap(edx);
+      mov(dword[at], edx);
     }
   }
 
@@ -1081,7 +1068,22 @@ class X86Translator final : public Translator, private CodeGenerator {
       case Op::Sw:
         emit_store(g, i);
         break;
-      default:
+
+      // Never in a block (translate() stops before them); should one be
+      // marked translated without code of its own, the interpreter still
+      // takes it here.
+      case Op::Reserved:
+      case Op::CopUnusable:
+      case Op::Syscall:
+      case Op::Break:
+      case Op::Lwl:
+      case Op::Lwr:
+      case Op::Swl:
+      case Op::Swr:
+      case Op::Mfc0:
+      case Op::Mtc0:
+      case Op::Rfe:
+        jmp(before(i), T_NEAR);
         break;
     }
   }
