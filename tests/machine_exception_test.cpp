@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/asm.h"
+#include "support/twin.h"
 #include "thrice/machine.h"
 
 namespace thrice {
@@ -111,12 +112,14 @@ TEST_F(Exceptions, EntrySetsEpcCauseBadVAddrAndPushesStatus) {
     m.set_reg(kT1, 0x80000000);
     m.set_reg(kV0, 0x5A5A5A5A);
     m.set_cop0(cop0::kBadVAddr, kBadVAddrBefore);
+    const test::TranslatorTwin twin(m);
 
     Event e;
     for (int i = 0; i < 4; ++i) {
       e = m.step();
       if (e.kind == Event::Kind::Exception) break;
     }
+    twin.expect_same(m);
     ASSERT_EQ(e.kind, Event::Kind::Exception);
     EXPECT_EQ(e.exc, c.exc);
     EXPECT_EQ(e.pc, c.epc);
@@ -225,7 +228,9 @@ TEST_F(Exceptions, RfePopsTheStatusStack) {
     m.set_pc(kMain);
     const std::uint32_t status = 0xABCD0000 | (stack & 0x3C) | (stack & 0x1);  // KUc 0: may run RFE
     m.set_cop0(cop0::kStatus, status);
+    const test::TranslatorTwin twin(m);
     const Event e = m.step();
+    twin.expect_same(m);
     ASSERT_EQ(e.kind, Event::Kind::Retired);
     const std::uint32_t expected = (status & ~0xFu) | ((status >> 2) & 0xFu);
     EXPECT_EQ(m.cop0(cop0::kStatus), expected);
@@ -339,7 +344,9 @@ TEST_F(Interrupts, OnlyIEcMasks) {
     test::load_program(m, std::string(kReturningHandler) + "1: beq $zero, $zero, 1b\nnop\n", 0);
     EXPECT_TRUE(m.interrupt_pending());
     m.set_pc(kMain);
+    const test::TranslatorTwin twin(m);
     const Event e = m.step();
+    twin.expect_same(m);
     EXPECT_EQ(e.kind, c.taken ? Event::Kind::Exception : Event::Kind::Retired);
     if (c.taken) {
       EXPECT_EQ(e.exc, ExcCode::Int);
