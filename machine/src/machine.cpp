@@ -558,12 +558,12 @@ template <bool kDebug>
       return fail(ExcCode::RI);
     case Op::CopUnusable: return fail(ExcCode::CpU, std::nullopt, insn.cop());
 
-    case Op::Sll: set(insn.rd(), semantics::shift(Op::Sll, rt(), insn.shamt())); break;
-    case Op::Srl: set(insn.rd(), semantics::shift(Op::Srl, rt(), insn.shamt())); break;
-    case Op::Sra: set(insn.rd(), semantics::shift(Op::Sra, rt(), insn.shamt())); break;
-    case Op::Sllv: set(insn.rd(), semantics::shift(Op::Sllv, rt(), rs() & 31)); break;
-    case Op::Srlv: set(insn.rd(), semantics::shift(Op::Srlv, rt(), rs() & 31)); break;
-    case Op::Srav: set(insn.rd(), semantics::shift(Op::Srav, rt(), rs() & 31)); break;
+    case Op::Sll: set(insn.rd(), semantics::shift(semantics::Shift::Left, rt(), insn.shamt())); break;
+    case Op::Srl: set(insn.rd(), semantics::shift(semantics::Shift::RightLogical, rt(), insn.shamt())); break;
+    case Op::Sra: set(insn.rd(), semantics::shift(semantics::Shift::RightArithmetic, rt(), insn.shamt())); break;
+    case Op::Sllv: set(insn.rd(), semantics::shift(semantics::Shift::Left, rt(), rs() & 31)); break;
+    case Op::Srlv: set(insn.rd(), semantics::shift(semantics::Shift::RightLogical, rt(), rs() & 31)); break;
+    case Op::Srav: set(insn.rd(), semantics::shift(semantics::Shift::RightArithmetic, rt(), rs() & 31)); break;
     case Op::Jr: jump(true, rs()); break;
     case Op::Jalr:
       jump(true, rs());
@@ -603,29 +603,29 @@ template <bool kDebug>
       set(insn.rd(), *difference);
       break;
     }
-    case Op::Addu: set(insn.rd(), semantics::alu(Op::Addu, rs(), rt())); break;
-    case Op::Subu: set(insn.rd(), semantics::alu(Op::Subu, rs(), rt())); break;
-    case Op::And: set(insn.rd(), semantics::alu(Op::And, rs(), rt())); break;
-    case Op::Or: set(insn.rd(), semantics::alu(Op::Or, rs(), rt())); break;
-    case Op::Xor: set(insn.rd(), semantics::alu(Op::Xor, rs(), rt())); break;
-    case Op::Nor: set(insn.rd(), semantics::alu(Op::Nor, rs(), rt())); break;
-    case Op::Slt: set(insn.rd(), semantics::alu(Op::Slt, rs(), rt())); break;
-    case Op::Sltu: set(insn.rd(), semantics::alu(Op::Sltu, rs(), rt())); break;
+    case Op::Addu: set(insn.rd(), semantics::alu(semantics::Alu::Add, rs(), rt())); break;
+    case Op::Subu: set(insn.rd(), semantics::alu(semantics::Alu::Sub, rs(), rt())); break;
+    case Op::And: set(insn.rd(), semantics::alu(semantics::Alu::And, rs(), rt())); break;
+    case Op::Or: set(insn.rd(), semantics::alu(semantics::Alu::Or, rs(), rt())); break;
+    case Op::Xor: set(insn.rd(), semantics::alu(semantics::Alu::Xor, rs(), rt())); break;
+    case Op::Nor: set(insn.rd(), semantics::alu(semantics::Alu::Nor, rs(), rt())); break;
+    case Op::Slt: set(insn.rd(), semantics::alu(semantics::Alu::LessSigned, rs(), rt())); break;
+    case Op::Sltu: set(insn.rd(), semantics::alu(semantics::Alu::LessUnsigned, rs(), rt())); break;
 
     // The link register is written whether or not the branch is taken; the
     // comparison uses rs as it was before the link.
-    case Op::Bltz: jump(semantics::branch_taken(Op::Bltz, rs(), rt()), branch_target()); break;
-    case Op::Bgez: jump(semantics::branch_taken(Op::Bgez, rs(), rt()), branch_target()); break;
-    case Op::Beq: jump(semantics::branch_taken(Op::Beq, rs(), rt()), branch_target()); break;
-    case Op::Bne: jump(semantics::branch_taken(Op::Bne, rs(), rt()), branch_target()); break;
-    case Op::Blez: jump(semantics::branch_taken(Op::Blez, rs(), rt()), branch_target()); break;
-    case Op::Bgtz: jump(semantics::branch_taken(Op::Bgtz, rs(), rt()), branch_target()); break;
+    case Op::Bltz: jump(semantics::branch_taken(semantics::Condition::BelowZero, rs(), rt()), branch_target()); break;
+    case Op::Bgez: jump(semantics::branch_taken(semantics::Condition::AtLeastZero, rs(), rt()), branch_target()); break;
+    case Op::Beq: jump(semantics::branch_taken(semantics::Condition::Equal, rs(), rt()), branch_target()); break;
+    case Op::Bne: jump(semantics::branch_taken(semantics::Condition::NotEqual, rs(), rt()), branch_target()); break;
+    case Op::Blez: jump(semantics::branch_taken(semantics::Condition::AtMostZero, rs(), rt()), branch_target()); break;
+    case Op::Bgtz: jump(semantics::branch_taken(semantics::Condition::AboveZero, rs(), rt()), branch_target()); break;
     case Op::Bltzal:
-      jump(semantics::branch_taken(Op::Bltzal, rs(), rt()), branch_target());
+      jump(semantics::branch_taken(semantics::Condition::BelowZero, rs(), rt()), branch_target());
       set(kLinkRegister, pc + 8);
       break;
     case Op::Bgezal:
-      jump(semantics::branch_taken(Op::Bgezal, rs(), rt()), branch_target());
+      jump(semantics::branch_taken(semantics::Condition::AtLeastZero, rs(), rt()), branch_target());
       set(kLinkRegister, pc + 8);
       break;
 
@@ -640,12 +640,12 @@ template <bool kDebug>
       set(insn.rt(), *sum);
       break;
     }
-    case Op::Addiu: set(insn.rt(), semantics::alu(Op::Addiu, rs(), simm())); break;
-    case Op::Slti: set(insn.rt(), semantics::alu(Op::Slti, rs(), simm())); break;
-    case Op::Sltiu: set(insn.rt(), semantics::alu(Op::Sltiu, rs(), simm())); break;
-    case Op::Andi: set(insn.rt(), semantics::alu(Op::Andi, rs(), insn.imm())); break;
-    case Op::Ori: set(insn.rt(), semantics::alu(Op::Ori, rs(), insn.imm())); break;
-    case Op::Xori: set(insn.rt(), semantics::alu(Op::Xori, rs(), insn.imm())); break;
+    case Op::Addiu: set(insn.rt(), semantics::alu(semantics::Alu::Add, rs(), simm())); break;
+    case Op::Slti: set(insn.rt(), semantics::alu(semantics::Alu::LessSigned, rs(), simm())); break;
+    case Op::Sltiu: set(insn.rt(), semantics::alu(semantics::Alu::LessUnsigned, rs(), simm())); break;
+    case Op::Andi: set(insn.rt(), semantics::alu(semantics::Alu::And, rs(), insn.imm())); break;
+    case Op::Ori: set(insn.rt(), semantics::alu(semantics::Alu::Or, rs(), insn.imm())); break;
+    case Op::Xori: set(insn.rt(), semantics::alu(semantics::Alu::Xor, rs(), insn.imm())); break;
     case Op::Lui: set(insn.rt(), insn.imm() << 16); break;
 
     case Op::Lb:
@@ -653,12 +653,12 @@ template <bool kDebug>
     case Op::Lh:
     case Op::Lhu:
     case Op::Lw: {
-      const unsigned length = op == Op::Lw ? 4 : (op == Op::Lh || op == Op::Lhu) ? 2 : 1;
+      const unsigned length = facts(op).width;
       const std::uint32_t address = effective_address();
       if (!address_ok(address, length)) return fail(ExcCode::AdEL, address);
       std::uint32_t value;
       if (!load(address, length, value)) return fail(ExcCode::DBE);
-      set(insn.rt(), semantics::load_extend(op, value));
+      set(insn.rt(), semantics::load_extend(op == Op::Lb || op == Op::Lh, length, value));
       break;
     }
     // Unaligned word loads read only the bytes they merge: LWL from the
