@@ -706,6 +706,14 @@ TEST(EngineDiff, OperationCountsAreExactOnBothEngines) {
       interp.machine.run(limits);
       jit.machine.run(limits);
     }
+    // Counting changes nothing else: the counting runs end in the state of
+    // the observed one.
+    if (c.observe) {
+      EXPECT_EQ(describe(interp.machine), describe(observed.machine));
+      EXPECT_EQ(describe(jit.machine), describe(observed.machine));
+      EXPECT_TRUE(memory(jit.machine) == memory(observed.machine));
+      EXPECT_EQ(describe_bytes(jit.sink.bytes), describe_bytes(observed.sink.bytes));
+    }
     EXPECT_EQ(jit.machine.counters().instructions, interp.machine.counters().instructions);
     if (!c.observe) mix.counts = interp.machine.operation_counts();
     for (std::size_t op = 0; op < kOpCount; ++op) {

@@ -451,20 +451,26 @@ std::optional<Machine::StoreAccess> Machine::store_access(Instruction insn, Op o
   const auto low_bytes = [&](std::uint32_t length) { return length == 4 ? rt : rt & ((1u << (8 * length)) - 1); };
   std::uint32_t alignment = 1;
   StoreAccess a{effective, effective, 0, kStoreWide, 0, false};
-  if (facts(op).direction != AccessDirection::Store) return std::nullopt;
-  if (op == Op::Swl) {
-    a.length = 4 - (effective & 3);
-    a.value = rt >> (8 * (effective & 3));
-  } else if (op == Op::Swr) {
-    a.address = effective & ~3u;
-    a.length = (effective & 3) + 1;
-    a.value = low_bytes(a.length);
-  } else {
-    // SB, SH, SW: aligned to their width; only a byte may go to a port.
-    a.length = facts(op).width;
-    a.value = low_bytes(a.length);
-    alignment = a.length;
-    if (a.length == 1) a.kind = kStoreByte;
+  switch (op) {
+    case Op::Sb: a.length = 1, a.kind = kStoreByte, a.value = low_bytes(1); break;
+    case Op::Sh: a.length = 2, a.value = low_bytes(2), alignment = 2; break;
+    case Op::Sw: a.length = 4, a.value = rt, alignment = 4; break;
+    case Op::Swl: a.length = 4 - (effective & 3), a.value = rt >> (8 * (effective & 3)); break;
+    case Op::Swr:
+      a.address = effective & ~3u;
+      a.length = (effective & 3) + 1;
+      a.value = low_bytes(a.length);
+      break;
+    // Everything else stores nothing.
+    case Op::Reserved: case Op::Sll: case Op::Srl: case Op::Sra: case Op::Sllv: case Op::Srlv: case Op::Srav:
+    case Op::Jr: case Op::Jalr: case Op::Syscall: case Op::Break: case Op::Mfhi: case Op::Mthi: case Op::Mflo:
+    case Op::Mtlo: case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu: case Op::Add: case Op::Addu:
+    case Op::Sub: case Op::Subu: case Op::And: case Op::Or: case Op::Xor: case Op::Nor: case Op::Slt: case Op::Sltu:
+    case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal: case Op::J: case Op::Jal: case Op::Beq:
+    case Op::Bne: case Op::Blez: case Op::Bgtz: case Op::Addi: case Op::Addiu: case Op::Slti: case Op::Sltiu:
+    case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lui: case Op::Lb: case Op::Lh: case Op::Lwl: case Op::Lw:
+    case Op::Lbu: case Op::Lhu: case Op::Lwr: case Op::Mfc0: case Op::Mtc0: case Op::Rfe: case Op::CopUnusable:
+      return std::nullopt;
   }
   a.address_error = (effective & (alignment - 1)) != 0 || (!kernel_mode() && (effective & kKernelSegment));
   return a;
@@ -653,7 +659,7 @@ template <bool kDebug>
     case Op::Lh:
     case Op::Lhu:
     case Op::Lw: {
-      const unsigned length = facts(op).width;
+      const unsigned length = op == Op::Lw ? 4 : (op == Op::Lh || op == Op::Lhu) ? 2 : 1;
       const std::uint32_t address = effective_address();
       if (!address_ok(address, length)) return fail(ExcCode::AdEL, address);
       std::uint32_t value;
@@ -723,7 +729,6 @@ template <bool kDebug>
   s.npc = next_npc;
   s.delay_slot = branch;
   ++s.counters.instructions;
-  if (counting_) [[unlikely]] ++op_counts_[static_cast<std::size_t>(op)];
   if constexpr (kDebug) {
     // Requests due at the new count are made as the instruction retires, so
     // that a step ending here already shows them in Cause.IP2. The fast
@@ -746,7 +751,7 @@ template <bool kDebug>
 // horizon is one instruction: every boundary is checked, and every event
 // is recorded and handed to the observer, with breakpoints and watchpoints
 // in force.
-template <bool kObserved>
+template <bool kObserved, bool kCounting>
 StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
   State& s = state_;
   Event event;
@@ -812,6 +817,7 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
       const Outcome outcome = instruction<true>(&event, resuming);
       if (outcome == Outcome::Breakpoint) return StopReason::Breakpoint;
       if (outcome == Outcome::Watchpoint) return StopReason::Watchpoint;
+      if (counting_ && outcome == Outcome::Retired) ++op_counts_[static_cast<std::size_t>(event.op)];
       observed();
       continue;
     }
@@ -827,15 +833,23 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
       continue;
     }
     interpret = false;
-    instruction<false>(nullptr, false);
+    if constexpr (kCounting) {
+      // The recording form names the operation; without observers or
+      // debug points it does what the fast form does.
+      Event retired;
+      if (instruction<true>(&retired, false) == Outcome::Retired) ++op_counts_[static_cast<std::size_t>(retired.op)];
+    } else {
+      instruction<false>(nullptr, false);
+    }
   }
 }
 
 StopReason Machine::run(const RunLimits& limits, Observer* observer) {
   if (!drain_ports()) stop_for_sink();
   const StopReason reason = observer != nullptr || !breakpoints_.empty() || !watchpoints_.empty()
-                                ? run_loop<true>(limits, observer)
-                                : run_loop<false>(limits, nullptr);
+                                ? run_loop<true, false>(limits, observer)
+                            : counting_ ? run_loop<false, true>(limits, nullptr)
+                                        : run_loop<false, false>(limits, nullptr);
   if (!drain_ports()) stop_for_sink();
   return reason;
 }
@@ -844,6 +858,7 @@ Event Machine::step() {
   Event event;
   skip_breakpoint_ = true;
   advance<true>(&event);
+  if (counting_ && event.kind == Event::Kind::Retired) ++op_counts_[static_cast<std::size_t>(event.op)];
   if (!drain_ports()) stop_for_sink();
   return event;
 }

@@ -357,7 +357,8 @@ class Machine {
   Outcome advance(Event* event);
   template <bool kDebug>
   Outcome instruction(Event* event, bool skip_breakpoint);
-  template <bool kObserved>
+  // kCounting: the interpreter's steps count operations (unobserved only).
+  template <bool kObserved, bool kCounting>
   StopReason run_loop(const RunLimits& limits, Observer* observer);
   template <bool kDebug>
   bool execute(Instruction insn, Op op, Event* event);
