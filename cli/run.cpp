@@ -75,31 +75,23 @@ struct RunFiles {
   }
 };
 
-// The observers a run asks for: the trace and the instruction mix.
+// The observer a run asks for: the trace. The instruction mix needs none:
+// the machine counts operations on either engine.
 struct RunObservers {
   std::optional<TraceWriter> tracer;
-  std::optional<MixCounter> mix;
-  std::optional<ObserverPair> both;
 
   RunObservers(const RunOptions& options, FdWriter* trace, const LoadedImage& image, const Machine& machine) {
     if (trace) tracer.emplace(*trace, options.trace_from, options.trace_count, image, machine);
-    if (options.stats || !options.stats_json.empty()) mix.emplace();
-    if (tracer && mix) both.emplace(&*tracer, &*mix);
   }
 
   // Every observer, for the whole run.
-  Observer* all() {
-    if (both) return &*both;
-    if (tracer) return &*tracer;
-    if (mix) return &*mix;
-    return nullptr;
-  }
+  Observer* all() { return tracer ? &*tracer : nullptr; }
 
   // The observer for the next slice of a run now at `count`, and the count
-  // the slice must end at: a trace alone needs the observed path only
-  // inside its window.
+  // the slice must end at: the trace needs the observed path only inside
+  // its window.
   Observer* for_slice(std::uint64_t count, std::uint64_t& until) {
-    if (!tracer || mix) return all();
+    if (!tracer) return nullptr;
     if (count < tracer->window_begin()) {
       until = std::min(until, tracer->window_begin());
       return nullptr;
@@ -253,6 +245,21 @@ void note_untaken_interrupts(const Machine& machine) {
   }
 }
 
+// Why the summary's engine ran, or what the interpreter took instead.
+std::string engine_note(const RunOptions& options, const Machine& machine, const RunObservers& observers) {
+  if (machine.engine() == Engine::Interpreter) {
+    if (options.engine == "interp") return "--engine interp";
+    if (options.engine.empty() && jit_available()) return "$THRICE_ENGINE";
+    return jit_available() ? "this host gives no memory for translated code" : "this build has no translator";
+  }
+  std::vector<std::string> parts;
+  if (!options.gdb.empty()) parts.push_back("the interpreter while the debugger was attached");
+  if (observers.tracer) parts.push_back("the interpreter for the traced instructions");
+  std::string note;
+  for (const std::string& part : parts) note += (note.empty() ? "" : "; ") + part;
+  return note;
+}
+
 void write_run_stats(const RunOptions& options, const Machine& machine, const PortOutputs& outputs,
                      const RunObservers& observers, const std::string& why, double seconds, RunFiles& files,
                      StopReport& report) {
@@ -268,7 +275,9 @@ void write_run_stats(const RunOptions& options, const Machine& machine, const Po
     stats.instructions_per_line = static_cast<double>(outputs.last_line_at() - outputs.first_line_at()) /
                                   static_cast<double>(outputs.message_lines() - 1);
   }
-  stats.mix = observers.mix ? &*observers.mix : nullptr;
+  stats.mix = machine.operation_counts();
+  stats.engine = std::string(engine_name(machine.engine()));
+  stats.engine_note = engine_note(options, machine, observers);
   if (options.stats) write_stats_text(stats, std::cerr);
   if (files.stats) {
     std::ostringstream json;
@@ -345,6 +354,7 @@ int run_command(const RunOptions& options) {
   outputs.set_shared_file(files.console != &files.stdout_writer && same_file(files.console->fd(), STDOUT_FILENO));
   outputs.set_hold_partial_lines(files.trace == &files.stdout_writer);
   RunObservers observers(options, files.trace, image, machine);
+  if (options.stats || files.stats) machine.count_operations(true);
 
   const auto started = std::chrono::steady_clock::now();
   DebuggerPart debugger;

@@ -1,13 +1,12 @@
 #include "stats.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 namespace thrice {
 
 namespace {
-constexpr std::uint64_t kMultCycles = 12;
-constexpr std::uint64_t kDivCycles = 35;
 
 std::string json_number(double value) {
   char text[48];
@@ -33,21 +32,48 @@ std::string json_string(std::string_view text) {
 }
 }  // namespace
 
-std::uint64_t MixCounter::cycle_estimate() const {
+std::uint64_t cycle_estimate(const OperationCounts& counts) {
   std::uint64_t cycles = 0;
-  for (std::size_t i = 0; i < counts_.size(); ++i) {
-    const Op op = static_cast<Op>(i);
-    const std::uint64_t each = (op == Op::Mult || op == Op::Multu) ? kMultCycles
-                               : (op == Op::Div || op == Op::Divu) ? kDivCycles
-                                                                   : 1;
-    cycles += counts_[i] * each;
-  }
+  for (std::size_t i = 0; i < counts.size(); ++i) cycles += counts[i] * kOpFacts[i].cycles;
   return cycles;
 }
 
+std::vector<std::pair<std::string_view, std::uint64_t>> sorted_mix(const OperationCounts& counts) {
+  std::vector<std::pair<std::string_view, std::uint64_t>> mix;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    if (counts[i] != 0) mix.emplace_back(mnemonic(static_cast<Op>(i)), counts[i]);
+  }
+  std::sort(mix.begin(), mix.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  return mix;
+}
+
+std::string decimal(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string out = text;
+  if (out.find('.') != std::string::npos) {
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+  }
+  return out;
+}
+
+namespace {
+// Host time in ms below a second (to the microsecond below 10 ms, else to
+// a tenth), in s to the millisecond above.
+std::string host_time(double seconds) {
+  if (seconds < 0.01) return decimal(seconds * 1e3, 3) + " ms";
+  if (seconds < 1) return decimal(seconds * 1e3, 1) + " ms";
+  return decimal(seconds, 3) + " s";
+}
+}  // namespace
+
 void write_stats_text(const RunStats& s, std::ostream& out) {
-  out << "stopped:        " << s.stop_reason << '\n'
-      << "instructions:   " << s.machine.instructions << '\n'
+  out << "stopped:        " << s.stop_reason << '\n';
+  if (!s.engine.empty()) out << "engine:         " << s.engine << (s.engine_note.empty() ? "" : " (" + s.engine_note + ")") << '\n';
+  out << "instructions:   " << s.machine.instructions << '\n'
       << "message:        " << s.message_bytes << " bytes, " << s.message_lines << " lines\n"
       << "console:        " << s.console_bytes << " bytes\n"
       << "interrupts:     " << s.machine.interrupts() << '\n'
@@ -59,16 +85,14 @@ void write_stats_text(const RunStats& s, std::ostream& out) {
     any = true;
   }
   out << (any ? "\n" : " none\n");
-  if (s.message_lines > 1) out << "per line:       " << json_number(s.instructions_per_line) << " instructions\n";
-  if (s.mix != nullptr) {
-    out << "cycles (R3000): " << s.mix->cycle_estimate() << '\n' << "mix:           ";
-    for (std::size_t i = 0; i < s.mix->counts().size(); ++i) {
-      if (s.mix->counts()[i] != 0) out << ' ' << mnemonic(static_cast<Op>(i)) << '=' << s.mix->counts()[i];
-    }
+  if (s.message_lines > 1) out << "per line:       " << decimal(s.instructions_per_line, 2) << " instructions\n";
+  if (s.mix) {
+    out << "cycles (R3000): " << cycle_estimate(*s.mix) << '\n' << "mix:           ";
+    for (const auto& [name, count] : sorted_mix(*s.mix)) out << ' ' << name << '=' << count;
     out << '\n';
   }
-  out << "host:           " << json_number(s.host_seconds) << " s";
-  if (s.host_seconds > 0) out << ", " << json_number(s.machine.instructions / s.host_seconds / 1e6) << " M instructions/s";
+  out << "host:           " << host_time(s.host_seconds);
+  if (s.host_seconds > 0) out << ", " << decimal(s.machine.instructions / s.host_seconds / 1e6, 1) << " M instructions/s";
   out << '\n';
 }
 
@@ -88,15 +112,18 @@ void write_stats_json(const RunStats& s, std::ostream& out) {
       << "  \"exceptions_total\": " << s.machine.exceptions_total() << ",\n"
       << "  \"interrupts\": " << s.machine.interrupts() << ",\n"
       << "  \"instructions_per_line\": " << json_number(s.instructions_per_line) << ",\n";
-  if (s.mix != nullptr) {
-    out << "  \"cycles_estimate\": " << s.mix->cycle_estimate() << ",\n  \"mix\": {";
+  if (s.mix) {
+    out << "  \"cycles_estimate\": " << cycle_estimate(*s.mix) << ",\n  \"mix\": {";
     sep = "";
-    for (std::size_t i = 0; i < s.mix->counts().size(); ++i) {
-      if (s.mix->counts()[i] == 0) continue;
-      out << sep << json_string(mnemonic(static_cast<Op>(i))) << ": " << s.mix->counts()[i];
+    for (const auto& [name, count] : sorted_mix(*s.mix)) {
+      out << sep << json_string(name) << ": " << count;
       sep = ", ";
     }
     out << "},\n";
+  }
+  if (!s.engine.empty()) {
+    out << "  \"engine\": " << json_string(s.engine) << ",\n";
+    if (!s.engine_note.empty()) out << "  \"engine_note\": " << json_string(s.engine_note) << ",\n";
   }
   out << "  \"stop_reason\": " << json_string(s.stop_reason) << ",\n"
       << "  \"host_seconds\": " << json_number(s.host_seconds) << "\n"

@@ -5,39 +5,31 @@
 #include <array>
 #include <cstdint>
 #include <ostream>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "thrice/machine.h"
 
 namespace thrice {
 
-// Counts retired instructions by mnemonic.
-class MixCounter final : public Observer {
- public:
-  void on_event(const Event& event) override {
-    if (event.kind == Event::Kind::Retired) ++counts_[static_cast<std::size_t>(event.op)];
-  }
-  const std::array<std::uint64_t, kOpCount>& counts() const { return counts_; }
-  // One cycle per instruction; MULT and MULTU take 12, DIV and DIVU 35.
-  std::uint64_t cycle_estimate() const;
+// Retired instructions by operation, as Machine::operation_counts() gives
+// them on either engine.
+using OperationCounts = std::array<std::uint64_t, kOpCount>;
 
- private:
-  std::array<std::uint64_t, kOpCount> counts_{};
-};
+// The R3000 cycle estimate of a mix, from each operation's cycles in the
+// table of facts: one per instruction; MULT and MULTU take 12, DIV and
+// DIVU 35.
+std::uint64_t cycle_estimate(const OperationCounts& counts);
 
-// Forwards events to two observers, so a trace and the mix can share a run.
-class ObserverPair final : public Observer {
- public:
-  ObserverPair(Observer* a, Observer* b) : a_(a), b_(b) {}
-  void on_event(const Event& event) override {
-    if (a_) a_->on_event(event);
-    if (b_) b_->on_event(event);
-  }
+// The operations that ran, most frequent first, ties by mnemonic.
+std::vector<std::pair<std::string_view, std::uint64_t>> sorted_mix(const OperationCounts& counts);
 
- private:
-  Observer* a_;
-  Observer* b_;
-};
+// A figure for people: at most `decimals` places, with trailing zeros
+// dropped ("203", "597.3", "1.25").
+std::string decimal(double value, int decimals);
 
 struct RunStats {
   Counters machine;  // instructions, exceptions by kind, interrupts
@@ -48,7 +40,9 @@ struct RunStats {
   double host_seconds = 0;
   // Instructions between the first LF (the banner's) and the last, per line.
   double instructions_per_line = 0;
-  const MixCounter* mix = nullptr;
+  std::optional<OperationCounts> mix;
+  std::string engine;       // the engine that ran: "interp" or "jit"
+  std::string engine_note;  // why, or what ran on the interpreter instead ("" for nothing to say)
 };
 
 void write_stats_text(const RunStats& stats, std::ostream& out);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -19,6 +22,7 @@
 #include "support/process.h"
 #include "thrice/bytes.h"
 #include "thrice/board.h"
+#include "thrice/hex.h"
 #include "thrice/instruction.h"
 #include "thrice/loader.h"
 #include "thrice/machine.h"
@@ -122,6 +126,28 @@ struct Limits {
   std::uint64_t stop_after = std::numeric_limits<std::uint64_t>::max();  // port bytes
 };
 
+// What the differential runs of this process compared, printed at the end
+// of each test that adds to it.
+struct Tally {
+  std::uint64_t programs = 0;
+  std::uint64_t schedules = 0;      // program and configuration pairs run on both engines
+  std::uint64_t instructions = 0;   // retired by each engine, summed over the schedules
+  void print(const char* what) const {
+    std::printf("%s: %llu programs, %llu schedules, %llu instructions per engine compared\n", what,
+                static_cast<unsigned long long>(programs), static_cast<unsigned long long>(schedules),
+                static_cast<unsigned long long>(instructions));
+  }
+};
+Tally tally;
+
+// Programs per random test: a few in CI; THRICE_DIFF_PROGRAMS=N for a long
+// run (the seeds go on from the same start, so a long run includes CI's).
+std::uint32_t program_count(std::uint32_t ci) {
+  const char* text = std::getenv("THRICE_DIFF_PROGRAMS");
+  if (text == nullptr || *text == '\0') return ci;
+  return static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10));
+}
+
 // Runs both engines leg by leg; the first leg after which they differ is
 // then searched count by count from fresh machines for the first
 // instruction after which they disagree.
@@ -132,7 +158,13 @@ void expect_same(const Program& program, const MachineConfig& config, const Limi
     const RunLimits until{leg * limits.step, nullptr, limits.events};
     const StopReason a = interp.machine.run(until);
     const StopReason b = jit.machine.run(until);
-    if (a == b && same(interp, jit)) continue;
+    if (a == b && same(interp, jit)) {
+      if (leg == limits.checkpoints) {
+        ++tally.schedules;
+        tally.instructions += interp.machine.counters().instructions;
+      }
+      continue;
+    }
 
     const std::uint64_t from = (leg - 1) * limits.step;
     std::uint64_t lo = from, hi = leg * limits.step;
@@ -185,86 +217,170 @@ std::vector<std::uint32_t> handler() {
   };
 }
 
-std::uint32_t random_instruction(std::mt19937& rng, std::uint32_t index) {
+// t8 and t9 hold instruction words for stores into code: one the
+// translator takes, one it leaves to the interpreter. Random code reads
+// them but never writes them.
+constexpr unsigned kT8 = 24, kT9 = 25;
+constexpr std::uint32_t kTranslatedWord = i_type(0x09, 8, 8, 1);          // addiu t0, t0, 1
+constexpr std::uint32_t kInterpretedWord = 0x40000000 | 9u << 16 | 13u << 11;  // mfc0 t1, cause
+
+// What the generator put at each index, so that stores into code can aim
+// at the words that matter: the slot after a branch, a word left to the
+// interpreter.
+enum class Word : std::uint8_t { Plain, Branch, Interpreted, CodeStore };
+
+struct Generated {
+  std::uint32_t word;
+  Word kind;
+};
+
+// A store of one width into code word `target` through base $0 (an
+// absolute address), through s2 (the code's first word) or through a base
+// register loaded with its address just before; `rt` holds the value.
+std::uint32_t code_store(std::mt19937& rng, std::uint32_t target, unsigned rt) {
+  auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+  static constexpr unsigned kWidths[] = {0x28, 0x29, 0x2B};  // sb, sh, sw
+  const unsigned opcode = kWidths[pick(3)];
+  const std::uint32_t within = opcode == 0x28 ? pick(4) : opcode == 0x29 ? 2 * pick(2) : 0;
+  if (pick(2) == 0) return i_type(opcode, 0, rt, kCode + 4 * target + within);
+  return i_type(opcode, kS2, rt, 4 * target + within);
+}
+
+unsigned code_value(std::mt19937& rng, unsigned any) {
+  switch (rng() % 4) {
+    case 0: return kT8;
+    case 1: return kT9;
+    default: return any;
+  }
+}
+
+Generated random_instruction(std::mt19937& rng, std::uint32_t index) {
   auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
   auto reg = [&] { return 1 + pick(15); };  // at .. t7
   auto any_reg = [&] { const std::uint32_t r = pick(18); return r < 16 ? r : 24 + (r - 16); };  // also zero, t8, t9
+  auto plain = [](std::uint32_t word) { return Generated{word, Word::Plain}; };
   static constexpr unsigned kAlu[] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x2A, 0x2B,
                                       0x04, 0x06, 0x07, 0x10, 0x12, 0x11, 0x13, 0x18, 0x19, 0x1A, 0x1B};
   static constexpr unsigned kImm[] = {0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
   static constexpr unsigned kLoads[] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26};
   static constexpr unsigned kStores[] = {0x28, 0x29, 0x2A, 0x2B, 0x2E};
   const std::uint32_t roll = pick(100);
-  if (roll < 30) return r_type(kAlu[pick(std::size(kAlu))], any_reg(), any_reg(), reg());
-  if (roll < 38) return r_type(pick(3) == 0 ? 0x00 : 0x02 + pick(2), 0, any_reg(), reg(), pick(32));
-  if (roll < 52) return i_type(kImm[pick(std::size(kImm))], any_reg(), reg(), rng());
-  if (roll < 62) {
-    // Mostly the data area, now and then a misaligned or wild address.
-    const unsigned base = pick(8) == 0 ? any_reg() : kS0;
-    return i_type(kLoads[pick(std::size(kLoads))], base, reg(), pick(8) == 0 ? rng() : pick(64) * (1 + pick(2)));
+  if (roll < 28) return plain(r_type(kAlu[pick(std::size(kAlu))], any_reg(), any_reg(), reg()));
+  if (roll < 35) return plain(r_type(pick(3) == 0 ? 0x00 : 0x02 + pick(2), 0, any_reg(), reg(), pick(32)));
+  if (roll < 48) return plain(i_type(kImm[pick(std::size(kImm))], any_reg(), reg(), rng()));
+  if (roll < 58) {
+    // Mostly the data area; now and then any register at all as the base
+    // ($0 too: an absolute address), or a misaligned or wild offset.
+    switch (pick(8)) {
+      case 0: return plain(i_type(kLoads[pick(std::size(kLoads))], pick(32), reg(), rng()));
+      case 1: return plain(i_type(kLoads[pick(std::size(kLoads))], 0, reg(), kData + pick(256)));
+      default:
+        return plain(i_type(kLoads[pick(std::size(kLoads))], kS0, reg(), pick(8) == 0 ? rng() : pick(64) * (1 + pick(2))));
+    }
   }
-  if (roll < 70) {
-    const unsigned base = pick(6) == 0 ? any_reg() : kS0;
-    return i_type(kStores[pick(std::size(kStores))], base, any_reg(), pick(8) == 0 ? rng() : pick(64));
+  if (roll < 65) {
+    switch (pick(8)) {
+      case 0: return plain(i_type(kStores[pick(std::size(kStores))], pick(32), any_reg(), rng()));
+      case 1: return plain(i_type(kStores[pick(std::size(kStores))], 0, any_reg(), kData + pick(256)));
+      default: return plain(i_type(kStores[pick(std::size(kStores))], kS0, any_reg(), pick(8) == 0 ? rng() : pick(64)));
+    }
   }
-  if (roll < 76) {
+  if (roll < 71) {
     // Port bytes: the message port (absolute and through a base), the
     // console, and a halfword at the port now and then (a bus error).
     switch (pick(4)) {
-      case 0: return i_type(0x28, 0, any_reg(), board::kMsgPort);
-      case 1: return i_type(0x28, kS1, any_reg(), board::kConsolePort - board::kMsgPort);
-      case 2: return i_type(0x28, kS1, any_reg(), 0);
-      default: return i_type(0x29, kS1, any_reg(), 0);
+      case 0: return plain(i_type(0x28, 0, any_reg(), board::kMsgPort));
+      case 1: return plain(i_type(0x28, kS1, any_reg(), board::kConsolePort - board::kMsgPort));
+      case 2: return plain(i_type(0x28, kS1, any_reg(), 0));
+      default: return plain(i_type(0x29, kS1, any_reg(), 0));
     }
   }
-  if (roll < 79) {
-    // Into the code itself.
-    return i_type(pick(3) == 0 ? 0x28 : 0x2B, kS2, any_reg(), 4 * pick(kCodeWords));
+  if (roll < 77) {
+    // Into the code itself: a word just ahead, likely in the same block, or
+    // one behind, likely in a block already run; more are aimed later.
+    const std::int32_t reach = pick(2) == 0 ? 1 + static_cast<std::int32_t>(pick(6)) : -1 - static_cast<std::int32_t>(pick(48));
+    const auto target = static_cast<std::uint32_t>(
+        std::clamp<std::int32_t>(static_cast<std::int32_t>(index) + reach, 4, static_cast<std::int32_t>(kCodeWords) - 2));
+    return {code_store(rng, target, code_value(rng, any_reg())), Word::CodeStore};
   }
-  if (roll < 92) {
+  if (roll < 90) {
     // Branches within the program, forwards and backwards.
     const std::int32_t offset = static_cast<std::int32_t>(pick(24)) - 12;
     const std::uint32_t target = static_cast<std::uint32_t>(std::clamp<std::int32_t>(
         static_cast<std::int32_t>(index) + 1 + offset, 0, static_cast<std::int32_t>(kCodeWords) - 1));
     const auto imm = static_cast<std::uint32_t>(static_cast<std::int32_t>(target) - static_cast<std::int32_t>(index) - 1);
+    auto branch = [](std::uint32_t word) { return Generated{word, Word::Branch}; };
     switch (pick(9)) {
-      case 0: return i_type(0x04, any_reg(), any_reg(), imm);
-      case 1: return i_type(0x05, any_reg(), any_reg(), imm);
-      case 2: return i_type(0x06, any_reg(), 0, imm);
-      case 3: return i_type(0x07, any_reg(), 0, imm);
-      case 4: return i_type(0x01, any_reg(), pick(2), imm);
-      case 5: return i_type(0x01, any_reg(), 0x10 + pick(2), imm);
-      case 6: return (0x02u + pick(2)) << 26 | ((kCode >> 2) + target);
-      case 7: return r_type(0x09, kS2, 0, pick(2) ? 31 : reg());  // jalr to the code's first word
-      default: return r_type(0x08, kS2, 0, 0);
+      case 0: return branch(i_type(0x04, any_reg(), any_reg(), imm));
+      case 1: return branch(i_type(0x05, any_reg(), any_reg(), imm));
+      case 2: return branch(i_type(0x06, any_reg(), 0, imm));
+      case 3: return branch(i_type(0x07, any_reg(), 0, imm));
+      case 4: return branch(i_type(0x01, any_reg(), pick(2), imm));
+      case 5: return branch(i_type(0x01, any_reg(), 0x10 + pick(2), imm));
+      case 6: return branch((0x02u + pick(2)) << 26 | ((kCode >> 2) + target));
+      case 7: return branch(r_type(0x09, kS2, 0, pick(2) ? 31 : reg()));  // jalr to the code's first word
+      default: return branch(r_type(0x08, kS2, 0, 0));
     }
   }
-  // Traps, reserved encodings, coprocessor 1, partial words, cop0 reads.
-  switch (pick(7)) {
-    case 0: return 0x0000000C;                           // syscall
-    case 1: return 0x0000000D;                           // break
-    case 2: return 0xFC000000;                           // reserved
-    case 3: return 0x44000000 | reg() << 16;             // mfc1
-    case 4: return i_type(0x22 + 4 * pick(2), kS0, reg(), pick(16));  // lwl, lwr
-    case 5: return i_type(0x2A + 4 * pick(2), kS0, reg(), pick(16));  // swl, swr
-    default: return 0x40000000 | reg() << 16 | cop0::kCause << 11;    // mfc0 cause
+  // What the translator leaves to the interpreter: traps, reserved
+  // encodings, coprocessor 1, partial words, coprocessor 0.
+  auto interpreted = [](std::uint32_t word) { return Generated{word, Word::Interpreted}; };
+  switch (pick(10)) {
+    case 0: return interpreted(0x0000000C);                           // syscall
+    case 1: return interpreted(0x0000000D);                           // break
+    case 2: return interpreted(0xFC000000);                           // reserved
+    case 3: return interpreted(0x44000000 | reg() << 16);             // mfc1
+    case 4: return interpreted(i_type(0x22 + 4 * pick(2), kS0, reg(), pick(16)));  // lwl, lwr
+    case 5: return interpreted(i_type(0x2A + 4 * pick(2), kS0, reg(), pick(16)));  // swl, swr
+    case 6: return interpreted(0x40800000 | reg() << 16 | cop0::kEpc << 11);      // mtc0 epc
+    case 7: return interpreted(0x42000001 + pick(2) * 0x00E00000);  // tlbr; cop0 with rs = 7
+    default: return interpreted(0x40000000 | reg() << 16 | cop0::kCause << 11);  // mfc0 cause
   }
 }
 
 Program random_program(std::uint32_t seed) {
   std::mt19937 rng(seed);
+  auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
   Program p;
   p.code.push_back({board::kExceptionVector, handler()});
-  std::vector<std::uint32_t> code;
-  // The bases first: s0 the data area, s1 the message port, s2 the code.
-  code.push_back(i_type(0x0F, 0, kS0, kData >> 16));
-  code.push_back(i_type(0x0D, kS0, kS0, kData & 0xFFFF));
-  code.push_back(i_type(0x09, 0, kS1, board::kMsgPort));
-  code.push_back(i_type(0x09, 0, kS2, kCode));
+  std::vector<Generated> code;
+  // The bases first: s0 the data area, s1 the message port, s2 the code;
+  // then the two words for stores into code.
+  code.push_back({i_type(0x0F, 0, kS0, kData >> 16), Word::Plain});
+  code.push_back({i_type(0x0D, kS0, kS0, kData & 0xFFFF), Word::Plain});
+  code.push_back({i_type(0x09, 0, kS1, board::kMsgPort), Word::Plain});
+  code.push_back({i_type(0x09, 0, kS2, kCode), Word::Plain});
+  code.push_back({i_type(0x0F, 0, kT8, kTranslatedWord >> 16), Word::Plain});
+  code.push_back({i_type(0x0D, kT8, kT8, kTranslatedWord & 0xFFFF), Word::Plain});
+  code.push_back({i_type(0x0F, 0, kT9, kInterpretedWord >> 16), Word::Plain});
+  code.push_back({i_type(0x0D, kT9, kT9, kInterpretedWord & 0xFFFF), Word::Plain});
+  constexpr std::uint32_t kPrologue = 8;
   while (code.size() < kCodeWords) code.push_back(random_instruction(rng, static_cast<std::uint32_t>(code.size())));
+  std::vector<std::uint32_t> interpreted;
+  for (std::uint32_t i = kPrologue; i < kCodeWords; ++i) {
+    if (code[i].kind == Word::Interpreted) interpreted.push_back(i);
+  }
+  // Stores aimed at the words that are easy to get wrong: into the delay
+  // slot of the branch that follows (from before it, or from the slot into
+  // itself), and into words left to the interpreter.
+  for (std::uint32_t i = kPrologue + 1; i + 2 < kCodeWords; ++i) {
+    if (code[i].kind != Word::Branch || pick(3) != 0) continue;
+    if (pick(2) == 0) {
+      code[i - 1] = {code_store(rng, i + 1, code_value(rng, kT8)), Word::CodeStore};
+    } else {
+      code[i + 1] = {code_store(rng, i + 1 + pick(2), code_value(rng, kT9)), Word::CodeStore};
+    }
+  }
+  for (std::uint32_t i = kPrologue; i < kCodeWords && !interpreted.empty(); ++i) {
+    if (code[i].kind != Word::CodeStore || pick(3) != 0) continue;
+    code[i].word = code_store(rng, interpreted[pick(static_cast<std::uint32_t>(interpreted.size()))],
+                              code_value(rng, kT8));
+  }
+  std::vector<std::uint32_t> words;
+  for (const Generated& g : code) words.push_back(g.word);
   // The last word loops back, so the program never runs off its end.
-  code.back() = (0x02u << 26) | (kCode >> 2);
-  p.code.push_back({kCode, code});
+  words.back() = (0x02u << 26) | (kCode >> 2);
+  p.code.push_back({kCode, words});
   std::vector<std::uint32_t> data(64);
   for (std::uint32_t& w : data) w = rng();
   p.code.push_back({kData, data});
@@ -299,9 +415,14 @@ TEST(EngineDiff, RandomProgramsAgree) {
       {"tick 5", 5, 1, false, std::numeric_limits<std::uint64_t>::max(), false},
       {"sink stops", 0, 1, true, 40, false},
       {"faults", 101, 1, true, std::numeric_limits<std::uint64_t>::max(), true},
+      {"user mode, tick 53", 53, cop0::kStatusKUc | cop0::kStatusIEc, true, std::numeric_limits<std::uint64_t>::max(), false},
+      {"user mode with CU0, faults", 89, cop0::kStatusCU0 | cop0::kStatusKUc | cop0::kStatusIEc, false,
+       std::numeric_limits<std::uint64_t>::max(), true},
   };
+  const std::uint32_t programs = program_count(40);
+  tally = {};
   for (const Case& c : cases) {
-    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    for (std::uint32_t seed = 1; seed <= programs; ++seed) {
       SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
       const Program program = random_program(seed);
       MachineConfig config;
@@ -321,6 +442,46 @@ TEST(EngineDiff, RandomProgramsAgree) {
       if (HasFailure()) return;
     }
   }
+  tally.programs = programs;
+  tally.print("random programs");
+}
+
+// Each program under one event at a time, at every instruction boundary of
+// its first few hundred instructions: an interrupt request, and each kind
+// of injected fault in turn, in kernel mode and in user mode (with and
+// without CU0), the port sink batching or not.
+TEST(EngineDiff, AnEventAtEveryBoundaryAgrees) {
+  constexpr std::uint64_t kBoundaries = 300;
+  const std::uint32_t statuses[] = {cop0::kStatusIEc, cop0::kStatusKUc | cop0::kStatusIEc,
+                                    cop0::kStatusCU0 | cop0::kStatusKUc | cop0::kStatusIEc};
+  const std::uint32_t programs = program_count(2);
+  tally = {};
+  for (std::uint32_t seed = 1; seed <= programs; ++seed) {
+    ++tally.programs;
+    const Program program = random_program(100'000 + seed);
+    for (std::uint64_t k = 0; k <= kBoundaries; ++k) {
+      const std::uint32_t status = statuses[(k + seed) % std::size(statuses)];
+      const ExcCode fault = kExcCodes[(k + seed) % kExcCodes.size()];
+      for (bool interrupt : {true, false}) {
+        SCOPED_TRACE("seed " + std::to_string(100'000 + seed) + ", status " + hex_short(status) + ", " +
+                     (interrupt ? std::string("interrupt") : std::string(exc_name(fault))) + " at " + std::to_string(k));
+        MachineConfig config;
+        config.reset_status = status;
+        if (interrupt) {
+          config.irq_at = {k};
+        } else {
+          config.faults = {{fault, k}};
+        }
+        Limits limits;
+        limits.step = k / 2 + 40;
+        limits.checkpoints = 3;
+        limits.events = 4 * limits.step;
+        expect_same(program, config, limits, (k & 1) != 0);
+        if (HasFailure()) return;
+      }
+    }
+  }
+  tally.print("an event at every boundary");
 }
 
 // Loads and stores through one base register, which translated code
@@ -393,6 +554,179 @@ TEST(EngineDiff, CodeThatRewritesItselfForEverAgrees) {
   limits.step = 250'000;
   limits.checkpoints = 4;
   expect_same(program, MachineConfig{}, limits, true);
+}
+
+// A store through base $0 (an absolute address) into a word that has run,
+// translated or decoded for the interpreter: the next fetch of that word
+// runs the new instruction. The loop prints $5 on each of two passes; its
+// first word is patched on the first pass by an SB, SH or SW through $0,
+// after the loop's port byte or in its branch's delay slot.
+TEST(EngineDiff, StoreThroughZeroBaseIntoCodeTakesEffect) {
+  constexpr unsigned kV0 = 2, kA1 = 5, kS4 = 20;
+  constexpr std::uint32_t kLoop = kCode + 0x10, kPatch = kCode + 0x30;
+  constexpr std::uint32_t kAddiu1 = i_type(0x09, kA1, kA1, 1);      // addiu a1, a1, 1
+  constexpr std::uint32_t kAddiu100 = i_type(0x09, kA1, kA1, 100);  // addiu a1, a1, 100
+  constexpr std::uint32_t kMfc0Prid = 0x40000000 | kA1 << 16 | cop0::kPrid << 11;  // mfc0 a1, prid
+  constexpr std::uint32_t kLi77 = i_type(0x09, 0, kA1, 0x77);       // addiu a1, zero, 0x77
+  struct Width {
+    const char* name;
+    unsigned opcode;
+    std::uint32_t offset;  // of the bytes stored within the word
+  };
+  const Width widths[] = {{"sb", 0x28, 3}, {"sh", 0x29, 2}, {"sw", 0x2B, 0}};
+  // An LWR at a word-aligned address loads one byte into the low byte;
+  // the two words it is patched between differ only in that address's low
+  // byte, so every width can patch it. An SB or SH cannot make a new
+  // instruction of an MFC0, so that one is patched whole.
+  constexpr std::uint32_t kByte11 = kPatch + 4, kByte77 = kPatch + 8;
+  struct Form {
+    const char* name;
+    std::uint32_t before, after;
+    std::vector<std::uint8_t> expected;
+    bool whole_word_only;
+  };
+  const Form forms[] = {
+      {"a translated word", kAddiu1, kAddiu100, {0x01, 0x65}, false},
+      {"an LWR left to the interpreter", i_type(0x26, 0, kA1, kByte11), i_type(0x26, 0, kA1, kByte77), {0x11, 0x77}, false},
+      {"an MFC0 left to the interpreter", kMfc0Prid, kLi77, {0x00, 0x77}, true},
+  };
+  for (const Form& form : forms) {
+    for (const Width& width : widths) {
+      if (form.whole_word_only && width.opcode != 0x2B) continue;
+      for (bool in_slot : {false, true}) {
+        SCOPED_TRACE(std::string(form.name) + ", " + width.name + (in_slot ? ", in a delay slot" : ""));
+        const std::uint32_t patch = i_type(width.opcode, 0, kV0, kLoop + width.offset);
+        const std::uint32_t count_down = i_type(0x09, kS4, kS4, 0xFFFF);  // addiu s4, s4, -1
+        // bne s4, zero, loop: from 0x101C in the slot form, 0x1020 otherwise.
+        const std::uint32_t loop_back = i_type(0x05, kS4, 0, in_slot ? -4 : -5);
+        std::vector<std::uint32_t> code = {
+            i_type(0x0D, 0, kS4, 2),                       // ori s4, zero, 2: two passes
+            i_type(0x23, 0, kV0, kPatch),                  // lw v0, patch(zero)
+            (0x02u << 26) | (kLoop >> 2),                  // j loop
+            0,                                             // nop
+            form.before,                                   // loop: the word patched
+            i_type(0x28, 0, kA1, board::kMsgPort),         // sb a1, MSG_PORT(zero)
+        };
+        if (in_slot) {
+          code.insert(code.end(), {count_down, loop_back, patch, 0});
+        } else {
+          code.insert(code.end(), {patch, count_down, loop_back, 0});
+        }
+        code.insert(code.end(), {i_type(0x04, 0, 0, 0xFFFF), 0});  // beq zero, zero, . ; nop
+        while (code.size() < (kPatch - kCode) / 4) code.push_back(0);
+        code.insert(code.end(), {form.after, 0x11000000, 0x77000000});
+        Program program;
+        program.code.push_back({kCode, code});
+        program.entry = kCode;
+        for (Engine engine : {Engine::Interpreter, Engine::Jit}) {
+          SCOPED_TRACE(std::string(engine_name(engine)));
+          struct Run run(program, MachineConfig{}, engine, false, std::numeric_limits<std::uint64_t>::max());
+          run.machine.run_to(40);
+          std::vector<std::uint8_t> message;
+          for (const PortByte& b : run.sink.bytes) {
+            if (b.port() == Port::Message) message.push_back(b.byte());
+          }
+          EXPECT_EQ(message, form.expected);
+        }
+        Limits limits;
+        limits.step = 7;
+        limits.checkpoints = 6;
+        expect_same(program, MachineConfig{}, limits, true);
+      }
+    }
+  }
+}
+
+// Counts of retired instructions by operation: on the translator, from
+// its blocks' exits, they equal an observer's count of every retired
+// event, and the interpreter's own count, exactly; over code that rewrites
+// itself (blocks dropped and made again), a code buffer that fills and
+// starts over, interrupts and faults at any boundary, and runs in slices.
+TEST(EngineDiff, OperationCountsAreExactOnBothEngines) {
+  class MixObserver final : public Observer {
+   public:
+    void on_event(const Event& e) override {
+      if (e.kind == Event::Kind::Retired) ++counts[static_cast<std::size_t>(e.op)];
+    }
+    std::array<std::uint64_t, kOpCount> counts{};
+  };
+  const LoadedImage image = load_image_file(test::image_path());
+  struct Case {
+    std::string name;
+    Program program;
+    MachineConfig config;
+    std::uint64_t slice, slices;
+    bool observe;  // against an observer's count too, not only the interpreter's
+  };
+  std::vector<Case> cases;
+  {
+    Program demo;
+    demo.image = &image;
+    MachineConfig tick;
+    tick.tick = 997;
+    tick.reset_status = 1;
+    cases.push_back({"demo image", demo, {}, 100'000, 2, true});
+    cases.push_back({"demo image, tick 997", demo, tick, 39'989, 3, true});
+  }
+  {
+    Program rewrites;
+    constexpr unsigned kT0 = 8, kT1 = 9;
+    rewrites.code.push_back({kCode,
+                             {
+                                 i_type(0x09, 0, kS2, kCode),           // addiu s2, zero, code
+                                 i_type(0x23, kS2, kT0, 16),            // loop: lw t0, 16(s2)
+                                 i_type(0x2B, kS2, kT0, 16),            // sw t0, 16(s2)
+                                 i_type(0x09, kT1, kT1, 1),             // addiu t1, t1, 1
+                                 i_type(0x09, kT1, kT1, 2),             // addiu t1, t1, 2
+                                 (0x02u << 26) | ((kCode + 4) >> 2),    // j loop
+                                 i_type(0x28, 0, kT1, board::kMsgPort),  // sb t1, MSG_PORT
+                             }});
+    rewrites.entry = kCode;
+    // Enough turns for the code buffer to fill and start over.
+    cases.push_back({"code that rewrites itself", rewrites, {}, 300'007, 1, false});
+  }
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    MachineConfig config;
+    config.tick = 29 + seed;
+    config.reset_status = seed % 2 == 0 ? cop0::kStatusIEc : cop0::kStatusKUc | cop0::kStatusIEc;
+    config.faults = {{kExcCodes[seed % kExcCodes.size()], 7 * seed}};
+    cases.push_back({"random program " + std::to_string(seed), random_program(seed), config, 1009, 5, true});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Run observed(c.program, c.config, Engine::Interpreter, true, std::numeric_limits<std::uint64_t>::max());
+    struct Run interp(c.program, c.config, Engine::Interpreter, true, std::numeric_limits<std::uint64_t>::max());
+    struct Run jit(c.program, c.config, Engine::Jit, true, std::numeric_limits<std::uint64_t>::max());
+    interp.machine.count_operations(true);
+    jit.machine.count_operations(true);
+    MixObserver mix;
+    for (std::uint64_t k = 1; k <= c.slices; ++k) {
+      const RunLimits limits{k * c.slice, nullptr, 4 * c.slice};
+      if (c.observe) observed.machine.run(limits, &mix);
+      interp.machine.run(limits);
+      jit.machine.run(limits);
+    }
+    // Counting changes nothing else: the counting runs end in the state of
+    // the observed one.
+    if (c.observe) {
+      EXPECT_EQ(describe(interp.machine), describe(observed.machine));
+      EXPECT_EQ(describe(jit.machine), describe(observed.machine));
+      EXPECT_TRUE(memory(jit.machine) == memory(observed.machine));
+      EXPECT_EQ(describe_bytes(jit.sink.bytes), describe_bytes(observed.sink.bytes));
+    }
+    EXPECT_EQ(jit.machine.counters().instructions, interp.machine.counters().instructions);
+    if (!c.observe) mix.counts = interp.machine.operation_counts();
+    for (std::size_t op = 0; op < kOpCount; ++op) {
+      SCOPED_TRACE(std::string(mnemonic(static_cast<Op>(op))));
+      EXPECT_EQ(interp.machine.operation_counts()[op], mix.counts[op]);
+      EXPECT_EQ(jit.machine.operation_counts()[op], mix.counts[op]);
+    }
+    // A copy carries the counts on; reset starts them again.
+    const Machine copy = jit.machine;
+    EXPECT_EQ(copy.operation_counts(), mix.counts);
+    jit.machine.reset();
+    EXPECT_EQ(jit.machine.operation_counts(), (std::array<std::uint64_t, kOpCount>{}));
+  }
 }
 
 // The demo image under the schedules a user can ask for.

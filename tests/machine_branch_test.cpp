@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/asm.h"
+#include "support/twin.h"
 #include "thrice/machine.h"
 
 namespace thrice {
@@ -92,6 +93,7 @@ TEST_F(Branches, DelaySlotRunsTakenOrNot) {
     m.set_reg(kA1, c.b);
     m.set_reg(kA2, kMain + 12);
     m.set_reg(kRa, 0xFFFFFFFF);
+    const test::TranslatorTwin twin(m);
     EXPECT_FALSE(m.in_delay_slot());
     m.step();
     // The flag is latched after every branch, taken or not.
@@ -110,6 +112,7 @@ TEST_F(Branches, DelaySlotRunsTakenOrNot) {
       EXPECT_EQ(m.reg(kRa), 0xFFFFFFFFu);
     }
     EXPECT_EQ(rest.back().pc, kMain + 16);
+    twin.expect_same(m);
   }
 }
 
@@ -132,7 +135,9 @@ TEST_F(Branches, JumpsNextToDelaySlots) {
                      "4:  break\n",                // 0x2c
                      kMain);
   m.set_pc(kMain);
+  const test::TranslatorTwin twin(m);
   const std::vector<Event> events = step_until(m, ExcCode::Bp);
+  twin.expect_same(m);
   const std::vector<std::uint32_t> expected = {kMain + 0x00, kMain + 0x04, kMain + 0x0c, kMain + 0x10,
                                                kMain + 0x18, kMain + 0x1c, kMain + 0x20, kMain + 0x24};
   EXPECT_EQ(retired_pcs(events), expected);
@@ -213,6 +218,7 @@ TEST_F(DelaySlotVictims, ExceptionNamesTheBranchAndResumeRerunsIt) {
       m.set_reg(7, c.exc == ExcCode::DBE ? 0x00100000 : 0x00002000);
     }
     m.set_cop0(cop0::kBadVAddr, kBadVAddrBefore);
+    const test::TranslatorTwin twin(m);
 
     std::vector<Event> events = step_until(m, c.exc);
     ASSERT_EQ(events.size(), 2u);
@@ -251,6 +257,7 @@ TEST_F(DelaySlotVictims, ExceptionNamesTheBranchAndResumeRerunsIt) {
     if (c.branch.find("al") != std::string::npos) {
       EXPECT_EQ(m.reg(kRa), kMain + 8);
     }
+    twin.expect_same(m);
   }
 }
 

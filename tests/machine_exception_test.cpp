@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/asm.h"
+#include "support/twin.h"
 #include "thrice/machine.h"
 
 namespace thrice {
@@ -111,12 +112,14 @@ TEST_F(Exceptions, EntrySetsEpcCauseBadVAddrAndPushesStatus) {
     m.set_reg(kT1, 0x80000000);
     m.set_reg(kV0, 0x5A5A5A5A);
     m.set_cop0(cop0::kBadVAddr, kBadVAddrBefore);
+    const test::TranslatorTwin twin(m);
 
     Event e;
     for (int i = 0; i < 4; ++i) {
       e = m.step();
       if (e.kind == Event::Kind::Exception) break;
     }
+    twin.expect_same(m);
     ASSERT_EQ(e.kind, Event::Kind::Exception);
     EXPECT_EQ(e.exc, c.exc);
     EXPECT_EQ(e.pc, c.epc);
@@ -139,6 +142,81 @@ TEST_F(Exceptions, EntrySetsEpcCauseBadVAddrAndPushesStatus) {
   }
 }
 
+// Every coprocessor 0 word, on both engines: in user mode without CU0 each
+// is Coprocessor Unusable with Cause.CE 0, the ones the board reserves
+// included, since usability comes before the operation; in kernel mode, or
+// with CU0 set, MFC0, MTC0 and RFE run and the rest are Reserved
+// Instruction.
+TEST(Coprocessor0Usability, EveryEncodingInEveryMode) {
+  struct Case {
+    const char* name;
+    std::uint32_t word;
+    bool implemented;
+  };
+  const Case cases[] = {
+      {"mfc0 v0, c0_sr", 0x40026000, true},
+      {"mtc0 zero, c0_epc", 0x40807000, true},
+      {"rfe", 0x42000010, true},
+      {"rfe with other bits set", 0x43FFFFD0, true},
+      {"cop0 rs = 1 (dmfc0)", 0x40226000, false},
+      {"cop0 rs = 2 (cfc0)", 0x40426000, false},
+      {"cop0 rs = 6 (ctc0)", 0x40C26000, false},
+      {"cop0 rs = 7", 0x40E00000, false},
+      {"cop0 rs = 8 (bc0f)", 0x41000001, false},
+      {"tlbr", 0x42000001, false},
+      {"tlbwi", 0x42000002, false},
+      {"tlbwr", 0x42000006, false},
+      {"tlbp", 0x42000008, false},
+      {"cop0 function 0", 0x42000000, false},
+      {"cop0 function 0x3f", 0x4200003F, false},
+      {"lwc0", 0xC0820010, false},
+      {"swc0", 0xE0820010, false},
+  };
+  struct Mode {
+    const char* name;
+    std::uint32_t status;
+    bool usable;
+  };
+  const Mode modes[] = {
+      {"kernel", 0x0000FF0C, true},
+      {"user", 0x0000FF0E, false},
+      {"user with CU0", 0x1000FF0E, true},
+  };
+  for (const Case& c : cases) {
+    for (const Mode& mode : modes) {
+      for (Engine engine : {Engine::Interpreter, Engine::Jit}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + mode.name + ", " + std::string(engine_name(engine)));
+        MachineConfig config;
+        config.reset_status = mode.status;
+        config.engine = engine;
+        Machine m(config);
+        // The word under test, then a loop; a0 a harmless address for LWC0
+        // and SWC0.
+        test::write_words(m, kMain, {c.word, 0x1000FFFF, 0});
+        m.set_pc(kMain);
+        m.set_reg(kA0, 0x2000);
+        m.set_reg(kV0, 0x5A5A5A5A);
+        m.run(RunLimits{1, nullptr, 1});
+        const bool raises = !mode.usable || !c.implemented;
+        if (!raises) {
+          EXPECT_EQ(m.counters().instructions, 1u);
+          EXPECT_EQ(m.counters().exceptions_total(), 0u);
+          continue;
+        }
+        const ExcCode expected = mode.usable ? ExcCode::RI : ExcCode::CpU;
+        EXPECT_EQ(m.counters().instructions, 0u);
+        EXPECT_EQ(m.counters().exceptions[static_cast<std::size_t>(expected)], 1u);
+        EXPECT_EQ(m.counters().exceptions_total(), 1u);
+        EXPECT_EQ(exc_code(m.cop0(cop0::kCause)), static_cast<unsigned>(expected));
+        EXPECT_EQ(m.cop0(cop0::kCause) & cop0::kCauseCE, 0u);
+        EXPECT_EQ(m.cop0(cop0::kEpc), kMain);
+        EXPECT_EQ(m.pc(), board::kExceptionVector);
+        EXPECT_EQ(m.reg(kV0), 0x5A5A5A5Au);
+      }
+    }
+  }
+}
+
 // RFE pops the KU/IE stack by one pair and leaves the old pair and every
 // other bit alone.
 TEST_F(Exceptions, RfePopsTheStatusStack) {
@@ -150,7 +228,9 @@ TEST_F(Exceptions, RfePopsTheStatusStack) {
     m.set_pc(kMain);
     const std::uint32_t status = 0xABCD0000 | (stack & 0x3C) | (stack & 0x1);  // KUc 0: may run RFE
     m.set_cop0(cop0::kStatus, status);
+    const test::TranslatorTwin twin(m);
     const Event e = m.step();
+    twin.expect_same(m);
     ASSERT_EQ(e.kind, Event::Kind::Retired);
     const std::uint32_t expected = (status & ~0xFu) | ((status >> 2) & 0xFu);
     EXPECT_EQ(m.cop0(cop0::kStatus), expected);
@@ -264,7 +344,9 @@ TEST_F(Interrupts, OnlyIEcMasks) {
     test::load_program(m, std::string(kReturningHandler) + "1: beq $zero, $zero, 1b\nnop\n", 0);
     EXPECT_TRUE(m.interrupt_pending());
     m.set_pc(kMain);
+    const test::TranslatorTwin twin(m);
     const Event e = m.step();
+    twin.expect_same(m);
     EXPECT_EQ(e.kind, c.taken ? Event::Kind::Exception : Event::Kind::Retired);
     if (c.taken) {
       EXPECT_EQ(e.exc, ExcCode::Int);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/asm.h"
+#include "support/twin.h"
 #include "thrice/machine.h"
 
 namespace thrice {
@@ -103,7 +104,9 @@ void run_access_cases(const std::vector<AccessCase>& cases) {
     m.set_reg(kA0, c.address);
     m.set_reg(kA1, 0x5A5A5A5A);
     m.set_reg(kV0, 0x77777777);
+    const test::TranslatorTwin twin(m);
     const Event e = m.step();
+    twin.expect_same(m);
     if (c.faults) {
       EXPECT_EQ(e.kind, Event::Kind::Exception);
       EXPECT_EQ(e.exc, ExcCode::DBE);
@@ -192,7 +195,9 @@ TEST_F(Ports, FetchWithoutMemoryRaisesIbe) {
     Machine m;
     m.set_cop0(cop0::kBadVAddr, 0x1234);
     m.set_pc(pc);
+    const test::TranslatorTwin twin(m);
     const Event e = m.step();
+    twin.expect_same(m);
     EXPECT_EQ(e.kind, Event::Kind::Exception);
     EXPECT_EQ(e.exc, ExcCode::IBE);
     EXPECT_EQ(e.epc, pc);
@@ -207,9 +212,11 @@ TEST_F(Ports, RunningIntoThePortWordRaisesIbe) {
     Machine m;
     test::load_program(m, "addiu $v0, $v0, 1\naddiu $v0, $v0, 1\n", start);
     m.set_pc(start);
+    const test::TranslatorTwin twin(m);
     EXPECT_EQ(m.step().kind, Event::Kind::Retired);
     EXPECT_EQ(m.step().kind, Event::Kind::Retired);
     const Event e = m.step();
+    twin.expect_same(m);
     EXPECT_EQ(e.exc, ExcCode::IBE);
     EXPECT_EQ(e.epc, start + 8);
     EXPECT_EQ(m.reg(kV0), 2u);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/asm.h"
+#include "support/twin.h"
 #include "thrice/bytes.h"
 #include "thrice/machine.h"
 
@@ -38,12 +39,15 @@ std::vector<Machine> run_cases(const std::vector<Case>& cases, Prepare prepare, 
   const std::vector<std::uint32_t> words = test::assemble_words(lines);
   std::vector<Machine> machines;
   for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].insn);
     Machine& m = machines.emplace_back();
     test::write_words(m, kCode, {words[i]});
     m.set_pc(kCode);
     m.set_reg(kV0, kSentinel);
     prepare(m, cases[i]);
+    const test::TranslatorTwin twin(m);
     events.push_back(m.step());
+    twin.expect_same(m);
   }
   return machines;
 }
@@ -157,7 +161,9 @@ TEST_F(Semantics, WritesToZeroAreDiscarded) {
     m.set_reg(kA1, 3);
     m.set_hi(0x55555555);
     m.set_reg(0, 0xFFFFFFFF);  // ignored as well
+    const test::TranslatorTwin twin(m);
     const Event e = m.step();
+    twin.expect_same(m);
     EXPECT_EQ(e.kind, Event::Kind::Retired);
     EXPECT_EQ(m.reg(0), 0u);
     EXPECT_EQ(e.dest, Dest::None);
@@ -262,7 +268,9 @@ TEST_F(Semantics, MoveFromHiLo) {
     m.set_pc(kCode);
     m.set_hi(0x11111111);
     m.set_lo(0x22222222);
+    const test::TranslatorTwin twin(m);
     m.step();
+    twin.expect_same(m);
     EXPECT_EQ(m.reg(kV0), i == 0 ? 0x11111111u : 0x22222222u);
   }
 }

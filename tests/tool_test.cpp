@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -410,6 +411,84 @@ TEST_F(ToolRun, StatisticsGiveTheMixCyclesAndInstructionsPerLine) {
   EXPECT_NE(run.result.err.find("cycles (R3000): " + std::to_string(cycles) + "\n"), std::string::npos)
       << run.result.err;
   EXPECT_NE(run.result.err.find(" multu="), std::string::npos) << run.result.err;
+}
+
+// The summary is the same on both engines, figure for figure, the mix and
+// the cycle estimate included (the translator counts them from its blocks),
+// and names the engine that ran; the mix comes most frequent first.
+TEST_F(ToolRun, StatisticsAreTheSameOnBothEnginesAndNameTheEngine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"300 lines", {"--lines", "300"}},
+      {"a tick", {"--lines", "40", "--tick", "97", "--status", "1"}},
+      {"faults", {"--instructions", "30000", "--fault", "RI@500", "--fault", "DBE@7001", "--irq-at", "100,9000", "--status", "1"}},
+      {"a recurring fault", {"--fault-at", "Sys@print_number_line", "--instructions", "20000"}},
+      {"user mode", {"--lines", "5", "--status", "3"}},
+  };
+  // The JSON without the lines that may differ: the time and the engine.
+  auto figures = [](const std::string& json) {
+    std::string out;
+    std::istringstream lines(json);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("\"host_seconds\"") == std::string::npos && line.find("\"engine") == std::string::npos) out += line + '\n';
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> texts, jsons;
+    for (const char* engine : {"interp", "jit"}) {
+      const fs::path json = file(std::string("stats-") + engine + ".json");
+      std::vector<std::string> args = {"run", image(), "--engine", engine, "--stats", "--stats-json", json.string(),
+                                       "-q", "--console", "/dev/null"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const Invocation run = thrice_tool(args);
+      ASSERT_TRUE(run.result.exited(0)) << run.describe();
+      jsons.push_back(read_file(json));
+      texts.push_back(run.result.err);
+      EXPECT_EQ(json_value(jsons.back(), "engine"), engine);
+    }
+    EXPECT_EQ(figures(jsons[0]), figures(jsons[1]));
+    EXPECT_NE(texts[0].find("\nengine:         interp (--engine interp)\n"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("\nengine:         jit\n"), std::string::npos) << texts[1];
+    // Most frequent first, ties by mnemonic.
+    std::smatch mix;
+    ASSERT_TRUE(std::regex_search(texts[1], mix, std::regex("\nmix:           ((?: [a-z0-9]+=[0-9]+)+)\n"))) << texts[1];
+    const std::string entries = mix[1];
+    const std::regex entry(" ([a-z0-9]+)=([0-9]+)");
+    std::string last_name;
+    std::uint64_t last_count = std::numeric_limits<std::uint64_t>::max();
+    for (std::sregex_iterator it(entries.begin(), entries.end(), entry), end; it != end; ++it) {
+      const std::uint64_t n = std::stoull((*it)[2]);
+      EXPECT_TRUE(n < last_count || (n == last_count && (*it)[1].str() > last_name)) << entries;
+      last_count = n;
+      last_name = (*it)[1];
+    }
+    // Figures for people: no run of six decimals.
+    EXPECT_TRUE(std::regex_search(texts[1], std::regex("\nhost:           [0-9]+(\\.[0-9]{1,3})? m?s, [0-9]+(\\.[0-9])? M instructions/s\n")))
+        << texts[1];
+    EXPECT_FALSE(std::regex_search(texts[1], std::regex("\\.[0-9]{4}"))) << texts[1];
+    // Instructions per line to two places at most, with no trailing zero.
+    std::smatch per_line;
+    if (std::regex_search(texts[1], per_line, std::regex("\nper line:       ([0-9]+(\\.[0-9]?[1-9])?) instructions\n"))) {
+      EXPECT_NEAR(std::stod(per_line[1]), std::stod(json_value(jsons[1], "instructions_per_line").value_or("0")), 0.005);
+    } else {
+      EXPECT_EQ(json_count(jsons[1], "message_lines"), 1u) << texts[1];
+    }
+  }
+}
+
+// Under a trace the traced instructions run on the interpreter, and the
+// summary says so.
+TEST_F(ToolRun, StatisticsSayWhatTheInterpreterTook) {
+  const Invocation run = thrice_tool({"run", image(), "--engine", "jit", "--lines", "3", "--stats", "-q", "--trace",
+                                      file("trace.txt").string(), "--trace-count", "10"});
+  ASSERT_TRUE(run.result.exited(0)) << run.describe();
+  EXPECT_NE(run.result.err.find("\nengine:         jit (the interpreter for the traced instructions)\n"), std::string::npos)
+      << run.result.err;
 }
 
 TEST(ToolStats, JsonStringsEscapeQuotesBackslashesAndControlCharacters) {

@@ -105,9 +105,26 @@ Machine& Machine::operator=(const Machine& other) {
   watch_hit_ = other.watch_hit_;
   watch_hit_length_ = other.watch_hit_length_;
   skip_breakpoint_ = other.skip_breakpoint_;
+  counting_ = other.counting_;
+  op_counts_ = other.operation_counts();
   jit_ = other.jit_ != nullptr ? jit::make_translator(*this) : nullptr;
-  if (jit_ != nullptr) jit_->flush();
+  if (jit_ != nullptr) {
+    jit_->flush();
+    jit_->set_counting(counting_);
+  }
   return *this;
+}
+
+void Machine::count_operations(bool on) {
+  counting_ = on;
+  op_counts_ = {};
+  if (jit_ != nullptr) jit_->set_counting(on);
+}
+
+std::array<std::uint64_t, kOpCount> Machine::operation_counts() const {
+  std::array<std::uint64_t, kOpCount> counts = op_counts_;
+  if (jit_ != nullptr) jit_->add_operation_counts(counts);
+  return counts;
 }
 
 Engine Machine::engine() const { return jit_ != nullptr ? Engine::Jit : Engine::Interpreter; }
@@ -158,6 +175,8 @@ void Machine::reset() {
   state_.next_tick = config_.tick;
   sink_stop_ = false;
   rebuild_decode_cache();
+  // The operation counts start again with the retired count.
+  count_operations(counting_);
   // A request at count 0 is pending from reset, visible before any step.
   schedule();
 }
@@ -442,7 +461,16 @@ std::optional<Machine::StoreAccess> Machine::store_access(Instruction insn, Op o
       a.length = (effective & 3) + 1;
       a.value = low_bytes(a.length);
       break;
-    default: return std::nullopt;
+    // Everything else stores nothing.
+    case Op::Reserved: case Op::Sll: case Op::Srl: case Op::Sra: case Op::Sllv: case Op::Srlv: case Op::Srav:
+    case Op::Jr: case Op::Jalr: case Op::Syscall: case Op::Break: case Op::Mfhi: case Op::Mthi: case Op::Mflo:
+    case Op::Mtlo: case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu: case Op::Add: case Op::Addu:
+    case Op::Sub: case Op::Subu: case Op::And: case Op::Or: case Op::Xor: case Op::Nor: case Op::Slt: case Op::Sltu:
+    case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal: case Op::J: case Op::Jal: case Op::Beq:
+    case Op::Bne: case Op::Blez: case Op::Bgtz: case Op::Addi: case Op::Addiu: case Op::Slti: case Op::Sltiu:
+    case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lui: case Op::Lb: case Op::Lh: case Op::Lwl: case Op::Lw:
+    case Op::Lbu: case Op::Lhu: case Op::Lwr: case Op::Mfc0: case Op::Mtc0: case Op::Rfe: case Op::CopUnusable:
+      return std::nullopt;
   }
   a.address_error = (effective & (alignment - 1)) != 0 || (!kernel_mode() && (effective & kKernelSegment));
   return a;
@@ -528,15 +556,20 @@ template <bool kDebug>
   auto cop0_usable = [&] { return kernel_mode() || (s.status & cop0::kStatusCU0); };
 
   switch (op) {
-    case Op::Reserved: return fail(ExcCode::RI);
+    // Coprocessor 0's usability is checked before its operation is
+    // decoded: in user mode without CU0 every coprocessor 0 word, LWC0 and
+    // SWC0 included, is Coprocessor Unusable, reserved or not.
+    case Op::Reserved:
+      if (semantics::cop0_encoding(insn) && !cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
+      return fail(ExcCode::RI);
     case Op::CopUnusable: return fail(ExcCode::CpU, std::nullopt, insn.cop());
 
-    case Op::Sll: set(insn.rd(), semantics::shift(Op::Sll, rt(), insn.shamt())); break;
-    case Op::Srl: set(insn.rd(), semantics::shift(Op::Srl, rt(), insn.shamt())); break;
-    case Op::Sra: set(insn.rd(), semantics::shift(Op::Sra, rt(), insn.shamt())); break;
-    case Op::Sllv: set(insn.rd(), semantics::shift(Op::Sllv, rt(), rs() & 31)); break;
-    case Op::Srlv: set(insn.rd(), semantics::shift(Op::Srlv, rt(), rs() & 31)); break;
-    case Op::Srav: set(insn.rd(), semantics::shift(Op::Srav, rt(), rs() & 31)); break;
+    case Op::Sll: set(insn.rd(), semantics::shift(semantics::Shift::Left, rt(), insn.shamt())); break;
+    case Op::Srl: set(insn.rd(), semantics::shift(semantics::Shift::RightLogical, rt(), insn.shamt())); break;
+    case Op::Sra: set(insn.rd(), semantics::shift(semantics::Shift::RightArithmetic, rt(), insn.shamt())); break;
+    case Op::Sllv: set(insn.rd(), semantics::shift(semantics::Shift::Left, rt(), rs() & 31)); break;
+    case Op::Srlv: set(insn.rd(), semantics::shift(semantics::Shift::RightLogical, rt(), rs() & 31)); break;
+    case Op::Srav: set(insn.rd(), semantics::shift(semantics::Shift::RightArithmetic, rt(), rs() & 31)); break;
     case Op::Jr: jump(true, rs()); break;
     case Op::Jalr:
       jump(true, rs());
@@ -576,29 +609,29 @@ template <bool kDebug>
       set(insn.rd(), *difference);
       break;
     }
-    case Op::Addu: set(insn.rd(), semantics::alu(Op::Addu, rs(), rt())); break;
-    case Op::Subu: set(insn.rd(), semantics::alu(Op::Subu, rs(), rt())); break;
-    case Op::And: set(insn.rd(), semantics::alu(Op::And, rs(), rt())); break;
-    case Op::Or: set(insn.rd(), semantics::alu(Op::Or, rs(), rt())); break;
-    case Op::Xor: set(insn.rd(), semantics::alu(Op::Xor, rs(), rt())); break;
-    case Op::Nor: set(insn.rd(), semantics::alu(Op::Nor, rs(), rt())); break;
-    case Op::Slt: set(insn.rd(), semantics::alu(Op::Slt, rs(), rt())); break;
-    case Op::Sltu: set(insn.rd(), semantics::alu(Op::Sltu, rs(), rt())); break;
+    case Op::Addu: set(insn.rd(), semantics::alu(semantics::Alu::Add, rs(), rt())); break;
+    case Op::Subu: set(insn.rd(), semantics::alu(semantics::Alu::Sub, rs(), rt())); break;
+    case Op::And: set(insn.rd(), semantics::alu(semantics::Alu::And, rs(), rt())); break;
+    case Op::Or: set(insn.rd(), semantics::alu(semantics::Alu::Or, rs(), rt())); break;
+    case Op::Xor: set(insn.rd(), semantics::alu(semantics::Alu::Xor, rs(), rt())); break;
+    case Op::Nor: set(insn.rd(), semantics::alu(semantics::Alu::Nor, rs(), rt())); break;
+    case Op::Slt: set(insn.rd(), semantics::alu(semantics::Alu::LessSigned, rs(), rt())); break;
+    case Op::Sltu: set(insn.rd(), semantics::alu(semantics::Alu::LessUnsigned, rs(), rt())); break;
 
     // The link register is written whether or not the branch is taken; the
     // comparison uses rs as it was before the link.
-    case Op::Bltz: jump(semantics::branch_taken(Op::Bltz, rs(), rt()), branch_target()); break;
-    case Op::Bgez: jump(semantics::branch_taken(Op::Bgez, rs(), rt()), branch_target()); break;
-    case Op::Beq: jump(semantics::branch_taken(Op::Beq, rs(), rt()), branch_target()); break;
-    case Op::Bne: jump(semantics::branch_taken(Op::Bne, rs(), rt()), branch_target()); break;
-    case Op::Blez: jump(semantics::branch_taken(Op::Blez, rs(), rt()), branch_target()); break;
-    case Op::Bgtz: jump(semantics::branch_taken(Op::Bgtz, rs(), rt()), branch_target()); break;
+    case Op::Bltz: jump(semantics::branch_taken(semantics::Condition::BelowZero, rs(), rt()), branch_target()); break;
+    case Op::Bgez: jump(semantics::branch_taken(semantics::Condition::AtLeastZero, rs(), rt()), branch_target()); break;
+    case Op::Beq: jump(semantics::branch_taken(semantics::Condition::Equal, rs(), rt()), branch_target()); break;
+    case Op::Bne: jump(semantics::branch_taken(semantics::Condition::NotEqual, rs(), rt()), branch_target()); break;
+    case Op::Blez: jump(semantics::branch_taken(semantics::Condition::AtMostZero, rs(), rt()), branch_target()); break;
+    case Op::Bgtz: jump(semantics::branch_taken(semantics::Condition::AboveZero, rs(), rt()), branch_target()); break;
     case Op::Bltzal:
-      jump(semantics::branch_taken(Op::Bltzal, rs(), rt()), branch_target());
+      jump(semantics::branch_taken(semantics::Condition::BelowZero, rs(), rt()), branch_target());
       set(kLinkRegister, pc + 8);
       break;
     case Op::Bgezal:
-      jump(semantics::branch_taken(Op::Bgezal, rs(), rt()), branch_target());
+      jump(semantics::branch_taken(semantics::Condition::AtLeastZero, rs(), rt()), branch_target());
       set(kLinkRegister, pc + 8);
       break;
 
@@ -613,12 +646,12 @@ template <bool kDebug>
       set(insn.rt(), *sum);
       break;
     }
-    case Op::Addiu: set(insn.rt(), semantics::alu(Op::Addiu, rs(), simm())); break;
-    case Op::Slti: set(insn.rt(), semantics::alu(Op::Slti, rs(), simm())); break;
-    case Op::Sltiu: set(insn.rt(), semantics::alu(Op::Sltiu, rs(), simm())); break;
-    case Op::Andi: set(insn.rt(), semantics::alu(Op::Andi, rs(), insn.imm())); break;
-    case Op::Ori: set(insn.rt(), semantics::alu(Op::Ori, rs(), insn.imm())); break;
-    case Op::Xori: set(insn.rt(), semantics::alu(Op::Xori, rs(), insn.imm())); break;
+    case Op::Addiu: set(insn.rt(), semantics::alu(semantics::Alu::Add, rs(), simm())); break;
+    case Op::Slti: set(insn.rt(), semantics::alu(semantics::Alu::LessSigned, rs(), simm())); break;
+    case Op::Sltiu: set(insn.rt(), semantics::alu(semantics::Alu::LessUnsigned, rs(), simm())); break;
+    case Op::Andi: set(insn.rt(), semantics::alu(semantics::Alu::And, rs(), insn.imm())); break;
+    case Op::Ori: set(insn.rt(), semantics::alu(semantics::Alu::Or, rs(), insn.imm())); break;
+    case Op::Xori: set(insn.rt(), semantics::alu(semantics::Alu::Xor, rs(), insn.imm())); break;
     case Op::Lui: set(insn.rt(), insn.imm() << 16); break;
 
     case Op::Lb:
@@ -631,7 +664,7 @@ template <bool kDebug>
       if (!address_ok(address, length)) return fail(ExcCode::AdEL, address);
       std::uint32_t value;
       if (!load(address, length, value)) return fail(ExcCode::DBE);
-      set(insn.rt(), semantics::load_extend(op, value));
+      set(insn.rt(), semantics::load_extend(op == Op::Lb || op == Op::Lh, length, value));
       break;
     }
     // Unaligned word loads read only the bytes they merge: LWL from the
@@ -718,7 +751,7 @@ template <bool kDebug>
 // horizon is one instruction: every boundary is checked, and every event
 // is recorded and handed to the observer, with breakpoints and watchpoints
 // in force.
-template <bool kObserved>
+template <bool kObserved, bool kCounting>
 StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
   State& s = state_;
   Event event;
@@ -784,6 +817,7 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
       const Outcome outcome = instruction<true>(&event, resuming);
       if (outcome == Outcome::Breakpoint) return StopReason::Breakpoint;
       if (outcome == Outcome::Watchpoint) return StopReason::Watchpoint;
+      if (counting_ && outcome == Outcome::Retired) ++op_counts_[static_cast<std::size_t>(event.op)];
       observed();
       continue;
     }
@@ -799,15 +833,23 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
       continue;
     }
     interpret = false;
-    instruction<false>(nullptr, false);
+    if constexpr (kCounting) {
+      // The recording form names the operation; without observers or
+      // debug points it does what the fast form does.
+      Event retired;
+      if (instruction<true>(&retired, false) == Outcome::Retired) ++op_counts_[static_cast<std::size_t>(retired.op)];
+    } else {
+      instruction<false>(nullptr, false);
+    }
   }
 }
 
 StopReason Machine::run(const RunLimits& limits, Observer* observer) {
   if (!drain_ports()) stop_for_sink();
   const StopReason reason = observer != nullptr || !breakpoints_.empty() || !watchpoints_.empty()
-                                ? run_loop<true>(limits, observer)
-                                : run_loop<false>(limits, nullptr);
+                                ? run_loop<true, false>(limits, observer)
+                            : counting_ ? run_loop<false, true>(limits, nullptr)
+                                        : run_loop<false, false>(limits, nullptr);
   if (!drain_ports()) stop_for_sink();
   return reason;
 }
@@ -816,6 +858,7 @@ Event Machine::step() {
   Event event;
   skip_breakpoint_ = true;
   advance<true>(&event);
+  if (counting_ && event.kind == Event::Kind::Retired) ++op_counts_[static_cast<std::size_t>(event.op)];
   if (!drain_ports()) stop_for_sink();
   return event;
 }

@@ -19,37 +19,34 @@ constexpr std::uint32_t sign_extend16(std::uint32_t v) {
   return static_cast<std::uint32_t>(static_cast<std::int16_t>(v));
 }
 
-// Shifts by an immediate (Sll, Srl, Sra) or by the low five bits of a
-// register (Sllv, Srlv, Srav): the amount is already in 0..31.
-constexpr std::uint32_t shift(Op op, std::uint32_t value, unsigned amount) {
-  switch (op) {
-    case Op::Sll:
-    case Op::Sllv: return value << amount;
-    case Op::Srl:
-    case Op::Srlv: return value >> amount;
-    default: return static_cast<std::uint32_t>(static_cast<std::int32_t>(value) >> amount);
+// Shifts by an immediate (SLL, SRL, SRA) or by the low five bits of a
+// register (SLLV, SRLV, SRAV): the amount is already in 0..31.
+enum class Shift : std::uint8_t { Left, RightLogical, RightArithmetic };
+constexpr std::uint32_t shift(Shift kind, std::uint32_t value, unsigned amount) {
+  switch (kind) {
+    case Shift::Left: return value << amount;
+    case Shift::RightLogical: return value >> amount;
+    case Shift::RightArithmetic: return static_cast<std::uint32_t>(static_cast<std::int32_t>(value) >> amount);
   }
+  return 0;
 }
 
-// The two-operand operations that cannot trap, on registers (Addu, Subu,
-// And, Or, Xor, Nor, Slt, Sltu) or on rs and the immediate operand as the
-// instruction extends it (Addiu, Slti, Sltiu, Andi, Ori, Xori).
-constexpr std::uint32_t alu(Op op, std::uint32_t a, std::uint32_t b) {
-  switch (op) {
-    case Op::Addu:
-    case Op::Addiu: return a + b;
-    case Op::Subu: return a - b;
-    case Op::And:
-    case Op::Andi: return a & b;
-    case Op::Or:
-    case Op::Ori: return a | b;
-    case Op::Xor:
-    case Op::Xori: return a ^ b;
-    case Op::Nor: return ~(a | b);
-    case Op::Slt:
-    case Op::Slti: return static_cast<std::int32_t>(a) < static_cast<std::int32_t>(b);
-    default: return a < b;  // Sltu, Sltiu
+// The two-operand operations that cannot trap, on registers (ADDU, SUBU,
+// AND, OR, XOR, NOR, SLT, SLTU) or on rs and the immediate operand as the
+// instruction extends it (ADDIU, SLTI, SLTIU, ANDI, ORI, XORI).
+enum class Alu : std::uint8_t { Add, Sub, And, Or, Xor, Nor, LessSigned, LessUnsigned };
+constexpr std::uint32_t alu(Alu kind, std::uint32_t a, std::uint32_t b) {
+  switch (kind) {
+    case Alu::Add: return a + b;
+    case Alu::Sub: return a - b;
+    case Alu::And: return a & b;
+    case Alu::Or: return a | b;
+    case Alu::Xor: return a ^ b;
+    case Alu::Nor: return ~(a | b);
+    case Alu::LessSigned: return static_cast<std::int32_t>(a) < static_cast<std::int32_t>(b);
+    case Alu::LessUnsigned: return a < b;
   }
+  return 0;
 }
 
 // Add, Addi and Sub: the result, or nothing when it overflows.
@@ -90,27 +87,26 @@ constexpr HiLo divide_unsigned(std::uint32_t a, std::uint32_t b) {
 }
 
 // Whether a conditional branch is taken, from rs and rt as they were
-// before the instruction (a link written by Bltzal or Bgezal comes after).
-constexpr bool branch_taken(Op op, std::uint32_t rs, std::uint32_t rt) {
+// before the instruction (a link written by BLTZAL or BGEZAL comes after).
+enum class Condition : std::uint8_t { Equal, NotEqual, AtMostZero, AboveZero, BelowZero, AtLeastZero };
+constexpr bool branch_taken(Condition condition, std::uint32_t rs, std::uint32_t rt) {
   const auto s = static_cast<std::int32_t>(rs);
-  switch (op) {
-    case Op::Beq: return rs == rt;
-    case Op::Bne: return rs != rt;
-    case Op::Blez: return s <= 0;
-    case Op::Bgtz: return s > 0;
-    case Op::Bltz:
-    case Op::Bltzal: return s < 0;
-    default: return s >= 0;  // Bgez, Bgezal
+  switch (condition) {
+    case Condition::Equal: return rs == rt;
+    case Condition::NotEqual: return rs != rt;
+    case Condition::AtMostZero: return s <= 0;
+    case Condition::AboveZero: return s > 0;
+    case Condition::BelowZero: return s < 0;
+    case Condition::AtLeastZero: return s >= 0;
   }
+  return false;
 }
 
-// The bytes a load reads, big-endian and right-aligned, as rt receives them.
-constexpr std::uint32_t load_extend(Op op, std::uint32_t value) {
-  switch (op) {
-    case Op::Lb: return sign_extend8(value);
-    case Op::Lh: return sign_extend16(value);
-    default: return value;
-  }
+// The bytes a load of `length` reads, big-endian and right-aligned, as rt
+// receives them: LB and LH extend the sign.
+constexpr std::uint32_t load_extend(bool sign, unsigned length, std::uint32_t value) {
+  if (!sign) return value;
+  return length == 1 ? sign_extend8(value) : length == 2 ? sign_extend16(value) : value;
 }
 
 // Unaligned word loads merge only the bytes they read: LWL the bytes from
@@ -126,6 +122,11 @@ constexpr std::uint32_t merge_right(std::uint32_t rt, std::uint32_t value, unsig
   const unsigned bits = 8 * (offset + 1);
   const std::uint32_t kept = bits == 32 ? 0 : rt & ~((1u << bits) - 1);
   return value | kept;
+}
+
+// A coprocessor 0 word: COP0 (any operation), LWC0 or SWC0.
+constexpr bool cop0_encoding(Instruction insn) {
+  return insn.opcode() == opcode::kCop0 || insn.opcode() == 0x30 || insn.opcode() == 0x38;
 }
 
 // RFE pops the KU/IE stack; the old pair stays as it was.

@@ -34,6 +34,139 @@ enum class Op : std::uint8_t {
 
 inline constexpr std::size_t kOpCount = static_cast<std::size_t>(Op::CopUnusable) + 1;
 
+// What each operation is, one row per Op: the translator's decisions and
+// the cycle estimate come from here, so a new operation is described once.
+enum class OpKind : std::uint8_t {
+  Alu,          // register or immediate arithmetic, logic, comparison, LUI
+  Shift,
+  MulDiv,       // MULT, MULTU, DIV, DIVU
+  HiLo,         // MFHI, MTHI, MFLO, MTLO
+  Branch,       // conditional, relative to the delay slot
+  Jump,         // J, JAL, JR, JALR
+  Load,
+  Store,
+  Trap,         // SYSCALL, BREAK
+  Cop0,         // MFC0, MTC0, RFE
+  Reserved,     // raises RI (or CpU for a coprocessor 0 word in user mode)
+  CopUnusable,  // coprocessor 1-3: raises CpU
+};
+
+// Where a branch or jump goes.
+enum class Target : std::uint8_t {
+  None,      // not a branch: no delay slot
+  Offset,    // pc + 4 + offset, when the condition holds
+  Region,    // the 256 MiB region of the delay slot (J, JAL)
+  Register,  // rs (JR, JALR)
+};
+
+enum class AccessDirection : std::uint8_t { None, Load, Store };
+
+// The general register an operation writes, if any.
+enum class Writes : std::uint8_t { None, Rd, Rt, Ra };
+
+// Which engine takes the operation where the translator runs.
+enum class Path : std::uint8_t { Translated, Interpreted };
+
+struct OpFacts {
+  Op op;
+  OpKind kind;
+  Target target;
+  bool link;                  // writes the return address (into ra, or rd for JALR)
+  AccessDirection direction;  // memory access
+  std::uint8_t width;         // bytes it may access (LWL, LWR, SWL, SWR: up to 4)
+  Writes writes;
+  std::uint8_t cycles;        // on an R3000, for the estimate (a multiply or divide: until its result is ready)
+  Path path;
+};
+
+namespace facts_rows {
+using enum OpKind;
+using enum Path;
+using A = AccessDirection;
+using T = Target;
+using W = Writes;
+// clang-format off
+inline constexpr std::array<OpFacts, kOpCount> kRows = {{
+    // op             kind         target       link   access    width writes  cycles path
+    {Op::Reserved,    Reserved,    T::None,     false, A::None,  0,    W::None, 1,  Interpreted},
+    {Op::Sll,         Shift,       T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Srl,         Shift,       T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Sra,         Shift,       T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Sllv,        Shift,       T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Srlv,        Shift,       T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Srav,        Shift,       T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Jr,          Jump,        T::Register, false, A::None,  0,    W::None, 1,  Translated},
+    {Op::Jalr,        Jump,        T::Register, true,  A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Syscall,     Trap,        T::None,     false, A::None,  0,    W::None, 1,  Interpreted},
+    {Op::Break,       Trap,        T::None,     false, A::None,  0,    W::None, 1,  Interpreted},
+    {Op::Mfhi,        HiLo,        T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Mthi,        HiLo,        T::None,     false, A::None,  0,    W::None, 1,  Translated},
+    {Op::Mflo,        HiLo,        T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Mtlo,        HiLo,        T::None,     false, A::None,  0,    W::None, 1,  Translated},
+    {Op::Mult,        MulDiv,      T::None,     false, A::None,  0,    W::None, 12, Translated},
+    {Op::Multu,       MulDiv,      T::None,     false, A::None,  0,    W::None, 12, Translated},
+    {Op::Div,         MulDiv,      T::None,     false, A::None,  0,    W::None, 35, Translated},
+    {Op::Divu,        MulDiv,      T::None,     false, A::None,  0,    W::None, 35, Translated},
+    {Op::Add,         Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Addu,        Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Sub,         Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Subu,        Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::And,         Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Or,          Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Xor,         Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Nor,         Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Slt,         Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Sltu,        Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
+    {Op::Bltz,        Branch,      T::Offset,   false, A::None,  0,    W::None, 1,  Translated},
+    {Op::Bgez,        Branch,      T::Offset,   false, A::None,  0,    W::None, 1,  Translated},
+    {Op::Bltzal,      Branch,      T::Offset,   true,  A::None,  0,    W::Ra,   1,  Translated},
+    {Op::Bgezal,      Branch,      T::Offset,   true,  A::None,  0,    W::Ra,   1,  Translated},
+    {Op::J,           Jump,        T::Region,   false, A::None,  0,    W::None, 1,  Translated},
+    {Op::Jal,         Jump,        T::Region,   true,  A::None,  0,    W::Ra,   1,  Translated},
+    {Op::Beq,         Branch,      T::Offset,   false, A::None,  0,    W::None, 1,  Translated},
+    {Op::Bne,         Branch,      T::Offset,   false, A::None,  0,    W::None, 1,  Translated},
+    {Op::Blez,        Branch,      T::Offset,   false, A::None,  0,    W::None, 1,  Translated},
+    {Op::Bgtz,        Branch,      T::Offset,   false, A::None,  0,    W::None, 1,  Translated},
+    {Op::Addi,        Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
+    {Op::Addiu,       Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
+    {Op::Slti,        Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
+    {Op::Sltiu,       Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
+    {Op::Andi,        Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
+    {Op::Ori,         Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
+    {Op::Xori,        Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
+    {Op::Lui,         Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
+    {Op::Lb,          Load,        T::None,     false, A::Load,  1,    W::Rt,   1,  Translated},
+    {Op::Lh,          Load,        T::None,     false, A::Load,  2,    W::Rt,   1,  Translated},
+    {Op::Lwl,         Load,        T::None,     false, A::Load,  4,    W::Rt,   1,  Interpreted},
+    {Op::Lw,          Load,        T::None,     false, A::Load,  4,    W::Rt,   1,  Translated},
+    {Op::Lbu,         Load,        T::None,     false, A::Load,  1,    W::Rt,   1,  Translated},
+    {Op::Lhu,         Load,        T::None,     false, A::Load,  2,    W::Rt,   1,  Translated},
+    {Op::Lwr,         Load,        T::None,     false, A::Load,  4,    W::Rt,   1,  Interpreted},
+    {Op::Sb,          Store,       T::None,     false, A::Store, 1,    W::None, 1,  Translated},
+    {Op::Sh,          Store,       T::None,     false, A::Store, 2,    W::None, 1,  Translated},
+    {Op::Swl,         Store,       T::None,     false, A::Store, 4,    W::None, 1,  Interpreted},
+    {Op::Sw,          Store,       T::None,     false, A::Store, 4,    W::None, 1,  Translated},
+    {Op::Swr,         Store,       T::None,     false, A::Store, 4,    W::None, 1,  Interpreted},
+    {Op::Mfc0,        Cop0,        T::None,     false, A::None,  0,    W::Rt,   1,  Interpreted},
+    {Op::Mtc0,        Cop0,        T::None,     false, A::None,  0,    W::None, 1,  Interpreted},
+    {Op::Rfe,         Cop0,        T::None,     false, A::None,  0,    W::None, 1,  Interpreted},
+    {Op::CopUnusable, CopUnusable, T::None,     false, A::None,  0,    W::None, 1,  Interpreted},
+}};
+// clang-format on
+}  // namespace facts_rows
+
+inline constexpr const std::array<OpFacts, kOpCount>& kOpFacts = facts_rows::kRows;
+
+// Every operation has its row, in the order of the enum.
+static_assert([] {
+  for (std::size_t i = 0; i < kOpCount; ++i) {
+    if (kOpFacts[i].op != static_cast<Op>(i)) return false;
+  }
+  return true;
+}());
+
+constexpr const OpFacts& facts(Op op) { return kOpFacts[static_cast<std::size_t>(op)]; }
+
 class Instruction {
  public:
   constexpr Instruction() = default;

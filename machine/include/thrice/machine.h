@@ -295,6 +295,13 @@ class Machine {
     lower_horizon();
   }
   const Counters& counters() const { return state_.counters; }
+  // Retired instructions by operation, counted on either engine without
+  // observing the run: the interpreter counts each instruction, translated
+  // blocks count how often each of their exits is taken and derive the
+  // operations from their own words. Off by default; turning it on or off,
+  // and reset(), start the counts from zero. Not part of a snapshot.
+  void count_operations(bool on);
+  std::array<std::uint64_t, kOpCount> operation_counts() const;
 
   // Runs until a limit, the sink or a debug point stops it.
   StopReason run(const RunLimits& limits = {}, Observer* observer = nullptr);
@@ -353,7 +360,8 @@ class Machine {
   Outcome advance(Event* event);
   template <bool kDebug>
   Outcome instruction(Event* event, bool skip_breakpoint);
-  template <bool kObserved>
+  // kCounting: the interpreter's steps count operations (unobserved only).
+  template <bool kObserved, bool kCounting>
   StopReason run_loop(const RunLimits& limits, Observer* observer);
   template <bool kDebug>
   bool execute(Instruction insn, Op op, Event* event);
@@ -412,6 +420,8 @@ class Machine {
   std::vector<std::uint8_t> code_words_;
   std::unique_ptr<jit::Translator> jit_;
   bool sink_stop_ = false;
+  bool counting_ = false;
+  std::array<std::uint64_t, kOpCount> op_counts_{};  // the interpreter's part
   // The fast path makes its boundary checks once the count reaches this.
   std::uint64_t check_at_ = 0;
 

@@ -4,6 +4,7 @@
 // instruction back to the interpreter, with the state written back.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,11 @@ class Translator {
   // Drops every block that covers the RAM word with this index.
   virtual void invalidate_word(std::uint32_t word) = 0;
   virtual void flush() = 0;
+  // Counting on: every block made from now on counts how often each of its
+  // exits is taken (switching drops the blocks made so far). The counts
+  // by operation of every block made since, added to `counts`.
+  virtual void set_counting(bool on) = 0;
+  virtual void add_operation_counts(std::array<std::uint64_t, kOpCount>& counts) const = 0;
 };
 
 bool translator_built();

@@ -60,6 +60,10 @@ struct Block {
   std::uint64_t port_stores = 0;
   std::uint32_t first_word;
   std::uint32_t end_word;  // one past the last word it covers
+  // While counting: exits[k] is how often the block (in either form) left
+  // with its first k guests retired, and ops[j] is guest j's operation.
+  std::unique_ptr<std::uint64_t[]> exits;
+  std::unique_ptr<Op[]> ops;
 };
 
 // What translated code reaches through r15. While blocks run, rbp holds
@@ -71,37 +75,26 @@ struct Frame {
   Machine* machine;
 };
 
-bool is_branch(Op op) {
-  switch (op) {
-    case Op::Jr: case Op::Jalr: case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal:
-    case Op::J: case Op::Jal: case Op::Beq: case Op::Bne: case Op::Blez: case Op::Bgtz:
-      return true;
-    default:
-      return false;
-  }
-}
-
+// The translator's view of each operation, from the table of facts.
+constexpr bool is_branch(Op op) { return facts(op).target != Target::None; }
 // Branches the block goes on past when they are not taken.
-bool conditional_branch(Op op) {
-  switch (op) {
-    case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal:
-    case Op::Beq: case Op::Bne: case Op::Blez: case Op::Bgtz:
-      return true;
-    default:
-      return false;
-  }
-}
+constexpr bool conditional_branch(Op op) { return facts(op).target == Target::Offset; }
+constexpr bool translated(Op op) { return facts(op).path == Path::Translated; }
 
-bool translated(Op op) {
-  switch (op) {
-    case Op::Reserved: case Op::CopUnusable: case Op::Syscall: case Op::Break:
-    case Op::Lwl: case Op::Lwr: case Op::Swl: case Op::Swr:
-    case Op::Mfc0: case Op::Mtc0: case Op::Rfe:
-      return false;
-    default:
-      return true;
+// The operations this translator leaves to the interpreter: what cannot be
+// done exactly in straight-line code (traps and reserved words, coprocessor
+// 0, whose writes change what the machine checks; partial-word accesses).
+// The table must say the same of every operation.
+constexpr std::array kInterpreted = {Op::Reserved, Op::CopUnusable, Op::Syscall, Op::Break, Op::Lwl, Op::Lwr,
+                                     Op::Swl,      Op::Swr,         Op::Mfc0,    Op::Mtc0,  Op::Rfe};
+static_assert([] {
+  for (std::size_t i = 0; i < kOpCount; ++i) {
+    const Op op = static_cast<Op>(i);
+    const bool listed = std::find(kInterpreted.begin(), kInterpreted.end(), op) != kInterpreted.end();
+    if (listed == translated(op)) return false;
   }
-}
+  return true;
+}(), "every operation is either translated or listed as interpreted");
 
 struct Guest {
   std::uint32_t pc;
@@ -115,38 +108,21 @@ const Device* fixed_port(const Guest& g) {
   return Bus::store_device(static_cast<std::uint32_t>(g.insn.imm_signed()), kStoreByte);
 }
 
-unsigned access_length(Op op) {
-  switch (op) {
-    case Op::Lw: case Op::Sw: return 4;
-    case Op::Lh: case Op::Lhu: case Op::Sh: return 2;
-    default: return 1;
-  }
+constexpr unsigned access_length(Op op) { return facts(op).width; }
+
+constexpr bool translated_access(Op op) {
+  return translated(op) && facts(op).direction != AccessDirection::None;
 }
 
-bool translated_access(Op op) {
-  switch (op) {
-    case Op::Lb: case Op::Lbu: case Op::Lh: case Op::Lhu: case Op::Lw:
-    case Op::Sb: case Op::Sh: case Op::Sw:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Whether the guest may write register `reg`, erring towards yes: exact for
-// the instructions that write none, or only the link register.
+// Whether the guest may write general register `reg`.
 bool may_write(const Guest& g, unsigned reg) {
-  switch (g.op) {
-    case Op::Sb: case Op::Sh: case Op::Sw:
-    case Op::Beq: case Op::Bne: case Op::Blez: case Op::Bgtz: case Op::Bltz: case Op::Bgez:
-    case Op::J: case Op::Jr:
-    case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu: case Op::Mthi: case Op::Mtlo:
-      return false;
-    case Op::Jal: case Op::Bltzal: case Op::Bgezal:
-      return reg == 31;
-    default:
-      return reg == g.insn.rt() || reg == g.insn.rd() || reg == 31;
+  switch (facts(g.op).writes) {
+    case Writes::None: return false;
+    case Writes::Rd: return reg == g.insn.rd();
+    case Writes::Rt: return reg == g.insn.rt();
+    case Writes::Ra: return reg == 31;
   }
+  return true;
 }
 
 // Accesses through one base register that the block checks together: at
@@ -248,13 +224,44 @@ class X86Translator final : public Translator, private CodeGenerator {
   }
 
   void flush() override {
+    for (const Block& b : blocks_) add_block_counts(b, folded_);
     std::fill(table_.begin(), table_.end(), &missing_);
     blocks_.clear();
     setSize(entry_size_);
   }
 
+  void set_counting(bool on) override {
+    flush();
+    folded_ = {};
+    counting_ = on;
+  }
+
+  void add_operation_counts(std::array<std::uint64_t, kOpCount>& counts) const override {
+    for (std::size_t i = 0; i < kOpCount; ++i) counts[i] += folded_[i];
+    for (const Block& b : blocks_) add_block_counts(b, counts);
+  }
+
  private:
   using Entry = std::uint32_t (*)(Frame*, const std::uint8_t*, std::uint64_t budget);
+
+  // Guest j retired once for every exit taken after it: the exits from
+  // the end backwards, summed.
+  static void add_block_counts(const Block& b, std::array<std::uint64_t, kOpCount>& counts) {
+    if (!b.exits) return;
+    std::uint64_t past = 0;
+    for (std::size_t j = b.length; j-- > 0;) {
+      past += b.exits[j + 1];
+      counts[static_cast<std::size_t>(b.ops[j])] += past;
+    }
+  }
+
+  // While counting, one more exit of the block being emitted with
+  // `retired` guests done. Uses rdx.
+  void count_exit(std::size_t retired) {
+    if (exits_ == nullptr || retired == 0) return;
+    mov(rdx, reinterpret_cast<std::uintptr_t>(exits_ + retired));
+    inc(qword[rdx]);
+  }
 
   // Host registers: rbx the guest state, rbp the budget, r12 RAM, r13 the
   // block table, r14 the code-word flags, r15 the frame; r9 a copy of the
@@ -330,16 +337,15 @@ class X86Translator final : public Translator, private CodeGenerator {
   // branch, the target of a register jump. Only exits in the slot write it
   // out. Uses ecx and edx.
   void write_npc(const Guest& branch) {
-    switch (branch.op) {
-      case Op::J:
-      case Op::Jal:
+    switch (facts(branch.op).target) {
+      case Target::None:  // never: only a branch has a slot
+      case Target::Region:
         mov(dword[rbx + Access::kNpc], branch.insn.jump_target(branch.pc));
         break;
-      case Op::Jr:
-      case Op::Jalr:
+      case Target::Register:
         mov(dword[rbx + Access::kNpc], r8d);
         break;
-      default:
+      case Target::Offset:
         mov(ecx, branch.pc + 8);
         mov(edx, branch.insn.branch_target(branch.pc));
         test(r8b, r8b);
@@ -407,6 +413,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     slots_ = slots;
     Block* const existing = table_[pc >> 2];
     if (careful && existing != &missing_ && existing->length == guests.size() && kCodeBytes - getSize() >= kMaxBlockBytes) {
+      exits_ = existing->exits.get();
       existing->careful = emit_block(guests, ends_in_branch, true, existing->port_stores);
       return existing;
     }
@@ -416,6 +423,12 @@ class X86Translator final : public Translator, private CodeGenerator {
 
     Block& block = blocks_.emplace_back();
     block.length = guests.size();
+    if (counting_) {
+      block.exits = std::make_unique<std::uint64_t[]>(guests.size() + 1);
+      block.ops = std::make_unique<Op[]>(guests.size());
+      for (std::size_t j = 0; j < guests.size(); ++j) block.ops[j] = guests[j].op;
+    }
+    exits_ = block.exits.get();
     block.first_word = pc >> 2;
     block.end_word = block.first_word + static_cast<std::uint32_t>(guests.size());
     block.port_stores = static_cast<std::uint64_t>(
@@ -439,6 +452,9 @@ class X86Translator final : public Translator, private CodeGenerator {
     std::size_t index;
     Label label;
     unsigned length = 0;  // Invalidate: bytes stored
+    // Invalidate: the address stored to when it is fixed; otherwise the
+    // code leaves it in eax.
+    std::optional<std::uint32_t> address;
     Port port{};          // PortSlow: which port
     unsigned rt = 0;      // PortSlow: the register stored
     Label resume;         // PortSlow: back into the block
@@ -485,22 +501,22 @@ class X86Translator final : public Translator, private CodeGenerator {
     }
 
     // The end: on to the next block, through its table entry.
+    count_exit(guests.size());
     write_port_length(ports_done_);
     if (!ends_in_branch) {
       emit_chain(guests.back().pc + 4);
     } else {
       const Guest& branch = guests[guests.size() - 2];
-      switch (branch.op) {
-        case Op::J:
-        case Op::Jal:
+      switch (facts(branch.op).target) {
+        case Target::None:  // never: the block ends in a branch
+        case Target::Region:
           emit_chain(branch.insn.jump_target(branch.pc));
           break;
-        case Op::Jr:
-        case Op::Jalr:
+        case Target::Register:
           mov(eax, r8d);
           emit_chain_any();
           break;
-        default: {
+        case Target::Offset: {
           Label not_taken;
           test(r8b, r8b);
           jz(not_taken, T_NEAR);
@@ -519,6 +535,7 @@ class X86Translator final : public Translator, private CodeGenerator {
       switch (s->kind) {
         case Stub::Kind::Before:
         case Stub::Kind::Horizon:
+          count_exit(s->index);
           write_count(s->index);
           if (slots_[s->index]) {
             // The branch has retired; the slot is next.
@@ -534,13 +551,19 @@ class X86Translator final : public Translator, private CodeGenerator {
           break;
         case Stub::Kind::Taken: {
           const Guest& branch = guests[s->index - 1];
+          count_exit(s->index + 1);
           add(rbp, static_cast<std::uint32_t>(guests.size() - (s->index + 1)));
           emit_chain(branch.insn.branch_target(branch.pc));
           break;
         }
         case Stub::Kind::Invalidate:
+          if (s->address) {
+            mov(esi, *s->address);
+          } else {
+            mov(esi, eax);
+          }
+          count_exit(s->index + 1);
           if (slots_[s->index]) write_npc(guests[s->index - 1]);
-          mov(esi, eax);
           write_count(s->index + 1);
           mov(rdi, r15);
           mov(edx, s->length);
@@ -569,6 +592,7 @@ class X86Translator final : public Translator, private CodeGenerator {
           }
           test(al, al);
           jnz(s->resume, T_NEAR);
+          count_exit(s->index + 1);
           write_count(s->index + 1);
           emit_exit_after(guests, s->index);
           break;
@@ -738,6 +762,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   void check_code(std::size_t i, unsigned length, std::optional<std::uint32_t> known) {
     Label& code = stub(i, Stub::Kind::Invalidate);
     stubs_.back()->length = length;
+    stubs_.back()->address = known;
     if (known) {
       cmp(byte[r14 + (*known >> 2)], 0);
       jne(code, T_NEAR);
@@ -750,21 +775,38 @@ class X86Translator final : public Translator, private CodeGenerator {
   }
 
   // A load of `length` bytes at r12 + `at` into edx.
+  // LB and LH extend the sign, LBU and LHU zeros.
   void load_value(Op op, const RegExp& at) {
-    switch (op) {
-      case Op::Lb: movsx(edx, byte[at]); break;
-      case Op::Lbu: movzx(edx, byte[at]); break;
-      case Op::Lh: movzx(edx, word[at]); rol(dx, 8); movsx(edx, dx); break;
-      case Op::Lhu: movzx(edx, word[at]); rol(dx, 8); movzx(edx, dx); break;
-      default: mov(edx, dword[at]); bswap(edx); break;
+    const bool sign = op == Op::Lb || op == Op::Lh;
+    if (access_length(op) == 1) {
+      if (sign) {
+        movsx(edx, byte[at]);
+      } else {
+        movzx(edx, byte[at]);
+      }
+    } else if (access_length(op) == 2) {
+      movzx(edx, word[at]);
+      rol(dx, 8);
+      if (sign) {
+        movsx(edx, dx);
+      } else {
+        movzx(edx, dx);
+      }
+    } else {
+      mov(edx, dword[at]);
+      bswap(edx);
     }
   }
   void store_value(Op op, unsigned rt, const RegExp& at) {
     read(edx, rt);
-    switch (op) {
-      case Op::Sb: mov(byte[at], dl); break;
-      case Op::Sh: rol(dx, 8); mov(word[at], dx); break;
-      default: bswap(edx); mov(dword[at], edx); break;
+    if (access_length(op) == 1) {
+      mov(byte[at], dl);
+    } else if (access_length(op) == 2) {
+      rol(dx, 8);
+      mov(word[at], dx);
+    } else {
+      bswap(edx);
+      mov(dword[at], edx);
     }
   }
 
@@ -1026,7 +1068,22 @@ class X86Translator final : public Translator, private CodeGenerator {
       case Op::Sw:
         emit_store(g, i);
         break;
-      default:
+
+      // Never in a block (translate() stops before them); should one be
+      // marked translated without code of its own, the interpreter still
+      // takes it here.
+      case Op::Reserved:
+      case Op::CopUnusable:
+      case Op::Syscall:
+      case Op::Break:
+      case Op::Lwl:
+      case Op::Lwr:
+      case Op::Swl:
+      case Op::Swr:
+      case Op::Mfc0:
+      case Op::Mtc0:
+      case Op::Rfe:
+        jmp(before(i), T_NEAR);
         break;
     }
   }
@@ -1045,6 +1102,9 @@ class X86Translator final : public Translator, private CodeGenerator {
   Block untranslated_{};
   std::vector<Block*> table_;
   std::vector<Block> blocks_;
+  bool counting_ = false;
+  // The counts of blocks dropped since counting began.
+  std::array<std::uint64_t, kOpCount> folded_{};
   Entry entry_ = nullptr;
   const std::uint8_t* epilogue_ = nullptr;
   const std::uint8_t* no_fit_ = nullptr;
@@ -1059,6 +1119,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   std::vector<AccessGroup> groups_;  // per guest
   std::vector<bool> slots_;  // which guests sit in a delay slot
   bool careful_ = false;     // the block stops at the horizon, wherever it falls
+  std::uint64_t* exits_ = nullptr;  // its exit counts while counting
 };
 
 }  // namespace
