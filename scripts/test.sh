@@ -2,7 +2,9 @@
 # Builds everything and runs every test. With --sanitize, the same in a
 # Debug build with AddressSanitizer and UndefinedBehaviorSanitizer. With
 # --engine interp|jit, every machine in the tests and in the tool runs on
-# that engine (default: the fastest one built).
+# that engine (default: the fastest one built). Without either option it
+# also builds the stepper page and runs its tests in headless Chromium
+# (scripts/web.sh --test); the page's board is always the interpreter.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=default
@@ -25,3 +27,6 @@ scripts/deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 ctest --preset "$preset"
+if [ "$preset" = default ] && [ -z "${THRICE_ENGINE:-}" ]; then
+  scripts/web.sh --test
+fi
