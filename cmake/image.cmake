@@ -176,4 +176,5 @@ add_custom_command(
 
 add_custom_target(thrice_image ALL DEPENDS ${image_file} ${image_debug_file})
 
-install(FILES ${image_file} DESTINATION share/thrice)
+# The debug file beside it, for gdb: the same loaded bytes with debug information.
+install(FILES ${image_file} ${image_debug_file} DESTINATION share/thrice)

@@ -72,7 +72,7 @@ TEST_F(Install, OutsideProjectBuildsAndRunsAgainstTheInstalledTree) {
   const fs::path build = root_ / "outside-build";
   ASSERT_NO_FATAL_FAILURE(install(prefix));
 
-  for (const char* file : {"bin/thrice", "share/thrice/thrice.elf", "share/thrice/hdl/thrice_cosim_pkg.sv",
+  for (const char* file : {"bin/thrice", "share/thrice/thrice.elf", "share/thrice/thrice.debug", "share/thrice/hdl/thrice_cosim_pkg.sv",
                            "share/thrice/hdl/example/core/mips1_core.sv", "lib/libthrice_cosim.a",
                            "lib/libthrice_cosim_shared.so", "lib/libthrice_cosim_shared.so.2",
                            "share/thrice/examples/cosim/wiring_tb.sv", "share/thrice/examples/cosim/verilate.sh",
