@@ -498,8 +498,8 @@ TEST_F(HdlCore, BusFaultsAreNamedAtTheStore) {
     std::string report;
   };
   const Case cases[] = {
-      {"port-byte-twice", at + " written twice\n"},
-      {"port-byte-late",
+      {"bus-byte-twice", at + " written twice\n"},
+      {"bus-byte-late",
        at + " came late: stored at count " + cycle + " in cycle " + cycle + ", on the bus in cycle " + next_cycle + "\n"},
   };
   for (const Case& c : cases) {

@@ -365,13 +365,11 @@ bool branch_taken(const Step& s) {
 std::uint32_t pop_status(std::uint32_t s) { return (s & ~0xFu) | ((s >> 2) & 0xFu); }
 
 // A planted fault, and where in a board run it first makes the core's
-// state differ from the board's: the count of that retirement or
-// exception, or none when the run never meets the fault's situation.
+// state (registers, coprocessor 0, or what it puts on the bus) differ from
+// the board's: the count of that retirement or exception, or none when the
+// run never meets the fault's situation.
 struct Fault {
   const char* name;
-  // How the lock-step can see it on this kit: at the retirement itself, at
-  // a later reader of the state it corrupted, or only on the bus.
-  enum class Seen { AtOnce, ByAReader, OnTheBus } seen;
   std::function<std::optional<std::uint64_t>(const std::vector<Step>&)> first;
 };
 
@@ -389,7 +387,7 @@ std::optional<std::uint64_t> first_where(const std::vector<Step>& steps,
 
 const std::vector<Fault>& faults() {
   static const std::vector<Fault> kFaults = {
-      {"delay-slot-skipped", Fault::Seen::AtOnce,
+      {"delay-slot-skipped",
        [](const std::vector<Step>& steps) -> std::optional<std::uint64_t> {
          // At a taken branch's delay slot, which the core skips, whether
          // the slot retires or raises an exception.
@@ -398,52 +396,52 @@ const std::vector<Fault>& faults() {
          }
          return std::nullopt;
        }},
-      {"lb-zero-extends", Fault::Seen::AtOnce,
+      {"lb-zero-extends",
        FIRST(return retired(s.event, Op::Lb) && s.event.dest == Dest::Gpr && (s.event.dest_value & 0x80) != 0;)},
-      {"link-off-by-four", Fault::Seen::AtOnce,
+      {"link-off-by-four",
        FIRST(const Op op = s.event.op; return s.event.kind == Event::Kind::Retired && s.event.dest == Dest::Gpr &&
                                               (op == Op::Jal || op == Op::Jalr || op == Op::Bltzal ||
                                                op == Op::Bgezal);)},
-      {"epc-ignores-delay-slot", Fault::Seen::AtOnce,
+      {"epc-ignores-delay-slot",
        FIRST(return s.event.kind == Event::Kind::Exception && (s.event.cause & cop0::kCauseBD) != 0;)},
-      {"sra-as-srl", Fault::Seen::AtOnce,
+      {"sra-as-srl",
        FIRST(const Instruction i(s.event.word); return retired(s.event, Op::Sra) && s.event.dest == Dest::Gpr &&
                                                        (s.gpr[i.rt()] >> 31) != 0 && i.shamt() != 0;)},
-      {"sltu-signed", Fault::Seen::AtOnce,
+      {"sltu-signed",
        FIRST(const Instruction i(s.event.word); const std::uint32_t a = s.gpr[i.rs()], b = s.gpr[i.rt()];
              return retired(s.event, Op::Sltu) && s.event.dest == Dest::Gpr &&
                     (a < b) != (static_cast<std::int32_t>(a) < static_cast<std::int32_t>(b));)},
-      {"mult-unsigned", Fault::Seen::AtOnce,
+      {"mult-unsigned",
        FIRST(const Instruction i(s.event.word); const std::uint32_t a = s.gpr[i.rs()], b = s.gpr[i.rt()];
              const std::uint64_t u = std::uint64_t{a} * b;
              const auto p = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(a)} *
                                                        static_cast<std::int32_t>(b));
              return retired(s.event, Op::Mult) && u != p;)},
-      {"srlv-unmasked", Fault::Seen::AtOnce,
+      {"srlv-unmasked",
        FIRST(const Instruction i(s.event.word); const std::uint32_t amount = s.gpr[i.rs()];
              return retired(s.event, Op::Srlv) && s.event.dest == Dest::Gpr && (amount >> 5) != 0 &&
                     (s.gpr[i.rt()] >> (amount & 31)) != 0;)},
-      {"div-remainder-sign", Fault::Seen::AtOnce,
+      {"div-remainder-sign",
        FIRST(const Instruction i(s.event.word); const auto a = static_cast<std::int32_t>(s.gpr[i.rs()]);
              const auto b = static_cast<std::int32_t>(s.gpr[i.rt()]);
              return retired(s.event, Op::Div) && b != 0 && !(b == -1) && a % b < 0;)},
-      {"jalr-links-ra", Fault::Seen::AtOnce,
+      {"jalr-links-ra",
        FIRST(return retired(s.event, Op::Jalr) && Instruction(s.event.word).rd() != 31;)},
-      {"bltzal-links-when-taken", Fault::Seen::AtOnce,
+      {"bltzal-links-when-taken",
        FIRST(const auto v = static_cast<std::int32_t>(s.gpr[Instruction(s.event.word).rs()]);
              return (retired(s.event, Op::Bltzal) && v >= 0) || (retired(s.event, Op::Bgezal) && v < 0);)},
-      {"badvaddr-unset", Fault::Seen::AtOnce,
+      {"badvaddr-unset",
        FIRST(return s.event.kind == Event::Kind::Exception &&
                     (s.event.exc == ExcCode::AdEL || s.event.exc == ExcCode::AdES) && s.event.badvaddr != s.badvaddr;)},
-      {"rfe-pops-twice", Fault::Seen::ByAReader,
+      {"rfe-pops-twice",
        FIRST(return retired(s.event, Op::Rfe) && pop_status(pop_status(s.status)) != pop_status(s.status);)},
-      {"mtc0-status-low-half", Fault::Seen::ByAReader,
+      {"mtc0-status-low-half",
        FIRST(const Instruction i(s.event.word);
              return retired(s.event, Op::Mtc0) && i.rd() == cop0::kStatus && (s.gpr[i.rt()] >> 16) != (s.status >> 16);)},
-      {"sub-no-overflow", Fault::Seen::AtOnce,
+      {"sub-no-overflow",
        FIRST(return s.event.kind == Event::Kind::Exception && s.event.exc == ExcCode::Ov &&
                     decode(s.event.word) == Op::Sub;)},
-      {"port-byte-twice", Fault::Seen::OnTheBus,
+      {"port-byte-twice",
        FIRST(return retired(s.event, Op::Sb) && s.event.store_address == 0xFF0;)},
   };
   return kFaults;
@@ -452,11 +450,9 @@ const std::vector<Fault>& faults() {
 #undef FIRST
 
 // Every fault is caught by at least one image at the first retirement (or
-// exception) where the core's state departs from the board's. A fault that
-// corrupts coprocessor 0 state is caught where the image next reads it,
-// unless the kit compares that state at the retirement itself; a port byte
-// put on the bus twice shows in the core's captured stream, unless the kit
-// checks the bus.
+// exception) where the core's state departs from the board's, and every
+// image that meets the fault catches it there: the kit compares
+// coprocessor 0 at each retirement and checks each port store on the bus.
 TEST_F(TestImages, EveryPlantedFaultIsCaughtByAShippedImage) {
   std::map<std::string, std::vector<Step>> steps;
   for (const TestImage& image : kImages) steps[image.name] = board_steps(image);
@@ -466,7 +462,7 @@ TEST_F(TestImages, EveryPlantedFaultIsCaughtByAShippedImage) {
   std::printf("%-24s %-11s %9s %12s  %s\n", "fault", "image", "caught at", "first change", "the image alone prints");
   for (const Fault& fault : faults()) {
     SCOPED_TRACE(fault.name);
-    bool caught_at_first = false, caught = false, shown_alone = false;
+    bool caught = false, shown_alone = false;
     for (const TestImage& image : kImages) {
       const std::optional<std::uint64_t> first = fault.first(steps[image.name]);
       if (!first) continue;
@@ -480,20 +476,8 @@ TEST_F(TestImages, EveryPlantedFaultIsCaughtByAShippedImage) {
         const std::uint64_t at = std::stoull(m[1].str());
         where = std::to_string(at);
         caught = true;
-        if (at == *first) caught_at_first = true;
-        if (fault.seen == Fault::Seen::AtOnce) {
-          EXPECT_EQ(at, *first) << image.name << ": the lock-step caught it late or early\n"
-                                << test::describe(argv, run);
-        } else {
-          EXPECT_GE(at, *first) << image.name << ": caught before the fault acted\n" << test::describe(argv, run);
-        }
-      } else if (fault.seen == Fault::Seen::OnTheBus && run.exited(0)) {
-        const std::string got = read_file(capture);
-        EXPECT_NE(got, image.pass_line) << image.name;
-        if (got != image.pass_line) {
-          where = "capture";
-          caught = caught_at_first = true;
-        }
+        EXPECT_EQ(at, *first) << image.name << ": the lock-step caught it late or early\n"
+                              << test::describe(argv, run);
       } else {
         ADD_FAILURE() << image.name << ": not caught\n" << test::describe(argv, run);
         where = "-";
@@ -511,9 +495,6 @@ TEST_F(TestImages, EveryPlantedFaultIsCaughtByAShippedImage) {
     }
     EXPECT_TRUE(caught) << "no image meets the fault's situation, or none catches it";
     EXPECT_TRUE(shown_alone) << "no image shows the fault by itself";
-    if (fault.seen == Fault::Seen::AtOnce) {
-      EXPECT_TRUE(caught_at_first);
-    }
   }
 }
 

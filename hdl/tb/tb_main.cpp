@@ -54,7 +54,7 @@ constexpr FaultName kFaults[] = {
     {"port-byte-twice", 16},
 };
 // The faults tb_top's bus can plant, by name.
-constexpr FaultName kBusFaults[] = {{"none", 0}, {"port-byte-twice", 1}, {"port-byte-late", 2}};
+constexpr FaultName kBusFaults[] = {{"none", 0}, {"bus-byte-twice", 1}, {"bus-byte-late", 2}};
 
 std::FILE* message_file = nullptr;
 std::uint64_t message_lines = 0;
