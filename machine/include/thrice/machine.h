@@ -230,9 +230,41 @@ struct Counters {
   std::uint64_t exceptions_total() const;
 };
 
+class Machine;
+
 namespace jit {
 class Translator;
 struct Access;
+
+// A machine's hold on its translator. Translated code names the machine it
+// was made for, so a copy of the handle starts empty: the copied machine
+// makes a translator of its own when it next runs. What the original's
+// blocks counted goes with the copy.
+class Handle {
+ public:
+  Handle();
+  ~Handle();
+  Handle(const Handle& other);
+  Handle& operator=(const Handle& other);
+
+  Translator* get() const { return translator_.get(); }
+  Translator* operator->() const { return translator_.get(); }
+  // The machine wants translated code: made at construction, or copied from
+  // a machine that had it. False once a host has refused it.
+  bool wanted() const { return wanted_; }
+  // Makes the translator unless it is made already; false when the host
+  // refuses it, which leaves the machine on the interpreter.
+  bool make(Machine& machine, bool counting);
+  // Drops every count: the translator's and those carried from a copy.
+  void set_counting(bool on);
+  void add_operation_counts(std::array<std::uint64_t, kOpCount>& counts) const;
+
+ private:
+  std::unique_ptr<Translator> translator_;
+  bool wanted_ = false;
+  // The counts of the blocks of the machines this one was copied from.
+  std::array<std::uint64_t, kOpCount> carried_{};
+};
 }  // namespace jit
 
 class Machine {
@@ -241,8 +273,8 @@ class Machine {
   ~Machine();
   // A copy continues exactly as the original would, with its own
   // translated code.
-  Machine(const Machine& other);
-  Machine& operator=(const Machine& other);
+  Machine(const Machine& other) = default;
+  Machine& operator=(const Machine& other) = default;
 
   // The whole architectural state, and the progress of the configured
   // interrupt and fault schedule; restoring a snapshot into a machine makes
@@ -356,14 +388,18 @@ class Machine {
   };
 
   bool boundary(Event* event);
-  template <bool kDebug>
+  // One step as step() makes it: the boundary, then the instruction,
+  // observed.
   Outcome advance(Event* event);
-  template <bool kDebug>
+  // kObserved: record the event in `event` and keep breakpoints and
+  // watchpoints in force; otherwise `event` is null and the step is the
+  // fast one.
+  template <bool kObserved>
   Outcome instruction(Event* event, bool skip_breakpoint);
   // kCounting: the interpreter's steps count operations (unobserved only).
   template <bool kObserved, bool kCounting>
   StopReason run_loop(const RunLimits& limits, Observer* observer);
-  template <bool kDebug>
+  template <bool kObserved>
   bool execute(Instruction insn, Op op, Event* event);
 
   void schedule();
@@ -418,7 +454,7 @@ class Machine {
   PortSink* sink_ = nullptr;
   PortBuffer ports_;
   std::vector<std::uint8_t> code_words_;
-  std::unique_ptr<jit::Translator> jit_;
+  jit::Handle jit_;
   bool sink_stop_ = false;
   bool counting_ = false;
   std::array<std::uint64_t, kOpCount> op_counts_{};  // the interpreter's part
