@@ -16,25 +16,24 @@ std::uint32_t Machine::cop0(unsigned index) const {
 }
 
 void Machine::set_cop0(unsigned index, std::uint32_t value) {
-  switch (index) {
-    case cop0::kBadVAddr: state_.badvaddr = value; break;
-    case cop0::kStatus: state_.status = value; break;
-    case cop0::kCause:
-      state_.cause = value & ~cop0::kCauseIP2;
-      state_.irq_pending = (value & cop0::kCauseIP2) != 0;
-      break;
-    case cop0::kEpc: state_.epc = value; break;
-    default: break;
-  }
+  if (const cop0::Register* r = cop0::find_register(index)) store_cop0(index, value, r->debugger_bits);
 }
 
-// MTC0 as the program sees it: Status is stored whole, only the software
-// interrupt bits of Cause are writable, and the rest ignore the write.
 void Machine::write_cop0(unsigned index, std::uint32_t value) {
+  if (const cop0::Register* r = cop0::find_register(index)) store_cop0(index, value, r->program_bits);
+}
+
+void Machine::store_cop0(unsigned index, std::uint32_t value, std::uint32_t mask) {
+  const std::uint32_t merged = (cop0(index) & ~mask) | (value & mask);
   switch (index) {
-    case cop0::kStatus: state_.status = value; break;
-    case cop0::kCause: state_.cause = (state_.cause & ~cop0::kCauseSoftwareIP) | (value & cop0::kCauseSoftwareIP); break;
-    default: break;
+    case cop0::kBadVAddr: state_.badvaddr = merged; break;
+    case cop0::kStatus: state_.status = merged; break;
+    case cop0::kCause:
+      state_.cause = merged & ~cop0::kCauseIP2;
+      state_.irq_pending = (merged & cop0::kCauseIP2) != 0;
+      break;
+    case cop0::kEpc: state_.epc = merged; break;
+    default: break;  // PRId is fixed; the rest are not on the board
   }
 }
 

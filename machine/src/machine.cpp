@@ -39,7 +39,12 @@ std::string_view exc_name(ExcCode code) {
     case ExcCode::CpU: return "CpU";
     case ExcCode::Ov: return "Ov";
   }
-  return "?";
+  return "";
+}
+
+std::string exc_label(ExcCode code) {
+  const std::string_view name = exc_name(code);
+  return name.empty() ? std::to_string(static_cast<unsigned>(code)) : std::string(name);
 }
 
 std::optional<ExcCode> exc_from_name(std::string_view name) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,7 +41,11 @@ inline constexpr std::array kExcCodes = {ExcCode::Int, ExcCode::AdEL, ExcCode::A
                                          ExcCode::Sys, ExcCode::Bp,   ExcCode::RI,   ExcCode::CpU, ExcCode::Ov};
 inline constexpr std::size_t kExcCodeSlots = 32;
 
+// The mnemonic of an exception code ("AdEL"), or "" for a code the board
+// never raises.
 std::string_view exc_name(ExcCode code);
+// The mnemonic, or the code's number in decimal when it has none ("13").
+std::string exc_label(ExcCode code);
 std::optional<ExcCode> exc_from_name(std::string_view name);
 
 // Coprocessor 0 register numbers and the fields the board gives meaning to.
@@ -65,6 +70,34 @@ inline constexpr std::uint32_t kCauseIP2 = 1u << 10;        // the board's one i
 inline constexpr std::uint32_t kCauseSoftwareIP = 3u << 8;  // IP1-IP0, the only writable bits
 inline constexpr unsigned kCauseExcShift = 2;
 inline constexpr std::uint32_t kCauseExcCode = 0x1Fu << kCauseExcShift;
+
+// The registers the board implements, in number order: the one list the
+// machine, the trace, the debugger and the stepper page read. Each names
+// the bits MTC0 may change and the bits a debugger's write (set_cop0) may
+// change; a register not listed reads as 0 and ignores every write. The
+// interrupt line IP2 in Cause follows the pending request, so a debugger
+// that writes it raises or clears the request.
+struct Register {
+  unsigned number;
+  std::string_view name;       // the disassembler's name, "c0_sr"
+  std::uint32_t program_bits;  // written by MTC0
+  std::uint32_t debugger_bits;
+};
+inline constexpr std::array kRegisters = {
+    Register{kBadVAddr, cop0_name(kBadVAddr), 0, ~0u},
+    Register{kStatus, cop0_name(kStatus), ~0u, ~0u},
+    Register{kCause, cop0_name(kCause), kCauseSoftwareIP, ~0u},
+    Register{kEpc, cop0_name(kEpc), 0, ~0u},
+    Register{kPrid, cop0_name(kPrid), 0, 0},
+};
+
+// The board's register with this number, or null.
+constexpr const Register* find_register(unsigned number) {
+  for (const Register& r : kRegisters) {
+    if (r.number == number) return &r;
+  }
+  return nullptr;
+}
 }  // namespace cop0
 
 // One byte stored to a port, with the retired count of the instruction that
@@ -416,7 +449,10 @@ class Machine {
   void take_exception(ExcCode code, std::optional<std::uint32_t> badvaddr, unsigned ce, Event* event);
   void take_injected(ExcCode kind, Event* event);
   bool kernel_mode() const { return (state_.status & cop0::kStatusKUc) == 0; }
+  // MTC0: the register's program_bits take the value, the rest keep theirs.
   void write_cop0(unsigned index, std::uint32_t value);
+  // Stores the bits of `value` under `mask` into a register of the board.
+  void store_cop0(unsigned index, std::uint32_t value, std::uint32_t mask);
   Decoded& decoded(std::uint32_t address);
   void invalidate(std::uint32_t address, std::uint32_t length);
   void rebuild_decode_cache();
