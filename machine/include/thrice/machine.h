@@ -163,8 +163,10 @@ enum class Engine : std::uint8_t { Interpreter, Jit };
 bool jit_available();
 std::string_view engine_name(Engine engine);
 std::optional<Engine> engine_from_name(std::string_view name);  // "interp" or "jit"
-// The engine a MachineConfig starts with: the fastest available unless a
-// program (the tool, the tests) has chosen another for the whole process.
+// The engine a MachineConfig starts with: the library's one piece of global
+// state, a process-wide value that is the fastest engine built until a
+// program (the tool, the tests' main, from THRICE_ENGINE) sets another.
+// Setting MachineConfig::engine does not depend on it.
 Engine default_engine();
 void set_default_engine(Engine engine);
 
