@@ -72,7 +72,7 @@ inline constexpr unsigned kCauseExcShift = 2;
 inline constexpr std::uint32_t kCauseExcCode = 0x1Fu << kCauseExcShift;
 
 // The registers the board implements, in number order: the one list the
-// machine, the trace, the debugger and the stepper page read. Each names
+// machine, the trace and the debugger read. Each names
 // the bits MTC0 may change and the bits a debugger's write (set_cop0) may
 // change; a register not listed reads as 0 and ignores every write. The
 // interrupt line IP2 in Cause follows the pending request, so a debugger
