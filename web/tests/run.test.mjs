@@ -128,12 +128,12 @@ test('pause stops a full-speed run, and clicking a port byte names the instructi
     await tab.mouse.click(at.x, at.y);
     return text(tab, 'byte-info');
   };
-  // Line 2 is "\00000000003\0: ...": the 0x00 byte written as \0 (two
-  // characters, one byte), the digits, the 0x00 again, then ':'.
-  assert.match(await clickChar(1, 12), /^byte 0x00 to the message port, stored by instruction \d+/);
-  assert.match(await clickChar(1, 13), /^byte 0x00 to the message port/);
-  assert.match(await clickChar(1, 14), /^byte 0x3a ':' to the message port/);
-  assert.match(await clickChar(1, 11), /^byte 0x33 '3' to the message port/);
+  // Line 2 is "\x000000000003\x00: ...": the 0x00 byte written as \x00
+  // (four characters, one byte), the digits, the 0x00 again, then ':'.
+  assert.match(await clickChar(1, 14), /^byte 0x00 to the message port, stored by instruction \d+/);
+  assert.match(await clickChar(1, 17), /^byte 0x00 to the message port/);
+  assert.match(await clickChar(1, 18), /^byte 0x3a ':' to the message port/);
+  assert.match(await clickChar(1, 13), /^byte 0x33 '3' to the message port/);
   await clickChar(0, 0);
   const info = await text(tab, 'byte-info');
   assert.match(info, /^byte 0x4d 'M' to the message port, stored by instruction 43 at 0x00000084 msg_puts\+\d+: sb v0,4080\(zero\): byte 0x4d 'M' to 0x00000ff0, the message port/);
