@@ -194,21 +194,14 @@ std::vector<std::uint32_t> MachineTarget::next_pcs() const {
   if (!machine_.read_memory(at, bytes)) return {};
   const std::uint32_t word = load_be32(bytes.data());
   const Instruction insn(word);
-  switch (decode(word)) {
-    case Op::J:
-    case Op::Jal: return {insn.jump_target(at)};
-    case Op::Jr:
-    case Op::Jalr: return {machine_.reg(insn.rs())};
-    case Op::Beq:
-    case Op::Bne:
-    case Op::Blez:
-    case Op::Bgtz:
-    case Op::Bltz:
-    case Op::Bgez:
-    case Op::Bltzal:
-    case Op::Bgezal: return {insn.branch_target(at), at + 8};
-    default: return {at + 4};
+  const Op op = decode(word);
+  switch (facts(op).target) {
+    case Target::Region: return {*fixed_target(op, insn, at)};
+    case Target::Register: return {machine_.reg(insn.rs())};
+    case Target::Offset: return {*fixed_target(op, insn, at), at + 8};
+    case Target::None: return {at + 4};
   }
+  return {at + 4};
 }
 
 bool MachineTarget::breakpoint_at(std::uint32_t address) const {
@@ -323,13 +316,13 @@ std::optional<std::string> MachineTarget::run_monitor(std::string_view name) {
 }
 
 std::string MachineTarget::cop0_text() const {
-  // The registers the board gives meaning to, under the trace's names.
-  constexpr std::array kRegisters = {cop0::kBadVAddr, cop0::kStatus, cop0::kCause, cop0::kEpc, cop0::kPrid};
+  // The registers the board implements, under the trace's names.
   constexpr std::size_t kNameWidth = 12;
   constexpr unsigned kPrevious = 2, kOld = 4;  // bit offsets of the Status stack's lower levels
   std::string out;
-  for (unsigned index : kRegisters) {
-    const std::string_view name = cop0_name(index);
+  for (const cop0::Register& r : cop0::kRegisters) {
+    const unsigned index = r.number;
+    const std::string_view name = r.name;
     const std::uint32_t value = machine_.cop0(index);
     out.append(name).append(kNameWidth - name.size(), ' ').append(hex(value));
     if (index == cop0::kStatus) {
@@ -342,7 +335,7 @@ std::string MachineTarget::cop0_text() const {
              " IP=" + gdb::hex_number((value & kCauseIP) >> kCauseIPShift) +
              " ExcCode=" + std::to_string(static_cast<unsigned>(code));
       const std::string_view kind = exc_name(code);
-      if (kind != "?") out.append(" (").append(kind).append(")");
+      if (!kind.empty()) out.append(" (").append(kind).append(")");
     }
     out += '\n';
   }

@@ -16,11 +16,12 @@ std::string numbered(char prefix, int number) {
   return name;
 }
 
-// A coprocessor 0 register as gdb names it: the disassembler's name
+// A coprocessor 0 register of the board as gdb names it: the board's name
 // without its "c0_".
 std::string cop0_register(unsigned index) {
   constexpr std::string_view kPrefix = "c0_";
-  std::string_view name = cop0_name(index);
+  const cop0::Register* r = cop0::find_register(index);
+  std::string_view name = r != nullptr ? r->name : std::string_view();
   if (name.starts_with(kPrefix)) name.remove_prefix(kPrefix.size());
   return std::string(name);
 }

@@ -10,6 +10,7 @@
 #include "support/asm.h"
 #include "support/twin.h"
 #include "thrice/machine.h"
+#include "thrice/trace.h"
 
 namespace thrice {
 namespace {
@@ -285,6 +286,39 @@ TEST_F(Exceptions, Coprocessor0Registers) {
   EXPECT_EQ(m.reg(11), 0u);                                        // others read 0
   EXPECT_EQ(m.reg(12), cop0::kCauseIP2);                           // IP2 is not writable
   EXPECT_EQ(m.counters().exceptions_total(), 0u);
+}
+
+// Every coprocessor 0 number, listed or not, behaves as the board's list
+// says: MTC0 changes the register's program bits, a debugger's write its
+// debugger bits, and the trace names it by the list (or by number).
+TEST(Cop0Registers, EveryNumberFollowsTheList) {
+  for (unsigned number = 0; number < 32; ++number) {
+    SCOPED_TRACE("register " + std::to_string(number));
+    const cop0::Register* listed = cop0::find_register(number);
+    const std::uint32_t program_bits = listed != nullptr ? listed->program_bits : 0;
+    const std::uint32_t debugger_bits = listed != nullptr ? listed->debugger_bits : 0;
+
+    Machine program;
+    const std::uint32_t before = program.cop0(number);
+    if (listed == nullptr) EXPECT_EQ(before, 0u);
+    const std::uint32_t mtc0 = 0x40800000u | kA0 << 16 | number << 11;
+    const std::uint8_t word[4] = {static_cast<std::uint8_t>(mtc0 >> 24), static_cast<std::uint8_t>(mtc0 >> 16),
+                                  static_cast<std::uint8_t>(mtc0 >> 8), static_cast<std::uint8_t>(mtc0)};
+    ASSERT_TRUE(program.write_memory(kMain, word));
+    program.set_pc(kMain);
+    program.set_reg(kA0, ~0u);
+    const Event e = program.step();
+    EXPECT_EQ(e.kind, Event::Kind::Retired);
+    EXPECT_EQ(program.cop0(number), (before & ~program_bits) | program_bits);
+    EXPECT_EQ(e.dest, Dest::Cop0);
+    const std::string name = listed != nullptr ? std::string(listed->name) : "c0_" + std::to_string(number);
+    const std::string line = format_trace_line(e);
+    EXPECT_NE(line.find(" " + name + "="), std::string::npos) << line;
+
+    Machine debugger;
+    debugger.set_cop0(number, ~0u);
+    EXPECT_EQ(debugger.cop0(number), (before & ~debugger_bits) | debugger_bits);
+  }
 }
 
 class Interrupts : public AsmTest {};

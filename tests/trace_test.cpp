@@ -94,3 +94,34 @@ TEST_F(TraceTest, StatusChangesAndBranchTargetsAreShown) {
 
 }  // namespace
 }  // namespace thrice
+
+namespace thrice {
+namespace {
+
+// Exception codes without a name (the board raises none of them, a record
+// from elsewhere may carry one) are shown by number; names are looked up
+// under one convention: "" for a number without one.
+TEST(ExceptionNames, UnknownCodesShowTheirNumber) {
+  struct Case {
+    unsigned code;
+    std::string_view name;
+    std::string label;
+  };
+  const Case cases[] = {{0, "Int", "Int"}, {12, "Ov", "Ov"}, {1, "", "1"}, {13, "", "13"}, {31, "", "31"}};
+  for (const Case& c : cases) {
+    const auto code = static_cast<ExcCode>(c.code);
+    EXPECT_EQ(exc_name(code), c.name);
+    EXPECT_EQ(exc_label(code), c.label);
+    Event e;
+    e.kind = Event::Kind::Exception;
+    e.exc = code;
+    EXPECT_NE(thrice::format_trace_line(e).find("  exception " + c.label + " epc="), std::string::npos)
+        << thrice::format_trace_line(e);
+  }
+  EXPECT_FALSE(exc_from_name("").has_value());
+  EXPECT_EQ(cop0_name(3), "");
+  EXPECT_EQ(cop0_name(40), "");
+}
+
+}  // namespace
+}  // namespace thrice

@@ -13,8 +13,6 @@ constexpr std::array<std::string_view, 32> kRegisterNames = {
     "zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7",
     "s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "t8", "t9", "k0", "k1", "gp", "sp", "s8", "ra"};
 
-std::string hex(std::uint32_t value) { return hex_short(value); }
-
 // Branch and jump targets are printed as bare hex addresses.
 std::string address(std::uint32_t value) {
   std::string text;
@@ -41,35 +39,27 @@ std::string memory_operand(Instruction insn) {
 }
 
 std::string trap_code(const Encoding& e, Instruction insn) {
-  if (e.op == Op::Syscall) return insn.code() ? hex(insn.code()) : "";
+  if (e.op == Op::Syscall) return insn.code() ? hex_short(insn.code()) : "";
   const std::uint32_t high = (insn.word() >> 16) & 0x3FF;
   const std::uint32_t low = (insn.word() >> 6) & 0x3FF;
   if (e.op != Op::Break || (high == 0 && low == 0)) return "";
-  return low ? hex(high) + "," + hex(low) : hex(high);
+  return low ? hex_short(high) + "," + hex_short(low) : hex_short(high);
 }
 
 std::string coprocessor_operands(const Encoding& e, Instruction insn) {
   const bool memory = e.mnemonic[0] == 'l' || e.mnemonic[0] == 's';
-  if (!memory) return hex(insn.word() & 0x01FFFFFF);
+  if (!memory) return hex_short(insn.word() & 0x01FFFFFF);
   const std::string rt = (insn.cop() == 1 ? "$f" : "$") + std::to_string(insn.rt());
   return rt + "," + memory_operand(insn);
 }
 
 }  // namespace
 
-std::string_view cop0_name(unsigned index) {
-  static constexpr std::array<std::string_view, 16> kNames = {
-      "c0_index", "c0_random", "c0_entrylo", "", "c0_context", "", "", "", "c0_badvaddr", "", "c0_entryhi", "",
-      "c0_sr",    "c0_cause",  "c0_epc",     "c0_prid",
-  };
-  return index < kNames.size() ? kNames[index] : std::string_view();
-}
-
 std::string_view register_name(unsigned index) { return kRegisterNames[index & 0x1F]; }
 
 Disassembly disassemble(std::uint32_t word, std::uint32_t pc) {
   const Encoding* e = find_encoding(word);
-  if (e == nullptr) return {".word", hex(word)};
+  if (e == nullptr) return {".word", hex_short(word)};
   const Instruction insn(word);
   const std::uint32_t branch_target = insn.branch_target(pc);
   const std::uint32_t jump_target = insn.jump_target(pc);
@@ -77,7 +67,7 @@ Disassembly disassemble(std::uint32_t word, std::uint32_t pc) {
   switch (e->format) {
     case Format::None: d.operands = trap_code(*e, insn); break;
     case Format::RdRsRt: d.operands = reg(insn.rd()) + "," + reg(insn.rs()) + "," + reg(insn.rt()); break;
-    case Format::RdRtShamt: d.operands = reg(insn.rd()) + "," + reg(insn.rt()) + "," + hex(insn.shamt()); break;
+    case Format::RdRtShamt: d.operands = reg(insn.rd()) + "," + reg(insn.rt()) + "," + hex_short(insn.shamt()); break;
     case Format::RdRtRs: d.operands = reg(insn.rd()) + "," + reg(insn.rt()) + "," + reg(insn.rs()); break;
     case Format::Rs: d.operands = reg(insn.rs()); break;
     case Format::RdRs:
@@ -94,8 +84,8 @@ Disassembly disassemble(std::uint32_t word, std::uint32_t pc) {
     case Format::RtRsSimm:
       d.operands = reg(insn.rt()) + "," + reg(insn.rs()) + "," + std::to_string(insn.imm_signed());
       break;
-    case Format::RtRsUimm: d.operands = reg(insn.rt()) + "," + reg(insn.rs()) + "," + hex(insn.imm()); break;
-    case Format::RtUimm: d.operands = reg(insn.rt()) + "," + hex(insn.imm()); break;
+    case Format::RtRsUimm: d.operands = reg(insn.rt()) + "," + reg(insn.rs()) + "," + hex_short(insn.imm()); break;
+    case Format::RtUimm: d.operands = reg(insn.rt()) + "," + hex_short(insn.imm()); break;
     case Format::RtMem: d.operands = reg(insn.rt()) + "," + memory_operand(insn); break;
     case Format::RtCop0: d.operands = reg(insn.rt()) + "," + cop0_register(insn.rd()); break;
     case Format::Cop: d.operands = coprocessor_operands(*e, insn); break;

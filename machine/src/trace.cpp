@@ -9,16 +9,8 @@ namespace {
 
 // The registers the board implements by name, the others by number.
 std::string cop0_text(unsigned index) {
-  switch (index) {
-    case cop0::kBadVAddr:
-    case cop0::kStatus:
-    case cop0::kCause:
-    case cop0::kEpc:
-    case cop0::kPrid:
-      return std::string(cop0_name(index));
-    default:
-      return "c0_" + std::to_string(index);
-  }
+  if (const cop0::Register* r = cop0::find_register(index)) return std::string(r->name);
+  return "c0_" + std::to_string(index);
 }
 
 std::string effects(const Event& e) {
@@ -49,25 +41,6 @@ std::string effects(const Event& e) {
   return out;
 }
 
-// Where a branch or jump with a fixed target goes; nullopt for any other
-// instruction (JR and JALR go where a register says).
-std::optional<std::uint32_t> fixed_target(const Event& e) {
-  const Instruction insn(e.word);
-  switch (e.op) {
-    case Op::J:
-    case Op::Jal: return insn.jump_target(e.pc);
-    case Op::Beq:
-    case Op::Bne:
-    case Op::Blez:
-    case Op::Bgtz:
-    case Op::Bltz:
-    case Op::Bgez:
-    case Op::Bltzal:
-    case Op::Bgezal: return insn.branch_target(e.pc);
-    default: return std::nullopt;
-  }
-}
-
 }  // namespace
 
 std::string format_trace_line(const Event& e) { return format_trace_line(e, TraceContext{}); }
@@ -77,7 +50,7 @@ std::string format_trace_line(const Event& e, const TraceContext& context) {
   if (e.kind == Event::Kind::Exception) {
     char text[192];
     std::snprintf(text, sizeof text, "%10llu %08x --------  exception %s epc=%08x cause=%08x badvaddr=%08x",
-                  static_cast<unsigned long long>(e.count), e.pc, std::string(exc_name(e.exc)).c_str(), e.epc,
+                  static_cast<unsigned long long>(e.count), e.pc, exc_label(e.exc).c_str(), e.epc,
                   e.cause, e.badvaddr);
     std::string line = text;
     if (context.status) {
@@ -96,7 +69,7 @@ std::string format_trace_line(const Event& e, const TraceContext& context) {
   }
   std::string text = disassemble(e.word, e.pc).text();
   if (context.label) {
-    if (const auto target = fixed_target(e)) {
+    if (const auto target = fixed_target(e.op, Instruction(e.word), e.pc)) {
       if (const std::string label = context.label(*target); !label.empty()) text += " <" + label + ">";
     }
   }

@@ -274,7 +274,8 @@
   const portBytes = { message: [], console: [] };
   let portsDrawn = '';
   function byteText(v) {
-    // The tool's escaped spelling: \x00, \r, \\ and \xHH, LF kept.
+    // The tool's escaped spelling: \x00, \r, \\ and \xHH, LF kept (a NUL is
+    // \x00 there, so that the digits after it read as digits).
     if (v === 0) return ['\\x00', 'nul'];
     if (v === 13) return ['\\r', 'cr'];
     if (v === 10) return ['\n', ''];

@@ -283,7 +283,7 @@ std::string describe_address(std::uint32_t address, const LoadedImage& image) {
 std::string explain(const HistoryEntry& e, const LoadedImage& image) {
   if (e.what.kind == Event::Kind::Retired) return retired_text(e, image);
   const Event& ev = e.what;
-  std::string text = "exception " + std::string(exc_name(ev.exc)) + " (" + std::string(exception_words(ev.exc)) +
+  std::string text = "exception " + exc_label(ev.exc) + " (" + std::string(exception_words(ev.exc)) +
                      "): the instruction at " + describe_address(ev.pc, image) + " does not retire; EPC = " +
                      hex8(ev.epc);
   if (ev.cause & cop0::kCauseBD) {

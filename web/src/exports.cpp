@@ -230,21 +230,7 @@ const char* tw_disasm(double start, int n) {
       key(out, "mnemonic"), json_string(out, d.mnemonic);
       key(out, "operands"), json_string(out, d.operands);
       const Op op = decode(word);
-      std::optional<std::uint32_t> target;
-      const Instruction insn(word);
-      switch (op) {
-        case Op::J:
-        case Op::Jal: target = insn.jump_target(address); break;
-        case Op::Beq:
-        case Op::Bne:
-        case Op::Blez:
-        case Op::Bgtz:
-        case Op::Bltz:
-        case Op::Bgez:
-        case Op::Bltzal:
-        case Op::Bgezal: target = insn.branch_target(address); break;
-        default: break;
-      }
+      const std::optional<std::uint32_t> target = fixed_target(op, Instruction(word), address);
       if (target) {
         key(out, "target"), num(out, *target);
         if (const Symbol* s = image.symbol_at(*target)) {

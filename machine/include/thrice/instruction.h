@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -260,7 +261,28 @@ Disassembly disassemble(std::uint32_t word, std::uint32_t pc);
 std::string_view register_name(unsigned index);
 
 // The conventional name of a coprocessor 0 register of the R3000 family
-// (12 -> "c0_sr", 14 -> "c0_epc"), or "" for a number with none.
-std::string_view cop0_name(unsigned index);
+// (12 -> "c0_sr", 14 -> "c0_epc"), or "" for a number with none. Every
+// name lookup here and beside the machine answers "" for a number without
+// a name, and its callers show the number instead.
+constexpr std::string_view cop0_name(unsigned index) {
+  constexpr std::array<std::string_view, 16> kNames = {
+      "c0_index", "c0_random", "c0_entrylo", "", "c0_context", "", "", "", "c0_badvaddr", "", "c0_entryhi", "",
+      "c0_sr",    "c0_cause",  "c0_epc",     "c0_prid",
+  };
+  return index < kNames.size() ? kNames[index] : std::string_view();
+}
+
+// Where a branch or jump with a target fixed in its word goes when taken
+// (J, JAL and the conditional branches); nullopt for every other operation,
+// JR and JALR included, which go where a register says.
+constexpr std::optional<std::uint32_t> fixed_target(Op op, Instruction insn, std::uint32_t pc) {
+  switch (facts(op).target) {
+    case Target::Offset: return insn.branch_target(pc);
+    case Target::Region: return insn.jump_target(pc);
+    case Target::None:
+    case Target::Register: return std::nullopt;
+  }
+  return std::nullopt;
+}
 
 }  // namespace thrice

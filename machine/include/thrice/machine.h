@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,7 +41,11 @@ inline constexpr std::array kExcCodes = {ExcCode::Int, ExcCode::AdEL, ExcCode::A
                                          ExcCode::Sys, ExcCode::Bp,   ExcCode::RI,   ExcCode::CpU, ExcCode::Ov};
 inline constexpr std::size_t kExcCodeSlots = 32;
 
+// The mnemonic of an exception code ("AdEL"), or "" for a code the board
+// never raises.
 std::string_view exc_name(ExcCode code);
+// The mnemonic, or the code's number in decimal when it has none ("13").
+std::string exc_label(ExcCode code);
 std::optional<ExcCode> exc_from_name(std::string_view name);
 
 // Coprocessor 0 register numbers and the fields the board gives meaning to.
@@ -65,6 +70,34 @@ inline constexpr std::uint32_t kCauseIP2 = 1u << 10;        // the board's one i
 inline constexpr std::uint32_t kCauseSoftwareIP = 3u << 8;  // IP1-IP0, the only writable bits
 inline constexpr unsigned kCauseExcShift = 2;
 inline constexpr std::uint32_t kCauseExcCode = 0x1Fu << kCauseExcShift;
+
+// The registers the board implements, in number order: the one list the
+// machine, the trace and the debugger read. Each names
+// the bits MTC0 may change and the bits a debugger's write (set_cop0) may
+// change; a register not listed reads as 0 and ignores every write. The
+// interrupt line IP2 in Cause follows the pending request, so a debugger
+// that writes it raises or clears the request.
+struct Register {
+  unsigned number;
+  std::string_view name;       // the disassembler's name, "c0_sr"
+  std::uint32_t program_bits;  // written by MTC0
+  std::uint32_t debugger_bits;
+};
+inline constexpr std::array kRegisters = {
+    Register{kBadVAddr, cop0_name(kBadVAddr), 0, ~0u},
+    Register{kStatus, cop0_name(kStatus), ~0u, ~0u},
+    Register{kCause, cop0_name(kCause), kCauseSoftwareIP, ~0u},
+    Register{kEpc, cop0_name(kEpc), 0, ~0u},
+    Register{kPrid, cop0_name(kPrid), 0, 0},
+};
+
+// The board's register with this number, or null.
+constexpr const Register* find_register(unsigned number) {
+  for (const Register& r : kRegisters) {
+    if (r.number == number) return &r;
+  }
+  return nullptr;
+}
 }  // namespace cop0
 
 // One byte stored to a port, with the retired count of the instruction that
@@ -130,8 +163,10 @@ enum class Engine : std::uint8_t { Interpreter, Jit };
 bool jit_available();
 std::string_view engine_name(Engine engine);
 std::optional<Engine> engine_from_name(std::string_view name);  // "interp" or "jit"
-// The engine a MachineConfig starts with: the fastest available unless a
-// program (the tool, the tests) has chosen another for the whole process.
+// The engine a MachineConfig starts with: the library's one piece of global
+// state, a process-wide value that is the fastest engine built until a
+// program (the tool, the tests' main, from THRICE_ENGINE) sets another.
+// Setting MachineConfig::engine does not depend on it.
 Engine default_engine();
 void set_default_engine(Engine engine);
 
@@ -230,9 +265,41 @@ struct Counters {
   std::uint64_t exceptions_total() const;
 };
 
+class Machine;
+
 namespace jit {
 class Translator;
 struct Access;
+
+// A machine's hold on its translator. Translated code names the machine it
+// was made for, so a copy of the handle starts empty: the copied machine
+// makes a translator of its own when it next runs. What the original's
+// blocks counted goes with the copy.
+class Handle {
+ public:
+  Handle();
+  ~Handle();
+  Handle(const Handle& other);
+  Handle& operator=(const Handle& other);
+
+  Translator* get() const { return translator_.get(); }
+  Translator* operator->() const { return translator_.get(); }
+  // The machine wants translated code: made at construction, or copied from
+  // a machine that had it. False once a host has refused it.
+  bool wanted() const { return wanted_; }
+  // Makes the translator unless it is made already; false when the host
+  // refuses it, which leaves the machine on the interpreter.
+  bool make(Machine& machine, bool counting);
+  // Drops every count: the translator's and those carried from a copy.
+  void set_counting(bool on);
+  void add_operation_counts(std::array<std::uint64_t, kOpCount>& counts) const;
+
+ private:
+  std::unique_ptr<Translator> translator_;
+  bool wanted_ = false;
+  // The counts of the blocks of the machines this one was copied from.
+  std::array<std::uint64_t, kOpCount> carried_{};
+};
 }  // namespace jit
 
 class Machine {
@@ -241,8 +308,8 @@ class Machine {
   ~Machine();
   // A copy continues exactly as the original would, with its own
   // translated code.
-  Machine(const Machine& other);
-  Machine& operator=(const Machine& other);
+  Machine(const Machine& other) = default;
+  Machine& operator=(const Machine& other) = default;
 
   // The whole architectural state, and the progress of the configured
   // interrupt and fault schedule; restoring a snapshot into a machine makes
@@ -356,14 +423,18 @@ class Machine {
   };
 
   bool boundary(Event* event);
-  template <bool kDebug>
+  // One step as step() makes it: the boundary, then the instruction,
+  // observed.
   Outcome advance(Event* event);
-  template <bool kDebug>
+  // kObserved: record the event in `event` and keep breakpoints and
+  // watchpoints in force; otherwise `event` is null and the step is the
+  // fast one.
+  template <bool kObserved>
   Outcome instruction(Event* event, bool skip_breakpoint);
   // kCounting: the interpreter's steps count operations (unobserved only).
   template <bool kObserved, bool kCounting>
   StopReason run_loop(const RunLimits& limits, Observer* observer);
-  template <bool kDebug>
+  template <bool kObserved>
   bool execute(Instruction insn, Op op, Event* event);
 
   void schedule();
@@ -380,7 +451,10 @@ class Machine {
   void take_exception(ExcCode code, std::optional<std::uint32_t> badvaddr, unsigned ce, Event* event);
   void take_injected(ExcCode kind, Event* event);
   bool kernel_mode() const { return (state_.status & cop0::kStatusKUc) == 0; }
+  // MTC0: the register's program_bits take the value, the rest keep theirs.
   void write_cop0(unsigned index, std::uint32_t value);
+  // Stores the bits of `value` under `mask` into a register of the board.
+  void store_cop0(unsigned index, std::uint32_t value, std::uint32_t mask);
   Decoded& decoded(std::uint32_t address);
   void invalidate(std::uint32_t address, std::uint32_t length);
   void rebuild_decode_cache();
@@ -418,7 +492,7 @@ class Machine {
   PortSink* sink_ = nullptr;
   PortBuffer ports_;
   std::vector<std::uint8_t> code_words_;
-  std::unique_ptr<jit::Translator> jit_;
+  jit::Handle jit_;
   bool sink_stop_ = false;
   bool counting_ = false;
   std::array<std::uint64_t, kOpCount> op_counts_{};  // the interpreter's part

@@ -1100,6 +1100,10 @@ class X86Translator final : public Translator, private CodeGenerator {
   // nothing can be translated for; both have length 0.
   Block missing_{};
   Block untranslated_{};
+  // The table holds pointers into blocks_, and they stay valid: blocks_ has
+  // room for kMaxBlocks from the start and translate() flushes before it is
+  // full, so emplace_back never moves a block, and flush() points every
+  // entry back at missing_ before it clears the blocks.
   std::vector<Block*> table_;
   std::vector<Block> blocks_;
   bool counting_ = false;

@@ -1,0 +1,373 @@
+// The interpreter: one instruction from fetch to retirement, the
+// reference for every rule the translator follows. Included by the run loop
+// alone (run.cpp), so that the compiler builds each step into the loop that
+// makes it.
+#pragma once
+
+#include <algorithm>
+
+#include "semantics.h"
+#include "thrice/bytes.h"
+#include "thrice/machine.h"
+
+namespace thrice {
+
+namespace interpreter {
+constexpr std::uint32_t kKernelSegment = 0x80000000;  // user mode may not touch addresses with bit 31 set
+constexpr unsigned kLinkRegister = 31;
+}  // namespace interpreter
+
+template <bool kObserved>
+[[gnu::always_inline]] inline Machine::Outcome Machine::instruction(Event* event, bool skip_breakpoint) {
+  State& s = state_;
+  if constexpr (kObserved) {
+    if (!skip_breakpoint && std::find(breakpoints_.begin(), breakpoints_.end(), s.pc) != breakpoints_.end()) {
+      return Outcome::Breakpoint;
+    }
+  }
+
+  const std::uint32_t pc = s.pc;
+  // Only aligned RAM words are ever decoded, so a valid entry has passed
+  // the fetch checks already.
+  Decoded* entry = pc < board::kRamEnd ? &decode_cache_[pc >> 2] : nullptr;
+  if (entry == nullptr || (pc & 3) != 0 || !entry->valid) [[unlikely]] {
+    if ((pc & 3) != 0 || (!kernel_mode() && (pc & interpreter::kKernelSegment))) {
+      take_exception(ExcCode::AdEL, pc, 0, event);
+      return Outcome::Exception;
+    }
+    if (!Bus::is_ram(pc, 4)) {
+      take_exception(ExcCode::IBE, std::nullopt, 0, event);
+      return Outcome::Exception;
+    }
+    s.bus.fetch(pc, entry->word);
+    entry->op = decode(entry->word);
+    entry->valid = true;
+    code_words_[pc >> 2] |= kWordDecoded;
+  }
+  const Decoded& d = *entry;
+  if constexpr (kObserved) {
+    event->word = d.word;
+    event->op = d.op;
+  }
+  if (d.recurring) {
+    take_injected(d.recurring_kind, event);
+    return Outcome::Exception;
+  }
+  if constexpr (kObserved) {
+    // A watchpoint stops the run before the store that would write into
+    // its range, as MIPS watch hardware does; resuming performs the store.
+    if (!skip_breakpoint && !watchpoints_.empty()) {
+      if (const auto a = store_access(Instruction(d.word), d.op);
+          a && !a->address_error && store_hits_watchpoint(a->address, a->length)) {
+        watch_hit_ = a->address;
+        watch_hit_length_ = a->length;
+        return Outcome::Watchpoint;
+      }
+    }
+  }
+  return execute<kObserved>(Instruction(d.word), d.op, event) ? Outcome::Retired : Outcome::Exception;
+}
+
+// Stores check alignment and mode first (address errors), then the bus
+// (bus errors). Unaligned word stores write only their part of the word:
+// SWL the high bytes of rt from the address to the end of its word, SWR the
+// low bytes from the start of the word to the address. Only SB is a byte
+// store to the bus: an SWL or SWR that writes one byte is still wide.
+inline std::optional<Machine::StoreAccess> Machine::store_access(Instruction insn, Op op) const {
+  const std::uint32_t effective = state_.gpr[insn.rs()] + static_cast<std::uint32_t>(insn.imm_signed());
+  const std::uint32_t rt = state_.gpr[insn.rt()];
+  const auto low_bytes = [&](std::uint32_t length) { return length == 4 ? rt : rt & ((1u << (8 * length)) - 1); };
+  std::uint32_t alignment = 1;
+  StoreAccess a{effective, effective, 0, kStoreWide, 0, false};
+  switch (op) {
+    case Op::Sb: a.length = 1, a.kind = kStoreByte, a.value = low_bytes(1); break;
+    case Op::Sh: a.length = 2, a.value = low_bytes(2), alignment = 2; break;
+    case Op::Sw: a.length = 4, a.value = rt, alignment = 4; break;
+    case Op::Swl: a.length = 4 - (effective & 3), a.value = rt >> (8 * (effective & 3)); break;
+    case Op::Swr:
+      a.address = effective & ~3u;
+      a.length = (effective & 3) + 1;
+      a.value = low_bytes(a.length);
+      break;
+    // Everything else stores nothing.
+    case Op::Reserved: case Op::Sll: case Op::Srl: case Op::Sra: case Op::Sllv: case Op::Srlv: case Op::Srav:
+    case Op::Jr: case Op::Jalr: case Op::Syscall: case Op::Break: case Op::Mfhi: case Op::Mthi: case Op::Mflo:
+    case Op::Mtlo: case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu: case Op::Add: case Op::Addu:
+    case Op::Sub: case Op::Subu: case Op::And: case Op::Or: case Op::Xor: case Op::Nor: case Op::Slt: case Op::Sltu:
+    case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal: case Op::J: case Op::Jal: case Op::Beq:
+    case Op::Bne: case Op::Blez: case Op::Bgtz: case Op::Addi: case Op::Addiu: case Op::Slti: case Op::Sltiu:
+    case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lui: case Op::Lb: case Op::Lh: case Op::Lwl: case Op::Lw:
+    case Op::Lbu: case Op::Lhu: case Op::Lwr: case Op::Mfc0: case Op::Mtc0: case Op::Rfe: case Op::CopUnusable:
+      return std::nullopt;
+  }
+  a.address_error = (effective & (alignment - 1)) != 0 || (!kernel_mode() && (effective & interpreter::kKernelSegment));
+  return a;
+}
+
+template <bool kObserved>
+[[gnu::always_inline]] inline bool Machine::execute(Instruction insn, Op op, Event* event) {
+  State& s = state_;
+  std::uint32_t* const r = s.gpr.data();
+  const std::uint32_t pc = s.pc;
+  // Operands are read where a case needs them, so that no case pays for
+  // another's.
+  auto rs = [&] { return r[insn.rs()]; };
+  auto rt = [&] { return r[insn.rt()]; };
+  std::uint32_t next_pc = s.npc;
+  std::uint32_t next_npc = s.npc + 4;
+  bool branch = false;
+
+  // The event already holds the instruction's word and op.
+  auto fail = [&](ExcCode code, std::optional<std::uint32_t> badvaddr = std::nullopt, unsigned ce = 0) {
+    take_exception(code, badvaddr, ce, event);
+    return false;
+  };
+  auto set = [&](unsigned index, std::uint32_t value) {
+    if (index != 0) {
+      r[index] = value;
+      if constexpr (kObserved) {
+        event->dest = Dest::Gpr;
+        event->dest_index = static_cast<std::uint8_t>(index);
+        event->dest_value = value;
+      }
+    }
+  };
+  auto set_hilo = [&](semantics::HiLo result) {
+    s.hi = result.hi;
+    s.lo = result.lo;
+    if constexpr (kObserved) {
+      event->dest = Dest::HiLo;
+      event->dest_value = result.hi;
+      event->dest_value2 = result.lo;
+    }
+  };
+  // Every branch and jump has one delay slot: it writes only the pc after
+  // next, and the instruction after it runs first, taken or not.
+  auto jump = [&](bool taken, std::uint32_t target) {
+    branch = true;
+    if (taken) next_npc = target;
+  };
+  auto branch_target = [&] { return insn.branch_target(pc); };
+  auto simm = [&] { return static_cast<std::uint32_t>(insn.imm_signed()); };
+  auto effective_address = [&] { return rs() + simm(); };
+
+  // Loads and stores check alignment and mode first (address errors), then
+  // ask the bus (bus errors).
+  auto address_ok = [&](std::uint32_t a, std::uint32_t alignment) {
+    return (a & (alignment - 1)) == 0 && (kernel_mode() || (a & interpreter::kKernelSegment) == 0);
+  };
+  auto load = [&](std::uint32_t a, unsigned length, std::uint32_t& value) {
+    std::uint8_t bytes[4];
+    if (s.bus.read(a, bytes, length) != BusResult::Ram) return false;
+    value = load_be(bytes, length);
+    return true;
+  };
+  auto store = [&](std::uint32_t a, unsigned length, AccessKind kind, std::uint32_t value) {
+    std::uint8_t bytes[4];
+    store_be(bytes, length, value);
+    Port port{};
+    switch (s.bus.write(a, bytes, length, kind, port)) {
+      case BusResult::Fault: return false;
+      case BusResult::Ram: invalidate(a, length); break;
+      case BusResult::Port:
+        if (!port_out(port, bytes[0])) stop_for_sink();
+        break;
+    }
+    if constexpr (kObserved) {
+      event->stored = true;
+      event->store_address = a;
+      event->store_size = static_cast<std::uint8_t>(length);
+      event->store_value = value;
+    }
+    return true;
+  };
+  auto cop0_usable = [&] { return kernel_mode() || (s.status & cop0::kStatusCU0); };
+
+  switch (op) {
+    // Coprocessor 0's usability is checked before its operation is
+    // decoded: in user mode without CU0 every coprocessor 0 word, LWC0 and
+    // SWC0 included, is Coprocessor Unusable, reserved or not.
+    case Op::Reserved:
+      if (semantics::cop0_encoding(insn) && !cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
+      return fail(ExcCode::RI);
+    case Op::CopUnusable: return fail(ExcCode::CpU, std::nullopt, insn.cop());
+
+    case Op::Sll: set(insn.rd(), semantics::shift(semantics::Shift::Left, rt(), insn.shamt())); break;
+    case Op::Srl: set(insn.rd(), semantics::shift(semantics::Shift::RightLogical, rt(), insn.shamt())); break;
+    case Op::Sra: set(insn.rd(), semantics::shift(semantics::Shift::RightArithmetic, rt(), insn.shamt())); break;
+    case Op::Sllv: set(insn.rd(), semantics::shift(semantics::Shift::Left, rt(), rs() & 31)); break;
+    case Op::Srlv: set(insn.rd(), semantics::shift(semantics::Shift::RightLogical, rt(), rs() & 31)); break;
+    case Op::Srav: set(insn.rd(), semantics::shift(semantics::Shift::RightArithmetic, rt(), rs() & 31)); break;
+    case Op::Jr: jump(true, rs()); break;
+    case Op::Jalr:
+      jump(true, rs());
+      set(insn.rd(), pc + 8);
+      break;
+    case Op::Syscall: return fail(ExcCode::Sys);
+    case Op::Break: return fail(ExcCode::Bp);
+    case Op::Mfhi: set(insn.rd(), s.hi); break;
+    case Op::Mflo: set(insn.rd(), s.lo); break;
+    case Op::Mthi:
+      s.hi = rs();
+      if constexpr (kObserved) {
+        event->dest = Dest::Hi;
+        event->dest_value = rs();
+      }
+      break;
+    case Op::Mtlo:
+      s.lo = rs();
+      if constexpr (kObserved) {
+        event->dest = Dest::Lo;
+        event->dest_value = rs();
+      }
+      break;
+    case Op::Mult: set_hilo(semantics::multiply(rs(), rt())); break;
+    case Op::Multu: set_hilo(semantics::multiply_unsigned(rs(), rt())); break;
+    case Op::Div: set_hilo(semantics::divide(rs(), rt())); break;
+    case Op::Divu: set_hilo(semantics::divide_unsigned(rs(), rt())); break;
+    case Op::Add: {
+      const auto sum = semantics::add_signed(rs(), rt());
+      if (!sum) return fail(ExcCode::Ov);
+      set(insn.rd(), *sum);
+      break;
+    }
+    case Op::Sub: {
+      const auto difference = semantics::sub_signed(rs(), rt());
+      if (!difference) return fail(ExcCode::Ov);
+      set(insn.rd(), *difference);
+      break;
+    }
+    case Op::Addu: set(insn.rd(), semantics::alu(semantics::Alu::Add, rs(), rt())); break;
+    case Op::Subu: set(insn.rd(), semantics::alu(semantics::Alu::Sub, rs(), rt())); break;
+    case Op::And: set(insn.rd(), semantics::alu(semantics::Alu::And, rs(), rt())); break;
+    case Op::Or: set(insn.rd(), semantics::alu(semantics::Alu::Or, rs(), rt())); break;
+    case Op::Xor: set(insn.rd(), semantics::alu(semantics::Alu::Xor, rs(), rt())); break;
+    case Op::Nor: set(insn.rd(), semantics::alu(semantics::Alu::Nor, rs(), rt())); break;
+    case Op::Slt: set(insn.rd(), semantics::alu(semantics::Alu::LessSigned, rs(), rt())); break;
+    case Op::Sltu: set(insn.rd(), semantics::alu(semantics::Alu::LessUnsigned, rs(), rt())); break;
+
+    // The link register is written whether or not the branch is taken; the
+    // comparison uses rs as it was before the link.
+    case Op::Bltz: jump(semantics::branch_taken(semantics::Condition::BelowZero, rs(), rt()), branch_target()); break;
+    case Op::Bgez: jump(semantics::branch_taken(semantics::Condition::AtLeastZero, rs(), rt()), branch_target()); break;
+    case Op::Beq: jump(semantics::branch_taken(semantics::Condition::Equal, rs(), rt()), branch_target()); break;
+    case Op::Bne: jump(semantics::branch_taken(semantics::Condition::NotEqual, rs(), rt()), branch_target()); break;
+    case Op::Blez: jump(semantics::branch_taken(semantics::Condition::AtMostZero, rs(), rt()), branch_target()); break;
+    case Op::Bgtz: jump(semantics::branch_taken(semantics::Condition::AboveZero, rs(), rt()), branch_target()); break;
+    case Op::Bltzal:
+      jump(semantics::branch_taken(semantics::Condition::BelowZero, rs(), rt()), branch_target());
+      set(interpreter::kLinkRegister, pc + 8);
+      break;
+    case Op::Bgezal:
+      jump(semantics::branch_taken(semantics::Condition::AtLeastZero, rs(), rt()), branch_target());
+      set(interpreter::kLinkRegister, pc + 8);
+      break;
+
+    case Op::J: jump(true, insn.jump_target(pc)); break;
+    case Op::Jal:
+      jump(true, insn.jump_target(pc));
+      set(interpreter::kLinkRegister, pc + 8);
+      break;
+    case Op::Addi: {
+      const auto sum = semantics::add_signed(rs(), simm());
+      if (!sum) return fail(ExcCode::Ov);
+      set(insn.rt(), *sum);
+      break;
+    }
+    case Op::Addiu: set(insn.rt(), semantics::alu(semantics::Alu::Add, rs(), simm())); break;
+    case Op::Slti: set(insn.rt(), semantics::alu(semantics::Alu::LessSigned, rs(), simm())); break;
+    case Op::Sltiu: set(insn.rt(), semantics::alu(semantics::Alu::LessUnsigned, rs(), simm())); break;
+    case Op::Andi: set(insn.rt(), semantics::alu(semantics::Alu::And, rs(), insn.imm())); break;
+    case Op::Ori: set(insn.rt(), semantics::alu(semantics::Alu::Or, rs(), insn.imm())); break;
+    case Op::Xori: set(insn.rt(), semantics::alu(semantics::Alu::Xor, rs(), insn.imm())); break;
+    case Op::Lui: set(insn.rt(), insn.imm() << 16); break;
+
+    case Op::Lb:
+    case Op::Lbu:
+    case Op::Lh:
+    case Op::Lhu:
+    case Op::Lw: {
+      const unsigned length = op == Op::Lw ? 4 : (op == Op::Lh || op == Op::Lhu) ? 2 : 1;
+      const std::uint32_t address = effective_address();
+      if (!address_ok(address, length)) return fail(ExcCode::AdEL, address);
+      std::uint32_t value;
+      if (!load(address, length, value)) return fail(ExcCode::DBE);
+      set(insn.rt(), semantics::load_extend(op == Op::Lb || op == Op::Lh, length, value));
+      break;
+    }
+    // Unaligned word loads read only the bytes they merge: LWL from the
+    // address to the end of its word, LWR from the start of the word to the
+    // address.
+    case Op::Lwl: {
+      const std::uint32_t address = effective_address();
+      if (!address_ok(address, 1)) return fail(ExcCode::AdEL, address);
+      const unsigned offset = address & 3;
+      std::uint32_t value;
+      if (!load(address, 4 - offset, value)) return fail(ExcCode::DBE);
+      set(insn.rt(), semantics::merge_left(rt(), value, offset));
+      break;
+    }
+    case Op::Lwr: {
+      const std::uint32_t address = effective_address();
+      if (!address_ok(address, 1)) return fail(ExcCode::AdEL, address);
+      const unsigned offset = address & 3;
+      std::uint32_t value;
+      if (!load(address & ~3u, offset + 1, value)) return fail(ExcCode::DBE);
+      set(insn.rt(), semantics::merge_right(rt(), value, offset));
+      break;
+    }
+    case Op::Sb:
+    case Op::Sh:
+    case Op::Sw:
+    case Op::Swl:
+    case Op::Swr: {
+      const StoreAccess a = *store_access(insn, op);
+      if (a.address_error) return fail(ExcCode::AdES, a.effective);
+      if (!store(a.address, a.length, a.kind, a.value)) return fail(ExcCode::DBE);
+      break;
+    }
+
+    case Op::Mfc0:
+      if (!cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
+      set(insn.rt(), cop0(insn.rd()));
+      break;
+    case Op::Mtc0:
+      if (!cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
+      write_cop0(insn.rd(), rt());
+      lower_horizon();  // interrupts may have become enabled
+      if constexpr (kObserved) {
+        event->dest = Dest::Cop0;
+        event->dest_index = static_cast<std::uint8_t>(insn.rd());
+        event->dest_value = cop0(insn.rd());
+      }
+      break;
+    case Op::Rfe:
+      if (!cop0_usable()) return fail(ExcCode::CpU, std::nullopt, 0);
+      s.status = semantics::status_after_rfe(s.status);
+      lower_horizon();
+      if constexpr (kObserved) {
+        event->dest = Dest::Cop0;
+        event->dest_index = cop0::kStatus;
+        event->dest_value = s.status;
+      }
+      break;
+  }
+
+  s.pc = next_pc;
+  s.npc = next_npc;
+  s.delay_slot = branch;
+  ++s.counters.instructions;
+  if constexpr (kObserved) {
+    // Requests due at the new count are made as the instruction retires, so
+    // that a step ending here already shows them in Cause.IP2. The fast
+    // path makes them at its next boundary check, which comes at this
+    // count, or before it returns.
+    if (s.counters.instructions >= s.next_event) schedule();
+    event->kind = Event::Kind::Retired;
+    event->count = s.counters.instructions;
+    event->pc = pc;
+  }
+  return true;
+}
+
+}  // namespace thrice
