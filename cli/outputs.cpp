@@ -13,40 +13,6 @@ namespace {
 constexpr std::uint8_t kLineFeed = 0x0A;
 }  // namespace
 
-FdWriter::~FdWriter() {
-  flush();
-  if (close_) ::close(fd_);
-}
-
-std::unique_ptr<FdWriter> FdWriter::open(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = std::string("cannot open: ") + std::strerror(errno);
-    return nullptr;
-  }
-  auto writer = std::make_unique<FdWriter>(fd, path);
-  writer->set_close_on_destroy(true);
-  return writer;
-}
-
-bool FdWriter::flush() {
-  if (!broken_ && !buffer_.empty() && before_write_) before_write_();
-  std::size_t done = 0;
-  while (!broken_ && done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      broken_ = true;
-      pipe_closed_ = errno == EPIPE;
-      error_ = std::strerror(errno);
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  buffer_.clear();
-  return !broken_;
-}
-
 bool PortOutputs::port_byte(Port port, std::uint8_t byte) {
   // The storing instruction has not retired yet: it is number count + 1.
   return take(port, byte, machine_.counters().instructions + 1);

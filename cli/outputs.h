@@ -9,52 +9,11 @@
 #include <span>
 #include <string>
 
+#include "fd_io.h"
 #include "thrice/expect.h"
 #include "thrice/machine.h"
 
 namespace thrice {
-
-// A buffered output file descriptor. A write that fails (a closed pipe, a
-// full disk) marks it broken; the run then stops and the tool says why, or
-// ends quietly when the reader of a pipe has gone (pipe_closed()).
-class FdWriter {
- public:
-  explicit FdWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-  // Opens the file `path` for writing, truncated. Null, with the reason in
-  // `error`, when it cannot be opened.
-  static std::unique_ptr<FdWriter> open(const std::string& path, std::string& error);
-
-  FdWriter(const FdWriter&) = delete;
-  FdWriter& operator=(const FdWriter&) = delete;
-  ~FdWriter();
-
-  std::string& buffer() { return buffer_; }
-  void maybe_flush() {
-    if (buffer_.size() >= kFlushSize) flush();
-  }
-  bool flush();
-  bool broken() const { return broken_; }
-  // The write failed because nothing reads the pipe any more.
-  bool pipe_closed() const { return pipe_closed_; }
-  const std::string& error() const { return error_; }
-  const std::string& name() const { return name_; }
-  int fd() const { return fd_; }
-  void set_close_on_destroy(bool close) { close_ = close; }
-  // Called before bytes go out: a progress line on the same terminal
-  // erases itself there.
-  void set_before_write(std::function<void()> hook) { before_write_ = std::move(hook); }
-
- private:
-  static constexpr std::size_t kFlushSize = 1 << 16;
-  int fd_;
-  std::string name_;
-  std::string buffer_;
-  bool broken_ = false;
-  bool pipe_closed_ = false;
-  bool close_ = false;
-  std::function<void()> before_write_;
-  std::string error_;
-};
 
 struct PortLimits {
   std::uint64_t lines = std::numeric_limits<std::uint64_t>::max();          // LF bytes on the message port

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "commands.h"
+#include "gdb_session.h"
 #include "outputs.h"
 #include "parse.h"
 #include "signals.h"
@@ -17,7 +18,6 @@
 #include "stream_tools.h"
 #include "terminal.h"
 #include "trace.h"
-#include "thrice/gdb_session.h"
 #include "thrice/hex.h"
 #include "thrice/progress.h"
 
@@ -323,23 +323,28 @@ MachineConfig machine_config(const RunOptions& options, const LoadedImage& image
   return config;
 }
 
+std::optional<RunSetup> prepare_run(const std::string& image_option, const RunOptions& options) {
+  const std::string path = image_option.empty() ? default_image_path() : image_option;
+  try {
+    RunSetup setup;
+    setup.image = load_image_argument(path);
+    setup.config = machine_config(options, setup.image);
+    return setup;
+  } catch (const ImageError& e) {
+    if (!signalled()) report_error(image_error_text(e, image_option.empty()));
+  } catch (const UsageError& e) {
+    report_error(e.what());
+  }
+  return std::nullopt;
+}
+
 bool run_shows_progress(bool stderr_terminal, bool stdout_terminal) { return stderr_terminal && !stdout_terminal; }
 
 int run_command(const RunOptions& options) {
-  const std::string path = options.image.empty() ? default_image_path() : options.image;
-  LoadedImage image;
-  MachineConfig config;
-  try {
-    image = load_image_argument(path);
-    config = machine_config(options, image);
-  } catch (const ImageError& e) {
-    // A signal that broke off the reading is told as the stop it asked for.
-    if (!signalled()) report_error(image_error_text(e, options.image.empty()));
-    return 2;
-  } catch (const UsageError& e) {
-    report_error(e.what());
-    return 2;
-  }
+  std::optional<RunSetup> setup = prepare_run(options.image, options);
+  if (!setup) return 2;
+  const LoadedImage& image = setup->image;
+  const MachineConfig& config = setup->config;
 
   RunFiles files;
   // An output that cannot be opened is an output error, as one that

@@ -44,6 +44,17 @@ struct RunOptions {
 // The machine configuration that the options ask for; throws UsageError.
 MachineConfig machine_config(const RunOptions& options, const LoadedImage& image);
 
+// The image a run starts from and the machine settings its options ask for.
+struct RunSetup {
+  LoadedImage image;
+  MachineConfig config;
+};
+// Loads the image `image_option` names (the default image when it is empty)
+// and builds the settings `options` ask for. On a bad image or option it
+// reports the error (unless a signal broke off the reading, which is told as
+// the stop it asked for) and returns nothing; the caller exits with 2.
+std::optional<RunSetup> prepare_run(const std::string& image_option, const RunOptions& options);
+
 // Whether a run draws its progress line on stderr: only on a terminal, and
 // not while the message stream is written to a terminal, which the line
 // would be drawn over. A console stream on stderr shares the line: the

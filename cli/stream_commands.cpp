@@ -31,22 +31,10 @@ constexpr std::uint64_t kWholePeriodLines = (std::uint64_t{1} << 30) + 2;
 // would be by the same options, and checks its stream as the board
 // produces it.
 int verify_on_board(const std::string& image_option, const VerifyOptions& options, const RunOptions& run) {
-  const std::string path = image_option.empty() ? default_image_path() : image_option;
-  LoadedImage image;
-  MachineConfig config;
-  try {
-    image = load_image_argument(path);
-    config = machine_config(run, image);
-  } catch (const ImageError& e) {
-    // A signal that broke off the reading is told as the stop it asked for.
-    if (!signalled()) report_error(image_error_text(e, image_option.empty()));
-    return 2;
-  } catch (const UsageError& e) {
-    report_error(e.what());
-    return 2;
-  }
-  Machine machine(config);
-  load_into(machine, image);
+  const std::optional<RunSetup> setup = prepare_run(image_option, run);
+  if (!setup) return 2;
+  Machine machine(setup->config);
+  load_into(machine, setup->image);
 
   Verifier verifier(options.mode);
   const std::uint64_t lines = options.lines.value_or(kWholePeriodLines);

@@ -45,64 +45,6 @@ int report_outside_stop(std::ostream& err, const std::string& name, const std::s
 
 }  // namespace
 
-FdStreamBuf::int_type FdStreamBuf::overflow(int_type c) {
-  if (!drain()) return traits_type::eof();
-  if (!traits_type::eq_int_type(c, traits_type::eof())) {
-    *pptr() = traits_type::to_char_type(c);
-    pbump(1);
-  }
-  return traits_type::not_eof(c);
-}
-
-std::streamsize FdStreamBuf::xsputn(const char* s, std::streamsize n) {
-  std::streamsize done = 0;
-  while (done < n) {
-    if (pptr() == epptr() && !drain()) break;
-    const std::streamsize room = epptr() - pptr();
-    const std::streamsize take = std::min(room, n - done);
-    std::memcpy(pptr(), s + done, static_cast<std::size_t>(take));
-    pbump(static_cast<int>(take));
-    done += take;
-  }
-  return done;
-}
-
-int FdStreamBuf::sync() { return drain() ? 0 : -1; }
-
-bool FdStreamBuf::drain() {
-  if (errno_ != 0) return false;
-  const char* from = pbase();
-  while (from < pptr()) {
-    const ssize_t n = ::write(fd_, from, static_cast<std::size_t>(pptr() - from));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      errno_ = errno;
-      return false;
-    }
-    from += n;
-  }
-  setp(out_, out_ + sizeof out_);
-  return true;
-}
-
-FdStreamBuf::int_type FdStreamBuf::underflow() {
-  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  for (;;) {
-    const ssize_t n = ::read(fd_, in_, sizeof in_);
-    // A signal that asks the command to stop ends the input here.
-    if (n < 0 && errno == EINTR && stop_flag().load()) return traits_type::eof();
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      errno_ = errno;
-      // The stream turns a throw from its buffer into badbit.
-      throw std::ios_base::failure(std::strerror(errno_));
-    }
-    if (n == 0) return traits_type::eof();
-    setg(in_, in_, in_ + n);
-    return traits_type::to_int_type(*gptr());
-  }
-}
-
 std::string stream_failure(const std::ios& stream, bool writing) {
   if (const auto* fd = dynamic_cast<const FdStreamBuf*>(stream.rdbuf()); fd != nullptr && fd->error_number() != 0) {
     return std::strerror(fd->error_number());

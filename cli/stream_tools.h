@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "fd_io.h"
 #include "thrice/expect.h"
 #include "thrice/export.h"
 #include "thrice/verify.h"
@@ -20,31 +21,6 @@ namespace thrice {
 
 // The format `run`, `expect` and `verify` use when --format is not given.
 inline constexpr std::string_view kDefaultFormatName = "text";
-
-// A stream buffer over a file descriptor that remembers why a read or a
-// write failed, so the tool can name the reason.
-class FdStreamBuf : public std::streambuf {
- public:
-  explicit FdStreamBuf(int fd) : fd_(fd) { setp(out_, out_ + sizeof out_); }
-  ~FdStreamBuf() override { sync(); }
-  FdStreamBuf(const FdStreamBuf&) = delete;
-  FdStreamBuf& operator=(const FdStreamBuf&) = delete;
-
-  int error_number() const { return errno_; }
-
- protected:
-  int_type overflow(int_type c) override;
-  std::streamsize xsputn(const char* s, std::streamsize n) override;
-  int sync() override;
-  int_type underflow() override;
-
- private:
-  bool drain();
-  int fd_;
-  int errno_ = 0;
-  char out_[1 << 16];
-  char in_[1 << 16];
-};
 
 // Why writing to or reading from `stream` failed: the system's reason when
 // it runs over an FdStreamBuf, else a plain "write failed" or "read failed".

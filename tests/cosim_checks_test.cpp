@@ -16,6 +16,7 @@
 #include "support/elf_builder.h"
 #include "support/files.h"
 #include "support/paths.h"
+#include "support/twin.h"
 #include "thrice/cosim.h"
 #include "thrice/instruction.h"
 #include "thrice/loader.h"
@@ -25,20 +26,8 @@
 namespace thrice {
 namespace {
 
-std::string hex8(std::uint32_t value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", value);
-  return text;
-}
+using test::hex8;
 
-std::string where(const Event& e) {
-  if (e.kind == Event::Kind::Exception) {
-    return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " exception " + std::string(exc_name(e.exc)) +
-           " at insn " + hex8(e.word) + " (" + disassemble(e.word, e.pc).text() + ")";
-  }
-  return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " insn " + hex8(e.word) + " (" +
-         disassemble(e.word, e.pc).text() + ")";
-}
 
 // A model and the machine that plays the core, both from one image.
 struct Pair {
@@ -137,7 +126,7 @@ TEST(CosimChecks, Cop0AndZeroRegisterWritesAreNamedWhereTheyHappen) {
     const char* name;
     Op op;  // the first event of this op is corrupted
     std::function<void(Pair&)> change;
-    std::string report;  // after where(event) + ": "
+    std::string report;  // after test::event_where(event) + ": "
   };
   const std::vector<Case> cases = {
       {"MTC0 writes the wrong bits", Op::Mtc0, [](Pair& p) { p.retirement.cop0_value = 0x10; },
@@ -174,7 +163,7 @@ TEST(CosimChecks, Cop0AndZeroRegisterWritesAreNamedWhereTheyHappen) {
       if (e.op == c.op) {
         c.change(p);
         EXPECT_EQ(p.check(), THRICE_COSIM_MISMATCH);
-        EXPECT_EQ(p.error(), where(e) + ": " + c.report);
+        EXPECT_EQ(p.error(), test::event_where(e) + ": " + c.report);
         done = true;
       } else {
         ASSERT_EQ(p.check(), THRICE_COSIM_OK) << p.error();
@@ -253,7 +242,7 @@ TEST(CosimChecks, ReportShowsTimeRegistersAndTheLastMatchingEvents) {
   const std::string reg(register_name(e.dest_index));
   p.retirement.gpr_value ^= 0x100;
   ASSERT_EQ(p.check(), THRICE_COSIM_MISMATCH);
-  std::string expected = where(e) + ": " + reg + ": expected " + hex8(e.dest_value) + ", found " +
+  std::string expected = test::event_where(e) + ": " + reg + ": expected " + hex8(e.dest_value) + ", found " +
                          hex8(e.dest_value ^ 0x100) + "\n  at simulation time 1300, cycle 31\n" +
                          "  registers that differ, model and core, after this event:\n  " + reg + ": model " +
                          hex8(e.dest_value) + ", core " + hex8(e.dest_value ^ 0x100) + "\n" +
@@ -312,7 +301,7 @@ TEST(CosimChecks, DuplicateMissingAndExceptionDetails) {
     const Event e = p.next();
     p.retirement = again;
     ASSERT_EQ(p.check(), THRICE_COSIM_MISMATCH);
-    EXPECT_EQ(p.error(), where(e) + ": pc: expected " + hex8(e.pc) + ", found " + hex8(last.pc) +
+    EXPECT_EQ(p.error(), test::event_where(e) + ": pc: expected " + hex8(e.pc) + ", found " + hex8(last.pc) +
                              " (a duplicate retirement: the record repeats count " + std::to_string(last.count) + ")");
   }
   {
@@ -324,7 +313,7 @@ TEST(CosimChecks, DuplicateMissingAndExceptionDetails) {
     const Event skipped = p.next();
     const Event e = p.next();
     ASSERT_EQ(p.check(), THRICE_COSIM_MISMATCH);
-    EXPECT_EQ(p.error(), where(skipped) + ": pc: expected " + hex8(skipped.pc) + ", found " + hex8(e.pc) +
+    EXPECT_EQ(p.error(), test::event_where(skipped) + ": pc: expected " + hex8(skipped.pc) + ", found " + hex8(e.pc) +
                              " (a missing retirement: the record is count " + std::to_string(e.count) + "'s)");
     // The look ahead left the model just past the skipped event.
     std::uint32_t pc = 0;
@@ -343,7 +332,7 @@ TEST(CosimChecks, DuplicateMissingAndExceptionDetails) {
     }
     p.exception.exc_code = 13;
     ASSERT_EQ(p.check(), THRICE_COSIM_MISMATCH);
-    EXPECT_EQ(p.error(), where(e) + ": exception: expected Int, found 13");
+    EXPECT_EQ(p.error(), test::event_where(e) + ": exception: expected Int, found 13");
   }
   {
     Pair p(demo_image());
@@ -367,7 +356,7 @@ TEST(CosimChecks, WatchdogStopsASpentBudgetAndAStall) {
     }
     const Event e = p.next();
     EXPECT_EQ(p.check(), THRICE_COSIM_WATCHDOG);
-    EXPECT_EQ(p.error(), "watchdog: the retirement budget of 50 is spent, at " + where(e));
+    EXPECT_EQ(p.error(), "watchdog: the retirement budget of 50 is spent, at " + test::event_where(e));
   }
   {
     thrice_cosim_config config{};
@@ -382,7 +371,7 @@ TEST(CosimChecks, WatchdogStopsASpentBudgetAndAStall) {
     // Ten cycles with no retirement are allowed; the eleventh is not.
     for (int i = 0; i < 10; ++i) ASSERT_EQ(thrice_cosim_clock(p.cosim, 5 + i), THRICE_COSIM_OK);
     EXPECT_EQ(thrice_cosim_clock(p.cosim, 15), THRICE_COSIM_WATCHDOG);
-    EXPECT_EQ(p.error(), "watchdog: no retirement in 10 cycles; the last event was " + where(e));
+    EXPECT_EQ(p.error(), "watchdog: no retirement in 10 cycles; the last event was " + test::event_where(e));
     EXPECT_NE(p.report().find("\n  at simulation time 15, cycle 16\n"), std::string::npos) << p.report();
   }
 }
@@ -394,7 +383,7 @@ TEST(CosimChecks, BusStoresAreCheckedAgainstThePortStream) {
   struct Case {
     const char* name;
     Fault fault;
-    std::string report;  // after the first store's where() + ": bus: ", or the whole line with a leading '*'
+    std::string report;  // after the first store's test::event_where() + ": bus: ", or the whole line with a leading '*'
   };
   const std::vector<Case> cases = {
       {"a correct bus", Fault::None, ""},
@@ -489,8 +478,8 @@ TEST(CosimChecks, BusStoresAreCheckedAgainstThePortStream) {
     replace("cycle L", "cycle " + std::to_string(cycle));
     replace("count B", "count " + std::to_string(first_store->count - 1));
     const std::string expected =
-        report[0] == '*' ? where(c.fault == Fault::Early ? *before_store : *first_store) + report.substr(1)
-                         : where(*first_store) + ": bus: " + report;
+        report[0] == '*' ? test::event_where(c.fault == Fault::Early ? *before_store : *first_store) + report.substr(1)
+                         : test::event_where(*first_store) + ": bus: " + report;
     EXPECT_EQ(p.error().substr(0, expected.size()), expected);
   }
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/paths.h"
+#include "support/twin.h"
 #include "support/process.h"
 #include "thrice/bytes.h"
 #include "thrice/board.h"
@@ -84,30 +85,6 @@ struct Run {
   }
 };
 
-// The whole state the rest of the world can see, as text, so that a
-// difference prints itself.
-std::string describe(const Machine& m) {
-  std::ostringstream out;
-  out << std::hex << "pc=" << m.pc() << " slot=" << m.in_delay_slot() << " hi=" << m.hi() << " lo=" << m.lo()
-      << " irq=" << m.interrupt_pending();
-  for (unsigned r = 1; r < 32; ++r) out << " r" << std::dec << r << '=' << std::hex << m.reg(r);
-  for (unsigned c : {cop0::kBadVAddr, cop0::kStatus, cop0::kCause, cop0::kEpc}) {
-    out << " c" << std::dec << c << '=' << std::hex << m.cop0(c);
-  }
-  out << std::dec << " count=" << m.counters().instructions;
-  for (ExcCode code : kExcCodes) out << ' ' << exc_name(code) << '=' << m.counters().exceptions[static_cast<std::size_t>(code)];
-  return out.str();
-}
-
-// RAM as one value: every byte but the message port's.
-std::vector<std::uint8_t> memory(const Machine& m) {
-  std::vector<std::uint8_t> below(board::kMsgPort), above(board::kRamEnd - board::kMsgPort - 1);
-  EXPECT_TRUE(m.read_memory(0, below));
-  EXPECT_TRUE(m.read_memory(board::kMsgPort + 1, above));
-  below.insert(below.end(), above.begin(), above.end());
-  return below;
-}
-
 std::string describe_bytes(const std::vector<PortByte>& bytes) {
   std::ostringstream out;
   for (const PortByte& b : bytes) out << b.count() << ':' << static_cast<int>(b.port()) << ':' << int{b.byte()} << ' ';
@@ -115,7 +92,7 @@ std::string describe_bytes(const std::vector<PortByte>& bytes) {
 }
 
 bool same(const Run& a, const Run& b) {
-  return describe(a.machine) == describe(b.machine) && memory(a.machine) == memory(b.machine) &&
+  return test::describe_state(a.machine) == test::describe_state(b.machine) && test::ram_bytes(a.machine) == test::ram_bytes(b.machine) &&
          describe_bytes(a.sink.bytes) == describe_bytes(b.sink.bytes);
 }
 
@@ -188,7 +165,7 @@ void expect_same(const Program& program, const MachineConfig& config, const Limi
     FAIL() << "engines differ in the leg to " << leg * limits.step << " (stops: " << stop_reason_name(a) << " / "
            << stop_reason_name(b) << "); first at the instruction retiring as number " << hi << ", at pc 0x"
            << std::hex << x.machine.pc() << std::dec << ": " << disassemble(word, x.machine.pc()).text()
-           << "\n interp: " << describe(z.machine) << "\n jit:    " << describe(y.machine)
+           << "\n interp: " << test::describe_state(z.machine) << "\n jit:    " << test::describe_state(y.machine)
            << "\n interp bytes: " << z.sink.bytes.size() << ", jit bytes: " << y.sink.bytes.size();
   }
 }
@@ -709,9 +686,9 @@ TEST(EngineDiff, OperationCountsAreExactOnBothEngines) {
     // Counting changes nothing else: the counting runs end in the state of
     // the observed one.
     if (c.observe) {
-      EXPECT_EQ(describe(interp.machine), describe(observed.machine));
-      EXPECT_EQ(describe(jit.machine), describe(observed.machine));
-      EXPECT_TRUE(memory(jit.machine) == memory(observed.machine));
+      EXPECT_EQ(test::describe_state(interp.machine), test::describe_state(observed.machine));
+      EXPECT_EQ(test::describe_state(jit.machine), test::describe_state(observed.machine));
+      EXPECT_TRUE(test::ram_bytes(jit.machine) == test::ram_bytes(observed.machine));
       EXPECT_EQ(describe_bytes(jit.sink.bytes), describe_bytes(observed.sink.bytes));
     }
     EXPECT_EQ(jit.machine.counters().instructions, interp.machine.counters().instructions);

@@ -18,6 +18,7 @@
 
 #include "support/paths.h"
 #include "support/process.h"
+#include "support/twin.h"
 #include "thrice/gen.h"
 #include "thrice/instruction.h"
 #include "thrice/loader.h"
@@ -166,27 +167,6 @@ TEST_F(Gen, ProgramsPrintTheirLineAndEndInTheirLoop) {
               static_cast<unsigned long long>(instructions));
 }
 
-// The whole state the rest of the world can see, as text.
-std::string describe(const Machine& m) {
-  std::ostringstream out;
-  out << std::hex << "pc=" << m.pc() << " slot=" << m.in_delay_slot() << " hi=" << m.hi() << " lo=" << m.lo()
-      << " irq=" << m.interrupt_pending();
-  for (unsigned r = 1; r < 32; ++r) out << " r" << std::dec << r << '=' << std::hex << m.reg(r);
-  for (unsigned c : {cop0::kBadVAddr, cop0::kStatus, cop0::kCause, cop0::kEpc}) {
-    out << " c" << std::dec << c << '=' << std::hex << m.cop0(c);
-  }
-  out << std::dec << " count=" << m.counters().instructions;
-  return out.str();
-}
-
-std::vector<std::uint8_t> ram(const Machine& m) {
-  std::vector<std::uint8_t> below(0xFF0), above(0xFFF0 - 0xFF1);
-  EXPECT_TRUE(m.read_memory(0, below));
-  EXPECT_TRUE(m.read_memory(0xFF1, above));
-  below.insert(below.end(), above.begin(), above.end());
-  return below;
-}
-
 // What an engine leaves after running a program to a retired count:
 // whole state, RAM and the message stream.
 struct After {
@@ -206,7 +186,7 @@ After run_to(const LoadedImage& image, const Schedule& schedule, Engine engine, 
   Sink sink;
   m.set_sink(&sink);
   m.run(RunLimits{.until = count});
-  return {describe(m), ram(m), sink.message};
+  return {test::describe_state(m), test::ram_bytes(m), sink.message};
 }
 
 TEST_F(Gen, BothEnginesAgree) {

@@ -20,12 +20,15 @@
 #include "support/elf_builder.h"
 #include "support/paths.h"
 #include "support/process.h"
+#include "support/twin.h"
 #include "thrice/instruction.h"
 #include "thrice/loader.h"
 #include "thrice/machine.h"
 
 namespace thrice {
 namespace {
+
+using test::hex8;
 
 namespace fs = std::filesystem;
 
@@ -42,22 +45,6 @@ class HdlCore : public ::testing::Test {
  protected:
   void TearDown() override { fs::remove_all(scratch_dir()); }
 };
-
-std::string hex8(std::uint32_t value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", value);
-  return text;
-}
-
-std::string where(const Event& e) {
-  if (e.kind == Event::Kind::Exception) {
-    // Every victim this test meets was fetched.
-    return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " exception " + std::string(exc_name(e.exc)) +
-           " at insn " + hex8(e.word) + " (" + disassemble(e.word, e.pc).text() + ")";
-  }
-  return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) + " insn " + hex8(e.word) + " (" +
-         disassemble(e.word, e.pc).text() + ")";
-}
 
 TEST_F(HdlCore, DemoImageLockStepsAndItsCaptureVerifies) {
   struct Case {
@@ -328,7 +315,7 @@ TEST_F(HdlCore, EachPlantedFaultIsNamedAtItsFirstRetirement) {
          // retires the delay slot.
          for (std::size_t i = 0; i + 2 < ev.size(); ++i) {
            if (conditional_branch(ev[i].op) && ev[i + 2].pc != ev[i].pc + 8) {
-             return where(ev[i + 1]) + ": pc: expected " + hex8(ev[i + 1].pc) + ", found " + hex8(ev[i + 2].pc) +
+             return test::event_where(ev[i + 1]) + ": pc: expected " + hex8(ev[i + 1].pc) + ", found " + hex8(ev[i + 2].pc) +
                     " (a missing retirement: the record is count " + std::to_string(ev[i + 2].count) + "'s)";
            }
          }
@@ -338,7 +325,7 @@ TEST_F(HdlCore, EachPlantedFaultIsNamedAtItsFirstRetirement) {
        [](const std::vector<Event>& ev) -> std::optional<std::string> {
          for (const Event& e : ev) {
            if (e.op == Op::Lb && (e.dest_value & 0x80) != 0) {
-             return where(e) + ": " + std::string(register_name(e.dest_index)) + ": expected " + hex8(e.dest_value) +
+             return test::event_where(e) + ": " + std::string(register_name(e.dest_index)) + ": expected " + hex8(e.dest_value) +
                     ", found " + hex8(e.dest_value & 0xFF);
            }
          }
@@ -348,7 +335,7 @@ TEST_F(HdlCore, EachPlantedFaultIsNamedAtItsFirstRetirement) {
        [](const std::vector<Event>& ev) -> std::optional<std::string> {
          for (const Event& e : ev) {
            if (e.op == Op::Jal || e.op == Op::Jalr || e.op == Op::Bltzal || e.op == Op::Bgezal) {
-             return where(e) + ": " + std::string(register_name(e.dest_index)) + ": expected " + hex8(e.pc + 8) +
+             return test::event_where(e) + ": " + std::string(register_name(e.dest_index)) + ": expected " + hex8(e.pc + 8) +
                     ", found " + hex8(e.pc + 4);
            }
          }
@@ -358,7 +345,7 @@ TEST_F(HdlCore, EachPlantedFaultIsNamedAtItsFirstRetirement) {
        [](const std::vector<Event>& ev) -> std::optional<std::string> {
          for (const Event& e : ev) {
            if (e.kind == Event::Kind::Exception && (e.cause & cop0::kCauseBD) != 0) {
-             return where(e) + ": epc: expected " + hex8(e.epc) + ", found " + hex8(e.pc);
+             return test::event_where(e) + ": epc: expected " + hex8(e.epc) + ", found " + hex8(e.pc);
            }
          }
          return std::nullopt;
@@ -492,7 +479,7 @@ TEST_F(HdlCore, BusFaultsAreNamedAtTheStore) {
   // The example testbench clocks the kit once a cycle from the first retirement.
   const std::string cycle = std::to_string(store->count);
   const std::string next_cycle = std::to_string(store->count + 1);
-  const std::string at = "thrice-core-sim: " + where(*store) + ": bus: message port (00000ff0) byte " + byte;
+  const std::string at = "thrice-core-sim: " + test::event_where(*store) + ": bus: message port (00000ff0) byte " + byte;
   struct Case {
     const char* fault;
     std::string report;

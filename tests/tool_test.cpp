@@ -3,30 +3,31 @@
 //
 // tests/fixtures/trace_first40.txt is the trace of the first 40 instructions
 // from reset. It was written by the tool once and then checked by hand, line
-// by line, against `mips-linux-gnu-objdump -d -M no-aliases` of the image
-// and against what each instruction must do:
-//   1-6    reset_entry sets gp = 0, sp = 0x0000fff0 and t0/t1 to bss_start
-//          (0x890) and bss_end (0x8a0), the values of the image's symbols;
+// by line, against `mips-linux-gnu-objdump -d -M no-aliases` of the image,
+// its symbols (`mips-linux-gnu-nm`) and what each instruction must do:
+//   1-6    reset_entry sets gp = 0, the stack pointer to the top of RAM and
+//          t0/t1 to the symbols bss_start and bss_end;
 //   7-26   the branch to the loop test, then four turns of the zeroing loop,
-//          each `sw zero` storing one word at 0x890, 0x894, 0x898, 0x89c,
-//          every branch followed by its delay slot (the nop) in count order
-//          and the last `bne` falling through once t0 == t1;
-//   27-28  `jal main` at 0x30 sets ra to 0x38 (idle_loop), its delay slot
-//          runs, and execution goes on at main (0x5e0);
-//   29-35  main makes its 24-byte frame (sp 0xffd8), saves s0 and ra
-//          (0x38 at 0xffec), points a0 at the banner (0x800, the banner's
-//          symbol in .rodata, which holds "Mult by 3\r\n"), calls msg_puts
-//          (ra = 0x5fc) and sets s0 = 3 in the call's delay slot;
+//          each `sw zero` storing the next word of that region, every branch
+//          followed by its delay slot (the nop) in count order and the last
+//          `bne` falling through once t0 == t1;
+//   27-28  `jal main` sets ra to idle_loop, its delay slot runs, and
+//          execution goes on at main;
+//   29-35  main makes its 24-byte frame, saves s0 and ra (idle_loop), points
+//          a0 at the banner (its symbol in .rodata, which holds
+//          "Mult by 3\r\n"), calls msg_puts and sets s0 = 3 in the call's
+//          delay slot;
 //   36-40  msg_puts finds the banner word-aligned (t0 = 0), so the branch to
-//          the byte loop falls through; its delay slot loads 'M' (0x4d),
-//          the word loop loads 'u' (0x75) and tests 'M'.
+//          the byte loop falls through; its delay slot loads 'M', the word
+//          loop loads 'u' and tests 'M'.
 // The exception trace below was checked the same way: the request made at
-// count 47 interrupts instruction 48, the delay slot at 0x98 of the `beq` at
-// 0x94 that tests the fourth byte of msg_puts's first word, so EPC names the
-// branch and Cause has BD set and ExcCode 0; the handler's first four
-// instructions follow.
-// Both depend on the image's exact code and layout: after a change to the
-// image they are to be written anew and checked again the same way.
+// count 47 interrupts instruction 48, the delay slot of the `beq` that
+// tests the fourth byte of msg_puts's first word, so EPC names the branch
+// and Cause has BD set and ExcCode 0; the handler's first four instructions
+// follow.
+// The addresses themselves are in the fixtures, not here: both depend on the
+// image's exact code and layout, and after a change to the image they are to
+// be written anew and checked again the same way.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "thrice/hex.h"
 #include "thrice/instruction.h"
 #include "thrice/loader.h"
 #include "thrice/machine.h"
@@ -69,9 +70,10 @@ constexpr std::size_t kHistory = 8;
 // bus, for a testbench that does not pass its clock.
 constexpr std::uint64_t kBusGrace = 64;
 
+// "00000ff0": a word as the reports print it, eight digits, no prefix.
 std::string hex8(std::uint32_t value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08" PRIx32, value);
+  std::string text;
+  thrice::append_hex(text, value, 8);
   return text;
 }
 
@@ -80,6 +82,26 @@ struct Failure {
   thrice_cosim_status status;
   std::string message;
 };
+
+// Runs `body` and returns its status. Whatever it throws becomes a status
+// (the Failure's own, else E_INTERNAL) and, in `thrown`, the words for it:
+// no C++ exception crosses the C boundary.
+template <class Body>
+thrice_cosim_status catching(std::optional<std::string>& thrown, Body&& body) {
+  try {
+    return body();
+  } catch (const Failure& f) {
+    thrown = f.message;
+    return f.status;
+  } catch (const std::bad_alloc&) {
+    thrown = "out of memory";
+  } catch (const std::exception& e) {
+    thrown = e.what();
+  } catch (...) {
+    thrown = "unexpected failure";
+  }
+  return THRICE_COSIM_E_INTERNAL;
+}
 
 // The config as this library reads it: a version 1 struct is the first
 // fields of a version 2 one, and leaves the rest zero.
@@ -266,25 +288,17 @@ namespace {
 template <class Body>
 thrice_cosim_status guarded(thrice_cosim* cosim, Body&& body) {
   if (cosim == nullptr) return THRICE_COSIM_E_ARGUMENT;
-  std::string message;
-  thrice_cosim_status status = THRICE_COSIM_E_INTERNAL;
-  try {
+  std::optional<std::string> thrown;
+  const thrice_cosim_status status = catching(thrown, [&] {
     cosim->error.clear();
     return body();
-  } catch (const Failure& f) {
-    status = f.status;
-    message = f.message;
-  } catch (const std::bad_alloc&) {
-    message = "out of memory";
-  } catch (const std::exception& e) {
-    message = e.what();
-  } catch (...) {
-    message = "unexpected failure";
-  }
-  try {
-    cosim->error = std::move(message);
-  } catch (...) {
-    cosim->error.clear();
+  });
+  if (thrown) {
+    try {
+      cosim->error = std::move(*thrown);
+    } catch (...) {
+      cosim->error.clear();
+    }
   }
   return status;
 }
@@ -317,9 +331,9 @@ std::string field_differences(const char* reg, const BitField (&fields)[N], std:
     if (!text.empty()) text += "; ";
     auto value = [&](std::uint32_t v) {
       if (width == 1) return std::to_string(v);
-      char buffer[16];
-      std::snprintf(buffer, sizeof buffer, "%02" PRIx32, v);
-      return std::string(buffer);
+      std::string digits;
+      thrice::append_hex(digits, v, thrice::hex_digit_count(v, 2));
+      return digits;
     };
     text += std::string(reg) + "." + name + ": expected " + value(want) + ", found " + value(got);
   };
@@ -439,9 +453,8 @@ void copy_event(const thrice_cosim_event& from, thrice_cosim_event* to) {
 
 thrice_cosim_status create(const std::function<thrice::LoadedImage()>& load, const thrice_cosim_config* config,
                            size_t config_size, thrice_cosim** out, char* message, size_t message_size) {
-  std::string text;
-  thrice_cosim_status status = THRICE_COSIM_E_INTERNAL;
-  try {
+  std::optional<std::string> thrown;
+  const thrice_cosim_status status = catching(thrown, [&] {
     if (out == nullptr) throw Failure{THRICE_COSIM_E_ARGUMENT, "out is null"};
     *out = nullptr;
     const thrice_cosim_config settings = read_config(config, config_size);
@@ -456,17 +469,8 @@ thrice_cosim_status create(const std::function<thrice::LoadedImage()>& load, con
     copy_message(skipped.empty() ? "" : "note: the core does not drive " + skipped + "; not compared", message,
                  message_size);
     return THRICE_COSIM_OK;
-  } catch (const Failure& f) {
-    status = f.status;
-    text = f.message;
-  } catch (const std::bad_alloc&) {
-    text = "out of memory";
-  } catch (const std::exception& e) {
-    text = e.what();
-  } catch (...) {
-    text = "unexpected failure";
-  }
-  copy_message(text, message, message_size);
+  });
+  if (thrown) copy_message(*thrown, message, message_size);
   return status;
 }
 
@@ -548,8 +552,8 @@ std::string port_text(std::uint32_t port) {
 }
 
 std::string byte_text(std::uint8_t byte) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02x", byte);
+  std::string text;
+  thrice::append_hex(text, byte, 2);
   return text;
 }
 

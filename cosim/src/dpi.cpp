@@ -104,16 +104,9 @@ int thrice_dpi_retire(unsigned int pc, unsigned int word, unsigned int gpr_index
                       unsigned int store_value) {
   DpiModel& m = model();
   if (m.cosim == nullptr) return no_model();
-  thrice_cosim_retirement record{};
-  record.pc = pc;
-  record.word = word;
-  record.gpr_index = gpr_index;
-  record.gpr_value = gpr_value;
-  record.hi = hi;
-  record.lo = lo;
-  record.store_size = store_size;
-  record.store_address = store_address;
-  record.store_value = store_value;
+  // A version 1 record: the newer fields are zero.
+  const thrice_cosim_retirement record{pc, word, gpr_index, gpr_value, hi, lo, store_size, store_address, store_value,
+                                       0, 0, 0, 0, 0};
   ++m.checked;
   return result(thrice_cosim_check_retirement(m.cosim, &record, THRICE_COSIM_RETIREMENT_V1_SIZE, nullptr, 0));
 }
@@ -137,12 +130,8 @@ int thrice_dpi_exception(unsigned int pc, unsigned int exc_code, unsigned int ep
                          unsigned int badvaddr) {
   DpiModel& m = model();
   if (m.cosim == nullptr) return no_model();
-  thrice_cosim_exception record{};
-  record.pc = pc;
-  record.exc_code = exc_code;
-  record.epc = epc;
-  record.cause = cause;
-  record.badvaddr = badvaddr;
+  // A version 1 record: the newer field is zero.
+  const thrice_cosim_exception record{pc, exc_code, epc, cause, badvaddr, 0};
   ++m.checked;
   return result(thrice_cosim_check_exception(m.cosim, &record, THRICE_COSIM_EXCEPTION_V1_SIZE, nullptr, 0));
 }

@@ -7,13 +7,17 @@
 #include <vector>
 
 #include "thrice/board.h"
+#include "thrice/hex.h"
+#include "thrice/trace.h"
 
 namespace thrice::test {
 
 namespace {
 std::uint64_t events(const Machine& m) { return m.counters().instructions + m.counters().exceptions_total(); }
 
-std::vector<std::uint8_t> ram(const Machine& m) {
+}  // namespace
+
+std::vector<std::uint8_t> ram_bytes(const Machine& m) {
   // Every RAM byte but the message port's, which is no memory.
   std::vector<std::uint8_t> below(board::kMsgPort), above(board::kRamEnd - board::kMsgPort - 1);
   EXPECT_TRUE(m.read_memory(0, below));
@@ -21,7 +25,6 @@ std::vector<std::uint8_t> ram(const Machine& m) {
   below.insert(below.end(), above.begin(), above.end());
   return below;
 }
-}  // namespace
 
 std::string describe_state(const Machine& m) {
   std::ostringstream out;
@@ -38,6 +41,18 @@ std::string describe_state(const Machine& m) {
   return out.str();
 }
 
+std::string hex8(std::uint32_t value) {
+  std::string text;
+  append_hex(text, value, 8);
+  return text;
+}
+
+std::string event_where(const Event& e) {
+  return "count " + std::to_string(e.count) + " pc " + hex8(e.pc) +
+         (e.kind == Event::Kind::Exception ? " exception " + std::string(exc_name(e.exc)) + " at insn " : " insn ") +
+         hex8(e.word) + " (" + disassemble(e.word, e.pc).text() + ")";
+}
+
 TranslatorTwin::TranslatorTwin(const Machine& start)
     : config_(start.config()), start_(start.snapshot()), start_events_(events(start)) {
   config_.engine = Engine::Jit;
@@ -50,7 +65,7 @@ void TranslatorTwin::expect_same(const Machine& stepped) const {
   if (n != 0) twin.run(RunLimits{std::numeric_limits<std::uint64_t>::max(), nullptr, n});
   EXPECT_EQ(describe_state(twin), describe_state(stepped)) << "the translator (first) against the interpreter after "
                                                            << n << " events";
-  EXPECT_TRUE(ram(twin) == ram(stepped)) << "RAM differs between the translator and the interpreter";
+  EXPECT_TRUE(ram_bytes(twin) == ram_bytes(stepped)) << "RAM differs between the translator and the interpreter";
 }
 
 }  // namespace thrice::test

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "thrice/machine.h"
 
@@ -28,5 +29,15 @@ class TranslatorTwin {
 // The state a program can see, as text: pc, delay slot, registers, HI/LO,
 // coprocessor 0 and the counters.
 std::string describe_state(const Machine& m);
+
+// "00000ff0": a word as the lock-step reports print it.
+std::string hex8(std::uint32_t value);
+
+// "count 40 pc 00000118 insn a1020000 (sb v0,0(t0))", or for an exception
+// "... exception AdEL at insn ...": an event as a lock-step report names it.
+std::string event_where(const Event& e);
+
+// RAM as one value: every byte but the message port's, which is no memory.
+std::vector<std::uint8_t> ram_bytes(const Machine& m);
 
 }  // namespace thrice::test

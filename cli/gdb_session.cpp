@@ -1,4 +1,4 @@
-#include "thrice/gdb_session.h"
+#include "gdb_session.h"
 
 #include "thrice/machine_target.h"
 
