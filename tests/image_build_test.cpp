@@ -4,6 +4,8 @@
 // runs the image.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -530,7 +532,8 @@ class SealTest : public ::testing::Test {
   void SetUp() override {
     if (!std::filesystem::exists(seal_tool())) GTEST_SKIP() << "no " << seal_tool();
     dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("seal_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("seal_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
