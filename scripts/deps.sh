@@ -10,12 +10,15 @@ packages=(
   g++-mips-linux-gnu binutils-mips-linux-gnu
   gdb-multiarch python3
   libxbyak-dev verilator clang libclang-rt-14-dev pkg-config
-  python3
 )
 # The stepper page (scripts/web.sh): emscripten, node with npm for its
 # tests, and Chromium that they drive.
+# node and npm may come from another packager than Debian (whose npm is a
+# package of its own): only a missing command asks for Debian's.
 if [ "${1:-}" = --web ]; then
-  packages+=(emscripten chromium nodejs)
+  packages+=(emscripten chromium)
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()
