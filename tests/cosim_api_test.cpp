@@ -377,7 +377,9 @@ TEST(CosimApi, RaisedInterruptIsTakenAndCheckedLikeTheCores) {
   Handle h(&config);
   // Up to the first boundary where the next instruction sits in a delay
   // slot, so that the interrupt's EPC must name the branch.
-  Machine m(MachineConfig{.reset_status = cop0::kStatusIEc});
+  MachineConfig interrupts_on;
+  interrupts_on.reset_status = cop0::kStatusIEc;
+  Machine m(interrupts_on);
   load_into(m, load_image_file(test::image_path()));
   while (!m.in_delay_slot()) {
     m.step();

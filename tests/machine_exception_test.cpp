@@ -300,7 +300,9 @@ TEST(Cop0Registers, EveryNumberFollowsTheList) {
 
     Machine program;
     const std::uint32_t before = program.cop0(number);
-    if (listed == nullptr) EXPECT_EQ(before, 0u);
+    if (listed == nullptr) {
+      EXPECT_EQ(before, 0u);
+    }
     const std::uint32_t mtc0 = 0x40800000u | kA0 << 16 | number << 11;
     const std::uint8_t word[4] = {static_cast<std::uint8_t>(mtc0 >> 24), static_cast<std::uint8_t>(mtc0 >> 16),
                                   static_cast<std::uint8_t>(mtc0 >> 8), static_cast<std::uint8_t>(mtc0)};
