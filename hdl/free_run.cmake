@@ -9,8 +9,11 @@ thrice_verilated_program(${core_run}
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/core/mips1_core_pkg.sv
     ${CMAKE_CURRENT_SOURCE_DIR}/core/mips1_core.sv
+    ${CMAKE_CURRENT_SOURCE_DIR}/tb/board_map_pkg.sv
+    ${CMAKE_CURRENT_SOURCE_DIR}/tb/board_memory.sv
     ${CMAKE_CURRENT_SOURCE_DIR}/tb/free_top.sv
     ${CMAKE_CURRENT_SOURCE_DIR}/tb/free_main.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tb/core_program.cpp
   CFLAGS -std=c++20 -I${PROJECT_SOURCE_DIR}/loader/include -I${PROJECT_SOURCE_DIR}/machine/include
   LIBRARIES thrice_loader thrice_machine
   COMMENT "Verilating the example core on its own")

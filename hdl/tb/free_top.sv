@@ -1,10 +1,11 @@
-// The example core on its own, as on an FPGA: RAM and the two ports of the
-// board's memory map around mips1_core, no model and no lock-step. The
-// image's words come from the C++ side (free_image_word); each byte the core
-// stores to a port goes back there (free_port_byte). An environment raises
-// the interrupt line after every `irq_every` retirements, as tb_top does.
+// The example core on its own, as on an FPGA: the board's memory map
+// (board_memory) around mips1_core, no model and no lock-step. The image's
+// words come from the C++ side (board_image_word); each byte the core stores
+// to a port goes back there (free_port_byte). An environment raises the
+// interrupt line after every `irq_every` retirements, as tb_top does.
 module free_top
   import mips1_core_pkg::*;
+  import board_map_pkg::*;
 (
     input logic        clk,
     input logic        rst,
@@ -12,23 +13,7 @@ module free_top
     input fault_e      plant,
     input logic [31:0] irq_every
 );
-  import "DPI-C" function int unsigned free_image_word(input int unsigned address);
   import "DPI-C" function void free_port_byte(input int unsigned port, input int unsigned value);
-
-  localparam logic [31:0] MSG_PORT = 32'h0000_0FF0;
-  localparam logic [31:0] CONSOLE_PORT = 32'h0000_FFFF;
-  localparam logic [31:0] RAM_END = 32'h0000_FFF0;
-  localparam int RAM_WORDS = 16384;
-
-  function automatic logic is_ram(logic [31:0] address);
-    return address < RAM_END && address != MSG_PORT;
-  endfunction
-  function automatic logic is_port(logic [31:0] address);
-    return address == MSG_PORT || address == CONSOLE_PORT;
-  endfunction
-
-  logic [31:0] ram[RAM_WORDS];
-  initial for (int i = 0; i < RAM_WORDS; i++) ram[i] = free_image_word(32'(i) * 4);
 
   logic [31:0] imem_addr, imem_data, dmem_addr, dmem_wdata, dmem_rdata;
   logic        imem_error, dmem_write, dmem_byte, dmem_error;
@@ -48,26 +33,15 @@ module free_top
   /* verilator lint_on UNUSEDSIGNAL */
 
   mips1_core core (.*);
+  board_memory memory (.*);
 
-  assign imem_error = !is_ram(imem_addr) || !is_ram(imem_addr + 32'd3) || imem_addr[31:2] == MSG_PORT[31:2];
-  assign imem_data = imem_addr < RAM_END ? ram[imem_addr[15:2]] : 32'b0;
-  assign dmem_rdata = dmem_addr < RAM_END ? ram[dmem_addr[15:2]] : 32'b0;
-  always_comb begin
-    dmem_error = 1'b0;
-    for (int lane = 0; lane < 4; lane++) begin
-      if (dmem_lanes[3 - lane]) begin
-        if (!(is_ram(dmem_addr + 32'(lane)) || (dmem_byte && is_port(dmem_addr + 32'(lane))))) dmem_error = 1'b1;
-      end
-    end
-  end
-
+  // Each byte stored to a port goes out as it is stored.
   always_ff @(posedge clk) begin
     if (dmem_write) begin
       for (int lane = 0; lane < 4; lane++) begin
         if (dmem_lanes[3 - lane]) begin
           if (dmem_addr + 32'(lane) == MSG_PORT) free_port_byte(0, {24'b0, dmem_wdata[31 - 8 * lane -: 8]});
           else if (dmem_addr + 32'(lane) == CONSOLE_PORT) free_port_byte(1, {24'b0, dmem_wdata[31 - 8 * lane -: 8]});
-          else ram[dmem_addr[15:2]][31 - 8 * lane -: 8] <= dmem_wdata[31 - 8 * lane -: 8];
         end
       end
     end

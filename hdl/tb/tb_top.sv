@@ -1,11 +1,13 @@
-// The example core lock-stepped with the board: RAM and the two ports
-// around mips1_core, its memory filled from the model's image, and every
-// clock, retirement, exception and port store on the bus reported through
-// thrice_cosim_pkg. The first difference sets `result`, which the program
-// around it reads to stop with the model's report.
+// The example core lock-stepped with the board: the board's memory map
+// (board_memory) around mips1_core, its RAM filled from the model's image
+// (board_image_word, which the program around it answers from the kit), and
+// every clock, retirement, exception and port store on the bus reported
+// through thrice_cosim_pkg. The first difference sets `result`, which the
+// program around it reads to stop with the model's report.
 module tb_top
   import thrice_cosim_pkg::*;
   import mips1_core_pkg::*;
+  import board_map_pkg::*;
 (
     input logic        clk,
     input logic        rst,
@@ -24,23 +26,6 @@ module tb_top
   // Receives each byte the core stores to a port (0 message, 1 console).
   import "DPI-C" function void tb_port_byte(input int unsigned port, input int unsigned value);
 
-  localparam logic [31:0] MSG_PORT = 32'h0000_0FF0;
-  localparam logic [31:0] CONSOLE_PORT = 32'h0000_FFFF;
-  localparam logic [31:0] RAM_END = 32'h0000_FFF0;
-  localparam int RAM_WORDS = 16384;
-
-  // The board's memory map: RAM below RAM_END except the message port's
-  // byte; the ports take SB only; everything else is no memory.
-  function automatic logic is_ram(logic [31:0] address);
-    return address < RAM_END && address != MSG_PORT;
-  endfunction
-  function automatic logic is_port(logic [31:0] address);
-    return address == MSG_PORT || address == CONSOLE_PORT;
-  endfunction
-
-  logic [31:0] ram[RAM_WORDS];
-  initial for (int i = 0; i < RAM_WORDS; i++) ram[i] = thrice_dpi_image_word(32'(i) * 4);
-
   logic [31:0] imem_addr, imem_data, dmem_addr, dmem_wdata, dmem_rdata;
   logic        imem_error, dmem_write, dmem_byte, dmem_error;
   logic [3:0]  dmem_lanes;
@@ -57,30 +42,9 @@ module tb_top
   logic [31:0] retire_status, retire_cop0_value, exc_status;
 
   mips1_core core (.*);
-
-  // A fetch needs the whole word to be RAM.
-  assign imem_error = !is_ram(imem_addr) || !is_ram(imem_addr + 32'd3) || imem_addr[31:2] == MSG_PORT[31:2];
-  assign imem_data = imem_addr < RAM_END ? ram[imem_addr[15:2]] : 32'b0;
-  assign dmem_rdata = dmem_addr < RAM_END ? ram[dmem_addr[15:2]] : 32'b0;
-  always_comb begin
-    dmem_error = 1'b0;
-    for (int lane = 0; lane < 4; lane++) begin
-      if (dmem_lanes[3 - lane]) begin
-        if (!(is_ram(dmem_addr + 32'(lane)) || (dmem_byte && is_port(dmem_addr + 32'(lane))))) dmem_error = 1'b1;
-      end
-    end
-  end
-
-  always_ff @(posedge clk) begin
-    if (dmem_write) begin
-      for (int lane = 0; lane < 4; lane++) begin
-        if (dmem_lanes[3 - lane]) begin
-          // Port bytes go out through the bus stage below.
-          if (!is_port(dmem_addr + 32'(lane))) ram[dmem_addr[15:2]][31 - 8 * lane -: 8] <= dmem_wdata[31 - 8 * lane -: 8];
-        end
-      end
-    end
-  end
+  // RAM and the memory map; the port stores go out through the bus stage
+  // below.
+  board_memory memory (.*);
 
   // Whether the store on the bus this cycle reaches a port: the message
   // port is lane 0 of its word, the console port lane 3 of its.

@@ -1,0 +1,16 @@
+// The board's memory map, shared by the example core's two testbenches:
+// RAM below RAM_END except the message port's byte, the two ports (SB
+// only), and nothing else.
+package board_map_pkg;
+  localparam logic [31:0] MSG_PORT = 32'h0000_0FF0;
+  localparam logic [31:0] CONSOLE_PORT = 32'h0000_FFFF;
+  localparam logic [31:0] RAM_END = 32'h0000_FFF0;
+  localparam int RAM_WORDS = 16384;
+
+  function automatic logic is_ram(logic [31:0] address);
+    return address < RAM_END && address != MSG_PORT;
+  endfunction
+  function automatic logic is_port(logic [31:0] address);
+    return address == MSG_PORT || address == CONSOLE_PORT;
+  endfunction
+endpackage
