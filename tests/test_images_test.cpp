@@ -275,6 +275,9 @@ TEST_F(TestImages, TheCoreOnItsOwnRefusesBadArguments) {
       {{image, "1", "--irq-every"}, "thrice-core-run: --irq-every: needs a value ("},
       {{image, "1", "--status", "0x100000000"}, "thrice-core-run: --status: not a 32-bit number: 0x100000000 ("},
       {{image, "1", "--trace"}, "thrice-core-run: unknown option: --trace ("},
+      // Options and faults of the lock-stepped simulation only.
+      {{image, "1", "--message", "x"}, "thrice-core-run: unknown option: --message ("},
+      {{image, "1", "--fault", "bus-byte-late"}, "thrice-core-run: --fault: no such fault: bus-byte-late ("},
       {{"missing.elf", "1"}, "thrice-core-run: missing.elf: cannot open: No such file or directory\n"},
   };
   for (const Case& c : cases) {
