@@ -12,7 +12,6 @@
 
 #include "commands.h"
 #include "option_checks.h"
-#include "parse.h"
 #include "thrice/gen.h"
 
 namespace thrice {
