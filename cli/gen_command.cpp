@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "commands.h"
-#include "parse.h"
+#include "option_checks.h"
 #include "thrice/gen.h"
 
 namespace thrice {
@@ -48,15 +48,11 @@ void add_gen_command(CLI::App& app, int& status) {
       "gen", "Write a seeded random MIPS-I program for lock-stepping a core (the same seed gives the same file)");
   auto options = std::make_shared<GenOptions>();
   auto output = std::make_shared<std::string>();
-  const CLI::Validator count(to_decimal_count, "");
-  cmd->add_option("--seed", options->seed, "the seed")->type_name("N")->required()->transform(count);
-  cmd->add_option("-o,--output", *output, "the ELF file to write, or - for stdout")->type_name("FILE")->required();
-  cmd->add_option("--length", options->length, "groups of instructions in the body, 1 to 1500 (default 400)")
-      ->type_name("N")
-      ->transform(count);
-  cmd->add_option("--repeat", options->repeat, "runs of the body, 1 to 1000 (default 8)")
-      ->type_name("N")
-      ->transform(count);
+  one_count(cmd->add_option("--seed", options->seed, "the seed")->type_name("N")->required());
+  one_value(cmd->add_option("-o,--output", *output, "the ELF file to write, or - for stdout")->type_name("FILE")->required());
+  one_count(cmd->add_option("--length", options->length, "groups of instructions in the body, 1 to 1500 (default 400)")
+                ->type_name("N"));
+  one_count(cmd->add_option("--repeat", options->repeat, "runs of the body, 1 to 1000 (default 8)")->type_name("N"));
   cmd->callback([options, output, &status] {
     if (const std::string why = gen_options_problem(*options); !why.empty()) {
       report_error(why);

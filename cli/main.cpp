@@ -9,39 +9,15 @@
 #include <vector>
 
 #include <iostream>
-#include <regex>
 
 #include "commands.h"
 #include "gen_command.h"
+#include "option_checks.h"
 #include "signals.h"
 #include "stream_tools.h"
 #include "thrice/machine.h"
 
 namespace {
-
-// CLI11's own texts in the tool's words: "OPTION: what is wrong".
-std::string option_error_text(const CLI::ParseError& e) {
-  const std::string what = e.what();
-  std::smatch m;
-  // "Could not convert: --width = abc"
-  static const std::regex conversion("Could not convert: (\\S+) = (.*)");
-  if (std::regex_match(what, m, conversion)) {
-    return m[1].str() + ": '" + m[2].str() + "' is not a value it takes";
-  }
-  // "--lines: At Most 1 required but received 2"
-  static const std::regex at_most("(\\S+): At Most 1 required but received [0-9]+");
-  if (std::regex_match(what, m, at_most)) return m[1].str() + ": given more than once";
-  // "--lines: 1 required N missing"
-  static const std::regex missing("(\\S+): [0-9]+ required \\S+ missing");
-  if (std::regex_match(what, m, missing)) return m[1].str() + ": needs a value";
-  // "--format: x not in {...}"
-  static const std::regex member("(\\S+): (.*) not in \\{(.*)\\}");
-  if (std::regex_match(what, m, member)) return m[1].str() + ": '" + m[2].str() + "' is not one of " + m[3].str();
-  // "The following argument was not expected: --width"
-  static const std::regex extras("The following arguments? (was|were) not expected: (.*)");
-  if (std::regex_match(what, m, extras)) return "not an option or argument here: " + m[2].str();
-  return what;
-}
 
 constexpr const char* kVersion = "thrice 0.1.0";
 
@@ -214,7 +190,7 @@ int run_tool(int argc, char** argv) {
                            joined(subcommand_names(app)) + "), e.g. thrice run " + argv[1]);
       return 2;
     }
-    thrice::report_error(option_error_text(e) + option_guesses(app, argc, argv));
+    thrice::report_error(thrice::option_error_text(e, app, argc, argv) + option_guesses(app, argc, argv));
     return 2;
   }
   return status;

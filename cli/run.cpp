@@ -11,6 +11,7 @@
 
 #include "commands.h"
 #include "gdb_session.h"
+#include "option_checks.h"
 #include "outputs.h"
 #include "parse.h"
 #include "signals.h"
@@ -418,27 +419,27 @@ void add_run_command(CLI::App& app, int& status) {
   auto format = std::make_shared<std::string>(std::string(kDefaultFormatName));
   auto seconds = std::make_shared<std::string>();
   auto* cmd = app.add_subcommand("run", "Load an image and run it from reset on the board");
-  const CLI::Validator count(to_decimal_count, "");
   cmd->add_option("IMAGE", options->image, "the ELF image to run, - for stdin (default: the demo image)")->type_name("");
-  cmd->add_option("--lines", options->lines, "stop after N LF bytes on the message port (the banner is line 1)")->type_name("N")->transform(count);
-  cmd->add_option("--instructions", options->instructions,
-                  "stop after N retired instructions (see also --events, which also ends a run in which "
-                  "nothing retires)")
-      ->type_name("N")
-      ->transform(count);
-  cmd->add_option("--events", options->events,
-                  "stop after N events: instructions retired and exceptions taken together")
-      ->type_name("N")
-      ->transform(count);
-  cmd->add_option("--console-bytes", options->console_bytes, "stop after N bytes on the console port")->type_name("N")->transform(count);
-  cmd->add_option("--seconds", *seconds, "stop after S seconds of wall time (0: before the first instruction)")
-      ->type_name("S");
-  cmd->add_option("--format", *format, "the message stream on stdout: text (drop 0x00, the default), raw, escaped")
-      ->type_name("FORMAT")
-      ->check(CLI::IsMember({"text", "raw", "escaped"}));
-  cmd->add_option("--console", options->console_file, "write the console stream to FILE, - for stdout (default: stderr)")
-      ->type_name("FILE");
-  cmd->add_option("--tick", options->tick, "an interrupt request every N retired instructions")->type_name("N")->transform(count);
+  one_count(cmd->add_option("--lines", options->lines, "stop after N LF bytes on the message port (the banner is line 1)")
+                ->type_name("N"));
+  one_count(cmd->add_option("--instructions", options->instructions,
+                            "stop after N retired instructions (see also --events, which also ends a run in which "
+                            "nothing retires)")
+                ->type_name("N"));
+  one_count(cmd->add_option("--events", options->events,
+                            "stop after N events: instructions retired and exceptions taken together")
+                ->type_name("N"));
+  one_count(cmd->add_option("--console-bytes", options->console_bytes, "stop after N bytes on the console port")
+                ->type_name("N"));
+  one_value(cmd->add_option("--seconds", *seconds, "stop after S seconds of wall time (0: before the first instruction)")
+                ->type_name("S"));
+  one_of(cmd->add_option("--format", *format, "the message stream on stdout: text (drop 0x00, the default), raw, escaped")
+             ->type_name("FORMAT"),
+         {"text", "raw", "escaped"});
+  one_value(cmd->add_option("--console", options->console_file,
+                            "write the console stream to FILE, - for stdout (default: stderr)")
+                ->type_name("FILE"));
+  one_count(cmd->add_option("--tick", options->tick, "an interrupt request every N retired instructions")->type_name("N"));
   cmd->add_option("--irq-at", options->irq_at,
                   "interrupt requests when the retired count reaches each K (a list, or the option again)")
       ->type_name("K,K,...")
@@ -453,25 +454,26 @@ void add_run_command(CLI::App& app, int& status) {
       ->type_name("KIND@ADDR")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  cmd->add_option("--engine", options->engine,
-                  "run unobserved code on the interpreter or translated to host code: interp, jit (default: "
-                  "jit where built, or $THRICE_ENGINE)")
-      ->type_name("ENGINE");
-  cmd->add_option("--status", options->status, "Status at reset (default 0)")->type_name("VALUE");
+  one_value(cmd->add_option("--engine", options->engine,
+                            "run unobserved code on the interpreter or translated to host code: interp, jit (default: "
+                            "jit where built, or $THRICE_ENGINE)")
+                ->type_name("ENGINE"));
+  one_value(cmd->add_option("--status", options->status, "Status at reset (default 0)")->type_name("VALUE"));
   cmd->add_flag("--stats", options->stats, "print a short summary on stderr at the end");
-  cmd->add_option("--stats-json", options->stats_json, "write the summary as JSON to FILE, - for stdout")->type_name("FILE");
-  cmd->add_option("--trace", options->trace,
-                  "write one line per retired instruction and exception to FILE, - for stdout")
-      ->type_name("FILE");
-  cmd->add_option("--trace-from", options->trace_from, "start the trace at instruction K (the first is 1)")
-      ->type_name("K")
-      ->transform(count);
-  cmd->add_option("--trace-count", options->trace_count, "trace at most N instructions (0: none)")->type_name("N")->transform(count);
-  cmd->add_option("--gdb", options->gdb,
-                  "wait for gdb on [HOST:]PORT before the first instruction; HOST defaults to 127.0.0.1 "
-                  "(loopback only: whoever connects controls the machine); port 0 picks a free port and "
-                  "prints it")
-      ->type_name("[HOST:]PORT");
+  one_value(cmd->add_option("--stats-json", options->stats_json, "write the summary as JSON to FILE, - for stdout")
+                ->type_name("FILE"));
+  one_value(cmd->add_option("--trace", options->trace,
+                            "write one line per retired instruction and exception to FILE, - for stdout")
+                ->type_name("FILE"));
+  one_count(cmd->add_option("--trace-from", options->trace_from, "start the trace at instruction K (the first is 1)")
+                ->type_name("K"));
+  one_count(cmd->add_option("--trace-count", options->trace_count, "trace at most N instructions (0: none)")
+                ->type_name("N"));
+  one_value(cmd->add_option("--gdb", options->gdb,
+                            "wait for gdb on [HOST:]PORT before the first instruction; HOST defaults to 127.0.0.1 "
+                            "(loopback only: whoever connects controls the machine); port 0 picks a free port and "
+                            "prints it")
+                ->type_name("[HOST:]PORT"));
   cmd->add_flag("-q,--quiet", options->quiet, "do not report why the run stopped (errors are always reported)");
   cmd->footer("Exception kinds: " + exc_names() +
               ".\nInterrupt requests are taken only while Status.IEc is 1. The demo image sets Status to 1 in "

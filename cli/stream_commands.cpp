@@ -11,6 +11,7 @@
 
 #include "board_check.h"
 #include "commands.h"
+#include "option_checks.h"
 #include "parse.h"
 #include "run.h"
 #include "signals.h"
@@ -63,12 +64,10 @@ void add_expect_command(CLI::App& app, int& status) {
   auto* cmd = app.add_subcommand("expect", "Write the exact message stream the demo image produces");
   auto lines = std::make_shared<std::uint64_t>(0);
   auto format = std::make_shared<std::string>(std::string(kDefaultFormatName));
-  cmd->add_option("--lines", *lines, "stop after N lines (the banner is line 1); default: without end")
-      ->type_name("N")
-      ->transform(CLI::Validator(to_decimal_count, ""));
-  cmd->add_option("--format", *format, "text (drop 0x00, the default), raw, escaped")
-      ->type_name("FORMAT")
-      ->check(CLI::IsMember({"text", "raw", "escaped"}));
+  one_count(cmd->add_option("--lines", *lines, "stop after N lines (the banner is line 1); default: without end")
+                ->type_name("N"));
+  one_of(cmd->add_option("--format", *format, "text (drop 0x00, the default), raw, escaped")->type_name("FORMAT"),
+         {"text", "raw", "escaped"});
   cmd->footer("Exit status: 0 when the lines are written or the reader of stdout goes away, 1 when stdout "
               "cannot be written, 2 for bad usage, 130 after Ctrl-C, 143 after SIGTERM.");
   cmd->callback([cmd, lines, format, &status] {
@@ -94,25 +93,23 @@ void add_verify_command(CLI::App& app, int& status) {
   auto board = std::make_shared<bool>(false);
   auto image = std::make_shared<std::string>();
   auto run = std::make_shared<RunOptions>();
-  const CLI::Validator count(to_decimal_count, "");
   cmd->add_option("CAPTURE", *capture, "the captured stream, a file or - for stdin")->type_name("");
-  cmd->add_option("--format", *format,
-                  "text (0x00 bytes ignored, the default for a capture) or raw (0x00 framing checked, the default "
-                  "with --board)")
-      ->type_name("FORMAT")
-      ->check(CLI::IsMember({"raw", "text"}));
-  cmd->add_option("--lines", *lines,
-                  "require N whole lines (the banner is line 1); with --board, run that far (default: the "
-                  "whole period, 1073741826 lines)")
-      ->type_name("N")
-      ->transform(count);
+  one_of(cmd->add_option("--format", *format,
+                         "text (0x00 bytes ignored, the default for a capture) or raw (0x00 framing checked, the "
+                         "default with --board)")
+             ->type_name("FORMAT"),
+         {"raw", "text"});
+  one_count(cmd->add_option("--lines", *lines,
+                            "require N whole lines (the banner is line 1); with --board, run that far (default: the "
+                            "whole period, 1073741826 lines)")
+                ->type_name("N"));
   cmd->add_flag("--board", *board, "run the image on the board from reset and check its stream as it is produced");
-  cmd->add_option("--image", *image, "with --board: the ELF image (default: the demo image)")->type_name("IMAGE");
-  cmd->add_option("--tick", run->tick, "with --board: an interrupt request every N retired instructions")
-      ->type_name("N")
-      ->transform(count);
-  cmd->add_option("--status", run->status, "with --board: Status at reset (default 0)")->type_name("VALUE");
-  cmd->add_option("--engine", run->engine, "with --board: interp or jit, as for run")->type_name("ENGINE");
+  one_value(cmd->add_option("--image", *image, "with --board: the ELF image (default: the demo image)")
+                ->type_name("IMAGE"));
+  one_count(cmd->add_option("--tick", run->tick, "with --board: an interrupt request every N retired instructions")
+                ->type_name("N"));
+  one_value(cmd->add_option("--status", run->status, "with --board: Status at reset (default 0)")->type_name("VALUE"));
+  one_value(cmd->add_option("--engine", run->engine, "with --board: interp or jit, as for run")->type_name("ENGINE"));
   cmd->footer(
       "A capture passes when it is a prefix of the expected stream that holds at least one whole number "
       "line (or the --lines asked for). Exit status: 0 pass, 1 a difference or too short, 2 bad usage, "
@@ -183,20 +180,15 @@ void add_export_command(CLI::App& app, int& status) {
   auto width = std::make_shared<unsigned>(0);
   auto size = std::make_shared<std::uint64_t>(0);
   cmd->add_option("IMAGE", *image, "the ELF image, - for stdin (default: the demo image)")->type_name("");
-  cmd->add_option("--format", *format, "bin, vmem, coe, mif or ihex")
-      ->type_name("FORMAT")
-      ->required()
-      ->check(CLI::IsMember({"bin", "vmem", "coe", "mif", "ihex"}));
-  cmd->add_option("-o,--output", *output, "the file to write, or - for stdout")->type_name("FILE")->required();
-  const CLI::Validator count(to_decimal_count, "");
-  cmd->add_option("--width", *width, "bits per entry: 8, 16 or 32 (vmem, coe, mif; bin and ihex write bytes)")
-      ->type_name("BITS")
-      ->transform(count);
-  cmd->add_option("--size", *size,
-                  "bytes from address 0, at least to the end of the last segment and at most the RAM's " +
-                      std::to_string(board::kRamEnd) + " (default: to the end of the last segment)")
-      ->type_name("BYTES")
-      ->transform(count);
+  one_of(cmd->add_option("--format", *format, "bin, vmem, coe, mif or ihex")->type_name("FORMAT")->required(),
+         {"bin", "vmem", "coe", "mif", "ihex"});
+  one_value(cmd->add_option("-o,--output", *output, "the file to write, or - for stdout")->type_name("FILE")->required());
+  one_count(cmd->add_option("--width", *width, "bits per entry: 8, 16 or 32 (vmem, coe, mif; bin and ihex write bytes)")
+                ->type_name("BITS"));
+  one_count(cmd->add_option("--size", *size,
+                            "bytes from address 0, at least to the end of the last segment and at most the RAM's " +
+                                std::to_string(board::kRamEnd) + " (default: to the end of the last segment)")
+                ->type_name("BYTES"));
   cmd->footer("Exit status: 0 written (or the reader of stdout went away), 1 when the output cannot be "
               "opened or written, 2 for bad usage or a bad image, 130 after Ctrl-C, 143 after SIGTERM.");
   cmd->callback([cmd, image, format, output, width, size, &status] {

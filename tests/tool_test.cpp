@@ -592,6 +592,90 @@ TEST_F(ToolRun, BadUsageAndBadImagesGiveOneLineAndStatus2) {
   }
 }
 
+// Every kind of option line the parser refuses, in every subcommand, gets
+// the tool's own words, whole: a bad value (before a repeated option, in the
+// order the values came), a repeated option (the first added of them), a
+// missing value (which ends the line, so it is told first), a value too
+// large for its type, a flag given a value it does not take, a required
+// option missing (the first added of them), and words that are no option
+// or argument (listed the last one first).
+TEST_F(ToolRun, OptionErrorsAreWholeLinesInTheToolsWords) {
+  const std::string elf = image();
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // the whole of stderr, after "thrice: "
+  };
+  const std::string kNotANumber = "' is not a whole number (decimal, or hexadecimal with 0x)";
+  const Case kCases[] = {
+      {{"run", elf, "--lines"}, "--lines: needs a value"},
+      {{"run", elf, "--lines="}, "--lines: needs a value"},
+      {{"run", elf, "--lines", "3", "--lines", "4", "--tick"}, "--tick: needs a value"},
+      {{"run", elf, "--status", "1", "--status"}, "--status: needs a value"},
+      {{"run", "--fault"}, "--fault: needs a value"},
+      {{"run", elf, "-q", "--lines", "3", "--lines", "4"}, "--lines: given more than once"},
+      {{"run", elf, "--lines", "3", "--lines", "x"}, "--lines: 'x" + kNotANumber},
+      {{"run", elf, "--lines", "3", "--lines", "4", "--lines", "y"}, "--lines: 'y" + kNotANumber},
+      {{"run", elf, "--tick", "x", "--lines", "3", "--lines", "4"}, "--lines: given more than once"},
+      {{"run", elf, "--lines", "010x"}, "--lines: '010x" + kNotANumber},
+      {{"run", elf, "--format", "nope"}, "--format: 'nope' is not one of text,raw,escaped"},
+      {{"run", elf, "--format", "--lines", "3"}, "--format: '--lines' is not one of text,raw,escaped"},
+      {{"run", elf, "--format", "raw", "--format", "text"}, "--format: given more than once"},
+      {{"run", elf, "--format="}, "--format: needs a value"},
+      {{"run", elf, "--stats=maybe"}, "--stats: 'maybe' is not a value it takes"},
+      {{"run", elf, "--stats=maybe", "--lines", "1", "--lines", "2"}, "--lines: given more than once"},
+      {{"run", elf, "--instructions", "x"}, "--instructions: 'x" + kNotANumber},
+      {{"run", elf, "--trace-from", "x"}, "--trace-from: 'x" + kNotANumber},
+      {{"run", elf, "--lines", "-1", "--bogus"}, "--lines: '-1" + kNotANumber},
+      {{"run", elf, "--lines", "3", "--lines", "4", "--linez", "5"}, "--lines: given more than once; did you mean --lines?"},
+      {{"run", elf, "extra1", "extra2"}, "not an option or argument here: extra2 extra1"},
+      {{"run", elf, "--line=3", "--tic", "4"},
+       "not an option or argument here: 4 --tic --line=3; did you mean --lines?; did you mean --tick?"},
+      {{"run", elf, "-qx"}, "not an option or argument here: -x"},
+      {{"run", elf, "--", "--lines"}, "not an option or argument here: --lines"},
+      {{"check", "a", "b"}, "not an option or argument here: b"},
+      {{"check", elf, "extra", "--bogus"}, "not an option or argument here: --bogus extra"},
+      {{"expect", "--lines"}, "--lines: needs a value"},
+      {{"expect", "--lines", "1", "--lines", "2"}, "--lines: given more than once"},
+      {{"expect", "--lines", "1", "--lines", "2", "--format", "x"}, "--lines: given more than once"},
+      {{"expect", "--format", "bogus"}, "--format: 'bogus' is not one of text,raw,escaped"},
+      {{"expect", "foo"}, "not an option or argument here: foo"},
+      {{"verify", "--format", "bogus"}, "--format: 'bogus' is not one of raw,text"},
+      {{"verify", "--lines", "1", "--lines", "2", "--format", "x"}, "--format: 'x' is not one of raw,text"},
+      {{"verify", "--board=maybe"}, "--board: 'maybe' is not a value it takes"},
+      {{"verify", "--board=maybe", "--board=x"}, "--board: 'maybe,x' is not a value it takes"},
+      {{"verify", "--image"}, "--image: needs a value"},
+      {{"verify", "--tick", "1", "--tick", "2", "--board"}, "--tick: given more than once"},
+      {{"verify", "--engine", "a", "--engine", "b", "--board"}, "--engine: given more than once"},
+      {{"verify", "a", "b"}, "not an option or argument here: b"},
+      {{"export", elf}, "--format is required"},
+      {{"export", elf, "--format", "bin"}, "--output is required"},
+      {{"export", elf, "--format", "bin", "-o"}, "--output: needs a value"},
+      {{"export", elf, "--format", "bin", "--output", "-", "--output=x"}, "--output: given more than once"},
+      {{"export", elf, "--format", "bin", "-o", "-", "--width", "4294967296"}, "--width: '4294967296' is not a value it takes"},
+      {{"export", elf, "--format=bin", "--width=99999999999", "-o", "-"}, "--width: '99999999999' is not a value it takes"},
+      {{"export", elf, "--format", "bin", "-o", "-", "--width", "1", "--width", "99999999999"},
+       "--width: given more than once"},
+      {{"export", elf, "--format", "bin", "-o", "-", "--width", "18446744073709551616"},
+       "--width: '18446744073709551616' is too large (at most 18446744073709551615)"},
+      {{"export", elf, "--format", "bad", "-o", "-"}, "--format: 'bad' is not one of bin,vmem,coe,mif,ihex"},
+      {{"export", elf, "--format", "bin", "-o", "-", "extra"}, "not an option or argument here: extra"},
+      {{"gen"}, "--seed is required"},
+      {{"gen", "--seed", "1"}, "--output is required"},
+      {{"gen", "--seed"}, "--seed: needs a value"},
+      {{"gen", "--seed", "x", "-o", "-"}, "--seed: 'x" + kNotANumber},
+      {{"gen", "--seed", "1", "--seed", "2", "-o", "-"}, "--seed: given more than once"},
+      {{"gen", "--seed", "1", "-o", "-", "--length", "4294967296"}, "--length: '4294967296' is not a value it takes"},
+      {{"gen", "--seed", "1", "-o", "-", "--repeat", "1", "--repeat", "2"}, "--repeat: given more than once"},
+      {{"gen", "--seed", "1", "-o", "-", "--lenght", "3"}, "not an option or argument here: 3 --lenght; did you mean --length?"},
+  };
+  for (const Case& c : kCases) {
+    const Invocation run = thrice_tool(c.args);
+    EXPECT_TRUE(run.result.exited(2)) << run.describe();
+    EXPECT_EQ(run.result.err, "thrice: " + c.err + "\n") << run.describe();
+    EXPECT_EQ(run.result.out, "") << run.describe();
+  }
+}
+
 // The progress line goes to a terminal on stderr only when the message
 // stream is not drawn on a terminal too; a console on stderr shares it.
 TEST(ToolRunProgress, ShownOnlyWhereItDrawsOverNoStream) {
