@@ -7,13 +7,9 @@ thrice_verilated_program(${core_run}
   TOP free_top
   MDIR ${CMAKE_CURRENT_BINARY_DIR}/verilated_free
   SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/mips1_core_pkg.sv
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/mips1_core.sv
-    ${CMAKE_CURRENT_SOURCE_DIR}/tb/board_map_pkg.sv
-    ${CMAKE_CURRENT_SOURCE_DIR}/tb/board_memory.sv
+    ${core_board_sources}
     ${CMAKE_CURRENT_SOURCE_DIR}/tb/free_top.sv
     ${CMAKE_CURRENT_SOURCE_DIR}/tb/free_main.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tb/core_program.cpp
   CFLAGS -std=c++20 -I${PROJECT_SOURCE_DIR}/loader/include -I${PROJECT_SOURCE_DIR}/machine/include
   LIBRARIES thrice_loader thrice_machine
   COMMENT "Verilating the example core on its own")

@@ -5,6 +5,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "thrice/board.h"
 #include "thrice/bytes.h"
 #include "thrice/elf.h"
 
@@ -36,7 +37,7 @@ constexpr std::uint32_t kCodeBase = 0x1000;
 constexpr std::uint32_t kDataBase = 0x8000;
 constexpr std::uint32_t kDataSize = 0x1000;
 constexpr std::uint32_t kDataPointer = kDataBase + kDataSize / 2;  // $gp
-constexpr std::uint32_t kMsgPort = 0x0FF0;
+constexpr std::uint32_t kMsgPort = board::kMsgPort;
 
 constexpr unsigned kGp = 28, kCounter = 23, kK0 = 26, kK1 = 27, kAt = 1;
 
@@ -261,7 +262,7 @@ GeneratedImage Generator::run() {
   result.line = "gen " + std::to_string(options_.seed) + " done\r\n";
 
   // Reset and the exception entry.
-  std::vector<std::uint32_t> boot(0x3C / 4, 0);
+  std::vector<std::uint32_t> boot(board::kExceptionVector / 4, 0);
   boot[0] = 0x08000000u | kCodeBase >> 2;  // j 0x1000
   const std::uint32_t handler[] = {
       0x40000000u | kK1 << 16 | 13u << 11,  // mfc0 k1, Cause

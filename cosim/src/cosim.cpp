@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "thrice/board.h"
 #include "thrice/hex.h"
 #include "thrice/instruction.h"
 #include "thrice/loader.h"
@@ -28,8 +29,6 @@ namespace {
 
 using thrice::Event;
 
-// The port streams, kept whole for thrice_cosim_read_port and passed on to
-// the caller's callback.
 // A port byte the model stored that the core's bus has yet to deliver, with
 // the store that made it and the cycle in which it retired.
 struct PortByte {
@@ -63,8 +62,8 @@ class Streams : public thrice::PortSink {
 constexpr std::uint32_t kPorts = 2;
 constexpr std::uint32_t kGprs = 32;
 constexpr std::uint32_t kCop0Registers = 32;
-constexpr std::uint32_t kMsgPort = 0x0FF0;
-constexpr std::uint32_t kConsolePort = 0xFFFF;
+constexpr std::uint32_t kMsgPort = thrice::board::kMsgPort;
+constexpr std::uint32_t kConsolePort = thrice::board::kConsolePort;
 constexpr std::size_t kHistory = 8;
 // Retirements after its store by which a port byte must have reached the
 // bus, for a testbench that does not pass its clock.
