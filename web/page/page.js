@@ -551,7 +551,10 @@
 
   function fromHash() {
     const m = /count=(\d+)/.exec(location.hash);
-    if (m && Number.isSafeInteger(Number(m[1]))) gotoCount(Number(m[1]));
+    if (m && Number.isSafeInteger(Number(m[1]))) {
+      gotoCount(Number(m[1]));
+      if (!running && Number(m[1]) > 0) setRunState('stopped');
+    }
   }
   window.addEventListener('hashchange', fromHash);
 
