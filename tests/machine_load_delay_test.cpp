@@ -27,9 +27,12 @@ using test::AsmTest;
 constexpr std::uint32_t kMain = 0x400, kData = 0x800;
 constexpr unsigned kV0 = 2, kV1 = 3, kA0 = 4, kA1 = 5, kA2 = 6, kRa = 31;
 
-// The exception entry the programs share: it resumes at the victim after an
-// interrupt and after it otherwise. Itself free of hazards.
+// The exception entry the programs share: it keeps v0 at kSeen, so that a
+// test sees what the handler's first instruction reads, and resumes at the
+// victim after an interrupt and after it otherwise. Itself free of hazards.
+constexpr std::uint32_t kSeen = 0x7F0;
 constexpr const char* kHandler =
+    "sw $v0, 0x7f0($zero)\n"
     "mfc0 $k0, $13\n"
     "mfc0 $k1, $14\n"
     "andi $k0, $k0, 0x7c\n"
@@ -164,6 +167,10 @@ TEST_F(LoadDelay, TheNextInstructionReadsTheOldValue) {
       for (const auto& [reg, value] : delay ? c.delayed : c.plain) {
         EXPECT_EQ(m.reg(reg), value) << "register " << register_name(reg);
       }
+      // The handler's first instruction, after an exception entry between
+      // a load and the next, reads the loaded value (the handler runs for
+      // the exceptions before the break).
+      if (m.counters().exceptions_total() > 1) EXPECT_EQ(test::read_word(m, kSeen), m.reg(kV0));
       EXPECT_EQ(m.counters().interrupts(), c.irq_at.size());
     }
   }
