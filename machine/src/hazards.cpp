@@ -1,6 +1,6 @@
-// The pipeline state that the load delay and hazard detection keep, and
-// the hazards: the cases the MIPS-I architecture leaves open that a run can
-// meet, checked before each instruction runs.
+// The hazards: the cases the MIPS-I architecture leaves open that a run can
+// meet, checked before each instruction runs against the pipeline state the
+// interpreter keeps (interpreter.h, track_retired).
 #include "thrice/machine.h"
 
 namespace thrice {
@@ -41,9 +41,6 @@ constexpr bool writes_lo(Op op) {
 
 constexpr unsigned kHi = 0, kLo = 1;
 constexpr unsigned kReturnAddress = 31;
-// MFHI and MFLO: the two instructions after them must not write the
-// register they read.
-constexpr std::uint8_t kHiLoWindow = 2;
 
 }  // namespace
 
@@ -98,32 +95,6 @@ bool Machine::check_hazards(Instruction insn, Op op) {
     report(HazardKind::LinkTestsRa, state_.pc, insn.word(), 0);
   }
   return go_on;
-}
-
-void Machine::track_retired(Instruction insn, Op op, std::uint32_t pc, std::uint32_t old_value) {
-  Pipeline& p = state_.pipeline;
-  for (std::uint8_t& left : p.hilo_window) {
-    if (left != 0) --left;
-  }
-  if (op == Op::Mfhi || op == Op::Mflo) {
-    const unsigned which = op == Op::Mfhi ? kHi : kLo;
-    p.hilo_window[which] = kHiLoWindow;
-    p.hilo_pc[which] = pc;
-    p.hilo_word[which] = insn.word();
-  }
-  const bool load = facts(op).kind == OpKind::Load;
-  // A load into $0 loads nothing.
-  if ((load || op == Op::Mfc0) && insn.rt() != 0) {
-    p.load_reg = static_cast<std::uint8_t>(insn.rt());
-    p.load_forwards = load;
-    p.load_old = old_value;
-    p.load_pc = pc;
-    p.load_word = insn.word();
-  } else {
-    p.load_reg = 0;
-  }
-  p.last_pc = pc;
-  p.last_word = insn.word();
 }
 
 }  // namespace thrice

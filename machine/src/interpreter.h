@@ -15,7 +15,40 @@ namespace thrice {
 namespace interpreter {
 constexpr std::uint32_t kKernelSegment = 0x80000000;  // user mode may not touch addresses with bit 31 set
 constexpr unsigned kLinkRegister = 31;
+// MFHI and MFLO: the two instructions after them must not write the
+// register they read.
+constexpr std::uint8_t kHiLoWindow = 2;
 }  // namespace interpreter
+
+// What a retired instruction leaves for the next ones: the MFHI and MFLO
+// windows move on, and a load or MFC0 leaves its register pending.
+[[gnu::always_inline]] inline void Machine::track_retired(Instruction insn, Op op, std::uint32_t pc,
+                                                         std::uint32_t old_value) {
+  Pipeline& p = state_.pipeline;
+  for (std::uint8_t& left : p.hilo_window) {
+    if (left != 0) --left;
+  }
+  if (op == Op::Mfhi || op == Op::Mflo) {
+    const unsigned which = op == Op::Mfhi ? 0 : 1;
+    p.hilo_window[which] = interpreter::kHiLoWindow;
+    p.hilo_pc[which] = pc;
+    p.hilo_word[which] = insn.word();
+  }
+  const bool load = facts(op).kind == OpKind::Load;
+  // A load into $0 loads nothing.
+  if ((load || op == Op::Mfc0) && insn.rt() != 0) {
+    p.load_reg = static_cast<std::uint8_t>(insn.rt());
+    p.load_forwards = load;
+    p.load_old = old_value;
+    p.load_pc = pc;
+    p.load_word = insn.word();
+  } else {
+    p.load_reg = 0;
+  }
+  p.last_pc = pc;
+  p.last_word = insn.word();
+}
+
 
 template <bool kObserved, bool kTracked>
 [[gnu::always_inline]] inline Machine::Outcome Machine::instruction(Event* event, bool skip_breakpoint) {
@@ -58,7 +91,12 @@ template <bool kObserved, bool kTracked>
   // The hazards of an instruction are reported once: a run that stopped at
   // them performs it when it resumes.
   if constexpr (kTracked) {
-    if (hazard_sink_ != nullptr &&
+    // Most instructions follow no load, MFHI, MFLO or branch and are none
+    // of the three that can be hazards on their own.
+    const Pipeline& p = s.pipeline;
+    const bool possible = (p.load_reg | p.hilo_window[0] | p.hilo_window[1]) != 0 || s.delay_slot ||
+                          op == Op::Jalr || op == Op::Bltzal || op == Op::Bgezal;
+    if (possible && hazard_sink_ != nullptr &&
         !(hazard_passed_ && hazard_passed_pc_ == pc && hazard_passed_count_ == s.counters.instructions) &&
         !check_hazards(insn, op) && hazard_stops_) {
       hazard_passed_ = true;
