@@ -1,8 +1,10 @@
 #include "stream_tools.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -20,17 +22,6 @@ std::string quoted_byte(char c) { return "'" + escape_bytes(std::string_view(&c,
 
 std::string lines_phrase(std::uint64_t lines) { return std::to_string(lines) + (lines == 1 ? " line" : " lines"); }
 
-// "12 lines match, then the first 5 bytes of line 13"
-std::string how_far(const VerifyResult& result) {
-  std::string text = lines_phrase(result.lines_checked) + (result.lines_checked == 1 ? " matches" : " match");
-  if (result.partial_line_bytes > 0) {
-    text += ", then the first " + std::to_string(result.partial_line_bytes) +
-            (result.partial_line_bytes == 1 ? " byte" : " bytes") + " of line " +
-            std::to_string(result.lines_checked + 1);
-  }
-  return text;
-}
-
 // The banner is line 1: the first number line is line 2.
 constexpr std::uint64_t kFirstNumberLine = 2;
 
@@ -44,6 +35,17 @@ int report_outside_stop(std::ostream& err, const std::string& name, const std::s
 }
 
 }  // namespace
+
+// "12 lines match, then the first 5 bytes of line 13"
+std::string describe_progress(const VerifyResult& result) {
+  std::string text = lines_phrase(result.lines_checked) + (result.lines_checked == 1 ? " matches" : " match");
+  if (result.partial_line_bytes > 0) {
+    text += ", then the first " + std::to_string(result.partial_line_bytes) +
+            (result.partial_line_bytes == 1 ? " byte" : " bytes") + " of line " +
+            std::to_string(result.lines_checked + 1);
+  }
+  return text;
+}
 
 std::string stream_failure(const std::ios& stream, bool writing) {
   if (const auto* fd = dynamic_cast<const FdStreamBuf*>(stream.rdbuf()); fd != nullptr && fd->error_number() != 0) {
@@ -129,13 +131,13 @@ std::string describe(const VerifyResult& result, std::string_view input_name, co
   }
   if (result.bytes_checked == 0) return "thrice: " + name + ": no bytes to check\n";
   if (options.lines && result.lines_checked < *options.lines) {
-    return "thrice: " + name + ": too short: " + how_far(result) + ", of the " + lines_phrase(*options.lines) +
+    return "thrice: " + name + ": too short: " + describe_progress(result) + ", of the " + lines_phrase(*options.lines) +
            " asked for\n";
   }
   if (!verify_passes(result, options)) {
-    return "thrice: " + name + ": no whole number line: " + how_far(result) + "\n";
+    return "thrice: " + name + ": no whole number line: " + describe_progress(result) + "\n";
   }
-  return name + ": ok, " + how_far(result) + "\n";
+  return name + ": ok, " + describe_progress(result) + "\n";
 }
 
 int report_verify(const Verifier& verifier, const VerifyOptions& options, std::ostream& out, std::ostream& err) {
@@ -150,29 +152,172 @@ int report_verify(const Verifier& verifier, const VerifyOptions& options, std::o
   return result.difference || result.bytes_checked > 0 ? 1 : 2;
 }
 
-int verify_command(const VerifyOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
+CaptureInput::Got FdCaptureInput::read(std::string_view& bytes, std::optional<std::chrono::milliseconds> idle,
+                                       const std::atomic<bool>* stop) {
+  using std::chrono::milliseconds;
+  using Clock = std::chrono::steady_clock;
+  // The stop flag is looked at this often while nothing arrives: a signal
+  // may reach another thread and leave the wait below uninterrupted.
+  constexpr milliseconds kStopPoll{100};
+  const Clock::time_point start = Clock::now();
+  for (;;) {
+    if (stop_asked(stop)) return Got::kStopped;
+    milliseconds wait = kStopPoll;
+    if (idle) {
+      const auto waited = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+      if (waited >= *idle) return Got::kIdle;
+      wait = std::min(wait, *idle - waited);
+    }
+    pollfd ready{fd_, POLLIN, 0};
+    const int n = ::poll(&ready, 1, static_cast<int>(wait.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error_ = errno;
+      return Got::kFailed;
+    }
+    if (n == 0) continue;
+    // Ready, or hung up, or in error: the read tells which.
+    const ssize_t got = ::read(fd_, block_, sizeof block_);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got < 0) {
+      // A terminal whose other side has closed reads as the end, not a fault.
+      if (errno == EIO && ::isatty(fd_) == 1) return Got::kEnd;
+      error_ = errno;
+      return Got::kFailed;
+    }
+    if (got == 0) return Got::kEnd;
+    bytes = std::string_view(block_, static_cast<std::size_t>(got));
+    return Got::kBytes;
+  }
+}
+
+std::string FdCaptureInput::failure() const { return std::strerror(error_); }
+
+CaptureInput::Got StreamCaptureInput::read(std::string_view& bytes, std::optional<std::chrono::milliseconds>,
+                                           const std::atomic<bool>* stop) {
+  if (stop_asked(stop)) return Got::kStopped;
+  try {
+    const auto got = in_.rdbuf()->sgetn(block_, sizeof block_);
+    if (got <= 0) return Got::kEnd;
+    bytes = std::string_view(block_, static_cast<std::size_t>(got));
+    return Got::kBytes;
+  } catch (...) {
+    return Got::kFailed;
+  }
+}
+
+std::string StreamCaptureInput::failure() const { return "read failed"; }
+
+std::string seconds_text(std::chrono::milliseconds time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(time.count()) / 1000.0);
+  return text;
+}
+
+int verify_command(const VerifyOptions& options, CaptureInput& in, std::ostream& out, std::ostream& err) {
   Progress progress(err, options.progress);
   // The lines asked for are the total the capture is checked against.
   if (options.lines) progress.set_total(*options.lines);
   Verifier verifier(options.mode);
-  std::vector<char> block(kBlockBytes);
-  while (in) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got == 0) break;
-    if (!verifier.feed(std::string_view(block.data(), got))) break;
+  CaptureInput::Got got = CaptureInput::Got::kEnd;
+  for (;;) {
+    std::string_view bytes;
+    got = in.read(bytes, options.idle, options.stop);
+    if (got != CaptureInput::Got::kBytes) break;
+    bool enough = false;
+    if (options.lines) {
+      // Only up to the LF that ends the last line asked for: the check ends
+      // there, whatever follows.
+      std::uint64_t left = *options.lines - verifier.lines_checked();
+      for (std::size_t at = 0; left > 0;) {
+        const std::size_t lf = bytes.find('\n', at);
+        if (lf == std::string_view::npos) break;
+        at = lf + 1;
+        if (--left == 0) {
+          bytes = bytes.substr(0, at);
+          enough = true;
+        }
+      }
+    }
+    const bool same = verifier.feed(bytes);
     progress.update(verifier.lines_checked());
-    if (stop_asked(options.stop)) break;
+    if (!same || enough) break;
   }
   progress.finish();
-  if (stop_asked(options.stop) && !verifier.result().difference) {
+  if (got == CaptureInput::Got::kStopped && !verifier.result().difference) {
     return report_outside_stop(err, options.input_name, std::to_string(verifier.lines_checked()) + " matching lines");
   }
-  if (in.bad()) {
-    err << "thrice: " << options.input_name << ": " << stream_failure(in, false) << "\n";
+  if (got == CaptureInput::Got::kFailed) {
+    err << "thrice: " << options.input_name << ": " << in.failure() << "\n";
     return 2;
   }
+  if (got == CaptureInput::Got::kIdle && !verifier.result().difference) {
+    err << "thrice: " << options.input_name << ": no byte for " << seconds_text(*options.idle) << ", the stream stopped: "
+        << describe_progress(verifier.result()) << "\n";
+    return 1;
+  }
   return report_verify(verifier, options, out, err);
+}
+
+int verify_command(const VerifyOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
+  StreamCaptureInput input(in);
+  return verify_command(options, input, out, err);
+}
+
+int capture_command(const CaptureOptions& options, CaptureInput& in, FdWriter& out, std::ostream& err) {
+  std::uint64_t bytes_done = 0;
+  std::uint64_t lines_done = 0;
+  std::string why;
+  CaptureInput::Got got = CaptureInput::Got::kEnd;
+  const auto limit_reached = [&] {
+    if (options.bytes && bytes_done >= *options.bytes) {
+      why = "byte limit (" + std::to_string(*options.bytes) + ")";
+    } else if (options.lines && lines_done >= *options.lines) {
+      why = "line limit (" + lines_phrase(*options.lines) + ")";
+    }
+    return !why.empty();
+  };
+  while (!limit_reached()) {
+    std::string_view piece;
+    got = in.read(piece, options.idle, options.stop);
+    if (got != CaptureInput::Got::kBytes) break;
+    if (options.bytes) piece = piece.substr(0, std::min<std::uint64_t>(piece.size(), *options.bytes - bytes_done));
+    if (options.lines) {
+      // Up to the LF that reaches the limit, and not a byte more.
+      std::uint64_t left = *options.lines - lines_done;
+      for (std::size_t at = 0; left > 0;) {
+        const std::size_t lf = piece.find('\n', at);
+        if (lf == std::string_view::npos) break;
+        at = lf + 1;
+        if (--left == 0) piece = piece.substr(0, at);
+      }
+    }
+    lines_done += count_line_feeds(piece);
+    bytes_done += piece.size();
+    out.buffer().append(piece);
+    if (!out.flush()) break;
+  }
+  out.flush();
+  const std::string counts =
+      std::to_string(bytes_done) + (bytes_done == 1 ? " byte" : " bytes") + " and " + lines_phrase(lines_done);
+  if (out.broken()) {
+    if (out.pipe_closed() && out.fd() == STDOUT_FILENO) return 0;
+    err << "thrice: " << options.output_name << ": " << out.error() << "\n";
+    return 1;
+  }
+  switch (got) {
+    case CaptureInput::Got::kFailed:
+      err << "thrice: " << options.input_name << ": " << in.failure() << " after " << counts << "\n";
+      return 2;
+    case CaptureInput::Got::kStopped: return report_outside_stop(err, "capture", counts);
+    case CaptureInput::Got::kIdle: why = "no byte for " + seconds_text(*options.idle); break;
+    case CaptureInput::Got::kEnd:
+      if (why.empty()) why = "end of " + options.input_name;
+      break;
+    case CaptureInput::Got::kBytes: break;
+  }
+  err << "thrice: capture stopped: " << why << " after " << counts << "\n";
+  return 0;
 }
 
 int export_command(const ExportOptions& options, std::span<const std::uint8_t> memory, std::ostream& out,

@@ -345,7 +345,7 @@ TEST(VerifyCommand, ACaptureThatStopsTooEarlyFails) {
        "thrice: cap.bin: too short: 999 lines match, then the first " +
            std::to_string(raw.size() - 2 - offset_of(raw, 1000, 1)) + " bytes of line 1000, of the 1000 lines asked for\n"},
       {raw, std::uint64_t{1000}, 0, "cap.bin: ok, 1000 lines match\n"},
-      {raw, std::uint64_t{1}, 0, "cap.bin: ok, 1000 lines match\n"},
+      {raw, std::uint64_t{500}, 0, "cap.bin: ok, 500 lines match\n"},  // the check ends at the lines asked for
       {raw.substr(0, line2), std::uint64_t{1}, 0, "cap.bin: ok, 1 line matches\n"},
   };
   for (const Case& c : kCases) {
