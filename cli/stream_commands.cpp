@@ -165,6 +165,8 @@ void add_verify_command(CLI::App& app, int& status) {
                             "a serial device's speed in bits per second (default " + std::to_string(kDefaultBaud) +
                                 "); the line is set to raw 8N1 for the check and put back after it")
                 ->type_name("RATE"));
+  auto sync = std::make_shared<bool>(false);
+  cmd->add_flag("--sync", *sync, "skip the capture's bytes before the first banner (power-up garbage), and say how many");
   cmd->add_flag("--board", *board, "run the image on the board from reset and check its stream as it is produced");
   one_value(cmd->add_option("--image", *image, "with --board: the ELF image (default: the demo image)")
                 ->type_name("IMAGE"));
@@ -206,7 +208,7 @@ void add_verify_command(CLI::App& app, int& status) {
       "stops short of --lines, or stalls, fails. Exit status: 0 pass, 1 a difference, too short, stalled or "
       "idle, 2 bad usage, a bad image, a capture that cannot be read or nothing to check, 130 after Ctrl-C, "
       "143 after SIGTERM.");
-  cmd->callback([cmd, capture, format, lines, board, image, run, idle, baud, seconds, line_events, &status] {
+  cmd->callback([cmd, capture, format, lines, board, image, run, idle, baud, seconds, line_events, sync, &status] {
     VerifyOptions options;
     if (cmd->count("--lines") != 0) {
       if (*lines == 0) {
@@ -222,7 +224,7 @@ void add_verify_command(CLI::App& app, int& status) {
         status = 2;
         return;
       }
-      for (const char* capture_only : {"--idle", "--baud"}) {
+      for (const char* capture_only : {"--idle", "--baud", "--sync"}) {
         if (cmd->count(capture_only) != 0) {
           report_error(std::string(capture_only) + ": only for a CAPTURE, not with --board");
           status = 2;
@@ -270,6 +272,7 @@ void add_verify_command(CLI::App& app, int& status) {
       return;
     }
     options.mode = *parse_verify_mode(format->empty() ? kDefaultFormatName : *format);
+    options.sync = *sync;
     options.input_name = *capture;
     options.progress = stderr_is_terminal();
     options.stop = &stop_flag();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "damage.h"
 #include "signals.h"
 #include "thrice/progress.h"
 
@@ -18,7 +19,12 @@ namespace {
 // Capture bytes are read, and expected bytes written, in blocks of this size.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
 
-std::string quoted_byte(char c) { return "'" + escape_bytes(std::string_view(&c, 1)) + "'"; }
+std::string quoted_byte(char c) {
+  std::string text(1, '\'');
+  text += escape_bytes(std::string_view(&c, 1));
+  text += '\'';
+  return text;
+}
 
 std::string lines_phrase(std::uint64_t lines) { return std::to_string(lines) + (lines == 1 ? " line" : " lines"); }
 
@@ -111,7 +117,7 @@ bool verify_passes(const VerifyResult& result, const VerifyOptions& options) {
 }
 
 std::string describe(const VerifyResult& result, std::string_view input_name, const VerifyOptions& options,
-                     bool capture_has_nul) {
+                     bool capture_has_nul, const std::string& detail) {
   const std::string name(input_name);
   std::string text;
   if (const auto& d = result.difference) {
@@ -119,6 +125,7 @@ std::string describe(const VerifyResult& result, std::string_view input_name, co
            ": expected " + quoted_byte(d->expected) + ", found " + quoted_byte(d->found) + "\n";
     text += "  expected line " + std::to_string(d->line) + ": \"" + escape_bytes(d->expected_line) + "\"\n";
     text += "  " + lines_phrase(result.lines_checked) + " matched before it\n";
+    text += detail;
     if (options.mode == VerifyMode::kRaw && !capture_has_nul) {
       if (options.on_board) {
         text += "  the board's stream holds no 0x00 byte up to there: the image writes no 0x00 framing; "
@@ -140,9 +147,10 @@ std::string describe(const VerifyResult& result, std::string_view input_name, co
   return name + ": ok, " + describe_progress(result) + "\n";
 }
 
-int report_verify(const Verifier& verifier, const VerifyOptions& options, std::ostream& out, std::ostream& err) {
+int report_verify(const Verifier& verifier, const VerifyOptions& options, std::ostream& out, std::ostream& err,
+                  const std::string& detail, bool no_hint) {
   const VerifyResult result = verifier.result();
-  const std::string report = describe(result, options.input_name, options, verifier.saw_nul());
+  const std::string report = describe(result, options.input_name, options, verifier.saw_nul() || no_hint, detail);
   if (!result.difference && verify_passes(result, options)) {
     out << report << std::flush;
     return 0;
@@ -214,16 +222,72 @@ std::string seconds_text(std::chrono::milliseconds time) {
   return text;
 }
 
+namespace {
+
+// Where capture bytes stand: how many have been read, and how many --sync
+// skipped before the banner.
+struct CaptureCursor {
+  std::uint64_t offset = 0;   // capture bytes handed to the verifier or skipped
+  bool synced = false;
+  std::string sync_tail;      // --sync: the bytes that may begin the banner
+  std::uint64_t skipped = 0;  // --sync: bytes before the banner
+};
+
+// --sync: drops the bytes before the first banner. Returns what is left of
+// `bytes` to check (a view into `bytes` or into the cursor's tail).
+std::string_view skip_to_banner(CaptureCursor& cursor, std::string_view bytes) {
+  const std::string& banner = banner_text();
+  cursor.sync_tail.append(bytes);
+  const std::size_t at = cursor.sync_tail.find(banner);
+  if (at == std::string::npos) {
+    // Keep only what may be the start of a banner cut by the read.
+    const std::size_t keep = std::min(cursor.sync_tail.size(), banner.size() - 1);
+    cursor.skipped += cursor.sync_tail.size() - keep;
+    cursor.sync_tail.erase(0, cursor.sync_tail.size() - keep);
+    return {};
+  }
+  cursor.skipped += at;
+  cursor.synced = true;
+  cursor.offset = cursor.skipped;
+  return std::string_view(cursor.sync_tail).substr(at);
+}
+
+// The index in `bytes` of the byte the verifier compared as its `compared`-th
+// (0-based): in text mode 0x00 bytes are not compared.
+std::size_t capture_index(std::string_view bytes, std::uint64_t compared, bool raw) {
+  if (raw) return static_cast<std::size_t>(compared);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\0') continue;
+    if (compared-- == 0) return i;
+  }
+  return bytes.size();
+}
+
+}  // namespace
+
 int verify_command(const VerifyOptions& options, CaptureInput& in, std::ostream& out, std::ostream& err) {
+  using std::chrono::milliseconds;
+  // After a difference that damage may explain, the bytes that follow it
+  // are waited for this long at most, and this many at most, to name it.
+  constexpr milliseconds kDamageWait{30};
+  constexpr std::size_t kDamageBytes = 512;
   Progress progress(err, options.progress);
   // The lines asked for are the total the capture is checked against.
   if (options.lines) progress.set_total(*options.lines);
   Verifier verifier(options.mode);
+  const bool raw = options.mode == VerifyMode::kRaw;
+  CaptureCursor cursor;
+  cursor.synced = !options.sync;
+  std::string detail, damage;
   CaptureInput::Got got = CaptureInput::Got::kEnd;
   for (;;) {
     std::string_view bytes;
     got = in.read(bytes, options.idle, options.stop);
     if (got != CaptureInput::Got::kBytes) break;
+    if (!cursor.synced) {
+      bytes = skip_to_banner(cursor, bytes);
+      if (!cursor.synced) continue;
+    }
     bool enough = false;
     if (options.lines) {
       // Only up to the LF that ends the last line asked for: the check ends
@@ -239,11 +303,36 @@ int verify_command(const VerifyOptions& options, CaptureInput& in, std::ostream&
         }
       }
     }
+    const std::uint64_t compared_before = verifier.bytes_checked();
     const bool same = verifier.feed(bytes);
     progress.update(verifier.lines_checked());
-    if (!same || enough) break;
+    if (!same) {
+      const VerifyResult result = verifier.result();
+      const std::size_t index = capture_index(bytes, result.bytes_checked - compared_before, raw);
+      const std::uint64_t offset = cursor.offset + index;
+      std::string after(bytes.substr(index));
+      if (damage_needs_more(*result.difference, result.lines_checked)) {
+        const auto until = std::chrono::steady_clock::now() + kDamageWait;
+        while (after.size() < kDamageBytes) {
+          const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
+          if (left <= milliseconds{0}) break;
+          std::string_view more;
+          if (in.read(more, left, options.stop) != CaptureInput::Got::kBytes) break;
+          after.append(more);
+        }
+      }
+      damage = name_damage(*result.difference, result.lines_checked, after, offset, raw);
+      detail = "  byte offset " + std::to_string(offset) + " in the capture\n" + damage;
+      break;
+    }
+    cursor.offset += bytes.size();
+    if (enough) break;
   }
   progress.finish();
+  if (options.sync && cursor.synced && cursor.skipped > 0) {
+    err << "thrice: note: " << options.input_name << ": --sync skipped " << cursor.skipped
+        << (cursor.skipped == 1 ? " byte" : " bytes") << " before the banner\n";
+  }
   if (got == CaptureInput::Got::kStopped && !verifier.result().difference) {
     return report_outside_stop(err, options.input_name, std::to_string(verifier.lines_checked()) + " matching lines");
   }
@@ -251,12 +340,19 @@ int verify_command(const VerifyOptions& options, CaptureInput& in, std::ostream&
     err << "thrice: " << options.input_name << ": " << in.failure() << "\n";
     return 2;
   }
-  if (got == CaptureInput::Got::kIdle && !verifier.result().difference) {
-    err << "thrice: " << options.input_name << ": no byte for " << seconds_text(*options.idle) << ", the stream stopped: "
-        << describe_progress(verifier.result()) << "\n";
+  if (!cursor.synced && got != CaptureInput::Got::kStopped) {
+    err << "thrice: " << options.input_name << ": --sync found no banner (\"" << escape_bytes(banner_text())
+        << "\") in " << cursor.skipped + cursor.sync_tail.size() << " bytes\n";
     return 1;
   }
-  return report_verify(verifier, options, out, err);
+  if (got == CaptureInput::Got::kIdle && !verifier.result().difference) {
+    err << "thrice: " << options.input_name << ": no byte for " << seconds_text(*options.idle) << ", the stream stopped: "
+        << describe_progress(verifier.result()) << " (byte offset " << cursor.offset << ")\n";
+    return 1;
+  }
+  // Damage named is the hint; the one about 0x00 bytes would only repeat or
+  // contradict it.
+  return report_verify(verifier, options, out, err, detail, !damage.empty());
 }
 
 int verify_command(const VerifyOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {

@@ -95,13 +95,17 @@ struct VerifyOptions {
   bool on_board = false;  // the stream is the board's own (--board), not a capture
   // A capture with no byte for this long ends the check, as a failure.
   std::optional<std::chrono::milliseconds> idle;
+  // Skip the capture's bytes before the first banner (power-up garbage).
+  bool sync = false;
 };
 
 // The report for a result: one line for a pass ("NAME: ok, ..."); for a
 // failure, "thrice: NAME: ..." and indented detail lines. A hint follows a
 // raw-mode difference in a capture that holds no 0x00 byte.
+// `detail` holds more lines for a difference ("  ...\n" each): where it
+// is in the capture, and the damage it looks like.
 std::string describe(const VerifyResult& result, std::string_view input_name, const VerifyOptions& options = {},
-                     bool capture_has_nul = true);
+                     bool capture_has_nul = true, const std::string& detail = "");
 
 // "12 lines match, then the first 5 bytes of line 13"
 std::string describe_progress(const VerifyResult& result);
@@ -113,7 +117,9 @@ bool verify_passes(const VerifyResult& result, const VerifyOptions& options);
 // The status and report of a finished check: 0 and the pass line on `out`,
 // or 1 (a difference, too few lines) or 2 (nothing to check) and the report
 // on `err`.
-int report_verify(const Verifier& verifier, const VerifyOptions& options, std::ostream& out, std::ostream& err);
+// `detail` as for describe(); `no_hint` leaves out the hint about 0x00 bytes.
+int report_verify(const Verifier& verifier, const VerifyOptions& options, std::ostream& out, std::ostream& err,
+                  const std::string& detail = "", bool no_hint = false);
 
 // `thrice verify`: reads the capture from `in` as it arrives until its end,
 // the first difference or the lines asked for, and reports as

@@ -136,9 +136,11 @@ TEST(LiveVerify, EndsWhileTheWriterHoldsThePipeOpen) {
       {"--lines ends the check at the last line asked for", {"--lines", "3"},
        {good.substr(0, 7), good.substr(7, 20), good.substr(27)}, 0, "/dev/fd/N: ok, 3 lines match\n"},
       {"--idle ends a stream that stops", {"--idle", "0.3"}, {good.substr(0, 3), line3.substr(3)}, 1,
-       "thrice: /dev/fd/N: no byte for 0.3 s, the stream stopped: 3 lines match\n"},
+       "thrice: /dev/fd/N: no byte for 0.3 s, the stream stopped: 3 lines match (byte offset " +
+           std::to_string(line3.size()) + ")\n"},
       {"--idle ends a stream that stops mid-line", {"--idle", "0.25", "--lines", "5"}, {good.substr(0, line3.size() + 4)},
-       1, "thrice: /dev/fd/N: no byte for 0.25 s, the stream stopped: 3 lines match, then the first 4 bytes of line 4\n"},
+       1, "thrice: /dev/fd/N: no byte for 0.25 s, the stream stopped: 3 lines match, then the first 4 bytes of line 4 "
+       "(byte offset " + std::to_string(line3.size() + 4) + ")\n"},
   };
   for (const PipeCase& c : kCases) {
     SCOPED_TRACE(c.what);
