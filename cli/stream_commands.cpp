@@ -128,8 +128,10 @@ void add_expect_command(CLI::App& app, int& status) {
     if (cmd->count("--lines") != 0) options.lines = *lines;
     options.format = *parse_stream_format(*format);
     // Not when the stream itself goes to the terminal: the progress line
-    // would be drawn over it.
-    options.progress = stderr_is_terminal() && !stdout_is_terminal();
+    // would be drawn over it. Nor into a pipe: the command that reads it
+    // (verify) draws its own on the same terminal, and two lines drawn
+    // there would overwrite each other.
+    options.progress = stderr_is_terminal() && !stdout_is_terminal() && !stdout_is_pipe();
     options.stop = &stop_flag();
     FdStreamBuf buffer(STDOUT_FILENO);
     std::ostream out(&buffer);

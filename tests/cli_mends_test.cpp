@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "help_format.h"
 #include "support/files.h"
 #include "support/paths.h"
 #include "support/process.h"
@@ -109,6 +111,43 @@ TEST_F(Mends, AFaultRepeatedAtOneCountIsNoted) {
             std::string::npos)
       << result.err;
   EXPECT_EQ(result.err.find("count 9"), std::string::npos) << result.err;
+}
+
+// Words collapsed to single spaces: what wrapping must not change.
+std::string words(const std::string& text) {
+  std::istringstream in(text);
+  std::string word, all;
+  while (in >> word) all += (all.empty() ? "" : " ") + word;
+  return all;
+}
+
+TEST(HelpText, IsWrappedAtWordsUnderItsDescriptionColumn) {
+  struct Case {
+    std::string text;
+    std::size_t width;
+    std::string wrapped;
+  };
+  const Case kCases[] = {
+      {"short\n", 40, "short\n"},
+      {"  --lines N   check N whole lines and stop there; with --board, run that far\n", 40,
+       "  --lines N   check N whole lines and\n"
+       "              stop there; with --board,\n"
+       "              run that far\n"},
+      {"Exit status: 0 pass, 1 a difference, 2 bad usage.\n", 24, "Exit status: 0 pass, 1 a\ndifference, 2 bad usage.\n"},
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa b\n", 20, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\nb\n"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(wrap_help(c.text, c.width), c.wrapped);
+}
+
+TEST(HelpText, EverySubcommandsHelpFitsEightyColumnsAndGenNamesItsStatuses) {
+  for (const char* sub : {"run", "check", "expect", "verify", "capture", "export", "gen"}) {
+    const test::ProcessResult result = test::run_process(tool({"help", sub}));
+    EXPECT_TRUE(result.exited(0)) << sub;
+    std::istringstream lines(result.out);
+    std::string line;
+    while (std::getline(lines, line)) EXPECT_LE(line.size(), 80u) << sub << ": " << line;
+    EXPECT_NE(words(result.out).find("Exit status: 0 "), std::string::npos) << sub << ": " << result.out;
+  }
 }
 
 }  // namespace
