@@ -1,9 +1,11 @@
 #include "run.h"
 
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -31,6 +33,22 @@ std::string count_text(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + ' ' + (n == 1 ? one : many);
 }
 
+// Whether two output paths name one regular file (a device such as
+// /dev/null may take any number of outputs); "-" is stdout, which outputs
+// share in order.
+bool same_output(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty() || a == "-" || b == "-") return false;
+  struct stat sa{}, sb{};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) {
+    // Not made yet: the same place spelled two ways.
+    std::error_code ea, eb;
+    const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
+    const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
+    return !ea && !eb && ca.lexically_normal() == cb.lexically_normal();
+  }
+  return S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 // The run's outputs. Every file opens before the run, so a bad path costs
 // nothing; "-" shares the writer of stdout, so bytes sent there by the
 // message stream, the console and the trace keep their order.
@@ -42,8 +60,20 @@ struct RunFiles {
   FdWriter* trace = nullptr;
   FdWriter* stats = nullptr;
 
-  // False, with the error reported, when a file cannot be opened.
+  // False, with the error reported, when a file cannot be opened, or when
+  // two outputs name one file: their bytes would overwrite each other.
   bool open(const RunOptions& options) {
+    const std::pair<const char*, const std::string*> named[] = {
+        {"--console", &options.console_file}, {"--trace", &options.trace}, {"--stats-json", &options.stats_json}};
+    for (std::size_t i = 0; i < std::size(named); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (same_output(*named[i].second, *named[j].second)) {
+          report_error(std::string(named[i].first) + ": " + *named[i].second + " is also the " + named[j].first +
+                       " file; give each output a file of its own");
+          return false;
+        }
+      }
+    }
     return open_one(options.console_file, console_file, console) &&
            open_one(options.trace, trace_file, trace) && open_one(options.stats_json, stats_file, stats);
   }
@@ -242,16 +272,6 @@ bool stop_line_needs_new_line(const RunFiles& files, const PortOutputs& outputs)
   return files.console == &files.stdout_writer ? outputs.any_line_open() : outputs.message_line_open();
 }
 
-// Interrupt requests that wait while Status.IEc is 0 are never taken; the
-// demo image leaves Status as it is at reset until its first exception.
-void note_untaken_interrupts(const Machine& machine) {
-  const bool enabled = (machine.cop0(cop0::kStatus) & cop0::kStatusIEc) != 0;
-  if (machine.interrupt_pending() && !enabled && machine.counters().interrupts() == 0) {
-    report_error("note: interrupt requests were made but none was taken: Status.IEc stayed 0 "
-                 "(--status 1 enables interrupts from reset)");
-  }
-}
-
 // Why the summary's engine ran, or what the interpreter took instead.
 std::string engine_note(const RunOptions& options, const Machine& machine, const RunObservers& observers) {
   if (machine.engine() == Engine::Interpreter) {
@@ -323,6 +343,20 @@ MachineConfig machine_config(const RunOptions& options, const LoadedImage& image
     const auto [kind, where] = parse_kind_at(fault, "--fault");
     config.faults.push_back(InjectedFault{kind, parse_number_or_throw(where, "--fault")});
   }
+  // Two faults at one count: the second one's victim is the handler's first
+  // instruction, so EPC points into the handler, which then returns to
+  // itself for ever.
+  for (std::size_t i = 0; i < config.faults.size(); ++i) {
+    std::size_t same = 0;
+    for (std::size_t j = 0; j < config.faults.size(); ++j) same += config.faults[j].at == config.faults[i].at ? 1 : 0;
+    bool first = true;
+    for (std::size_t j = 0; j < i; ++j) first = first && config.faults[j].at != config.faults[i].at;
+    if (same > 1 && first) {
+      report_error("note: --fault at count " + std::to_string(config.faults[i].at) + " given " + std::to_string(same) +
+                   " times: each after the first strikes the handler's first instruction, which then returns to "
+                   "itself for ever");
+    }
+  }
   for (const std::string& fault : options.faults_at) {
     const auto [kind, where] = parse_kind_at(fault, "--fault-at");
     const std::uint32_t address = parse_address(where, image, "--fault-at");
@@ -347,6 +381,14 @@ std::optional<RunSetup> prepare_run(const std::string& image_option, const RunOp
     report_error(e.what());
   }
   return std::nullopt;
+}
+
+void note_untaken_interrupts(const Machine& machine) {
+  const bool enabled = (machine.cop0(cop0::kStatus) & cop0::kStatusIEc) != 0;
+  if (machine.interrupt_pending() && !enabled && machine.counters().interrupts() == 0) {
+    report_error("note: interrupt requests were made but none was taken: Status.IEc stayed 0 "
+                 "(--status 1 enables interrupts from reset)");
+  }
 }
 
 bool run_shows_progress(bool stderr_terminal, bool stdout_terminal) { return stderr_terminal && !stdout_terminal; }
@@ -474,7 +516,7 @@ void add_run_command(CLI::App& app, int& status) {
   one_value(cmd->add_option("--console", options->console_file,
                             "write the console stream to FILE, - for stdout (default: stderr)")
                 ->type_name("FILE"));
-  one_count(cmd->add_option("--tick", options->tick, "an interrupt request every N retired instructions")->type_name("N"));
+  one_count(cmd->add_option("--tick", options->tick, "an interrupt request every N retired instructions (0: none)")->type_name("N"));
   cmd->add_option("--irq-at", options->irq_at,
                   "interrupt requests when the retired count reaches each K (a list, or the option again)")
       ->type_name("K,K,...")
@@ -530,6 +572,11 @@ void add_run_command(CLI::App& app, int& status) {
     }
     if (cmd->count("--gdb") != 0 && options->gdb.empty()) {
       report_error("--gdb: an empty endpoint; give [HOST:]PORT");
+      status = 2;
+      return;
+    }
+    if (cmd->count("--trace-from") != 0 && options->trace_from == 0) {
+      report_error("--trace-from: the first instruction is 1; give 1 or more");
       status = 2;
       return;
     }
