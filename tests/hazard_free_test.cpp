@@ -200,6 +200,9 @@ TEST_F(HazardFreeTool, RunsWithHazardsAsAnErrorAndTheLoadDelay) {
   if (fs::exists(test::image_path())) {
     programs.push_back({"demo", test::image_path(), {"--lines", "200"}});
     programs.push_back({"demo under ticks", test::image_path(), {"--lines", "200", "--status", "1", "--tick", "9"}});
+    // A fault enables the interrupts: the entry writes Status 1.
+    programs.push_back({"demo after a fault", test::image_path(), {"--lines", "200", "--fault", "Sys@1000", "--tick", "50"}});
+    programs.push_back({"demo under a recurring fault", test::image_path(), {"--events", "5000", "--fault-at", "RI@msg_puts"}});
   }
   for (const TestImage& t : kImages) {
     if (!fs::exists(image_file(t))) continue;
@@ -232,7 +235,7 @@ TEST_F(HazardFreeTool, RunsWithHazardsAsAnErrorAndTheLoadDelay) {
       std::ifstream in(console_file, std::ios::binary);
       console[delayed].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    EXPECT_FALSE(message[0].empty());
+    EXPECT_FALSE(message[0].empty() && console[0].empty());
     EXPECT_EQ(message[0], message[1]);
     EXPECT_EQ(console[0], console[1]);
   }
