@@ -71,7 +71,7 @@ package mips1_core_pkg;
   } exc_code_e;
 
   function automatic logic is_conditional(logic [5:0] opcode);
-    return opcode == OP_BEQ || opcode == OP_BNE || opcode == OP_BLEZ || opcode == OP_BGTZ || opcode == OP_REGIMM;
+    is_conditional = opcode == OP_BEQ || opcode == OP_BNE || opcode == OP_BLEZ || opcode == OP_BGTZ || opcode == OP_REGIMM;
   endfunction
 
   // The return address a linking jump or branch writes: past its delay slot.
@@ -79,7 +79,7 @@ package mips1_core_pkg;
   localparam logic [31:0] MSG_PORT_ADDRESS = 32'h0000_0FF0;
 
   function automatic logic [31:0] link_address(logic [31:0] pc, fault_e plant);
-    return plant == FAULT_LINK_OFF_BY_FOUR ? pc + 32'd4 : pc + 32'd8;
+    link_address = plant == mips1_core_pkg::FAULT_LINK_OFF_BY_FOUR ? pc + 32'd4 : pc + 32'd8;
   endfunction
 
 endpackage
