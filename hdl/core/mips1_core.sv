@@ -15,9 +15,21 @@
 // `plant` plants one fault, for showing that lock-stepping finds it (see
 // mips1_core_pkg); it is an input so that one simulation build serves every
 // variant.
-module mips1_core (
+//
+// MULT and MULTU take two clocks (the product is registered), DIV and DIVU
+// with a non-zero divisor 34 (one quotient bit a clock); the instruction
+// retires when its HI and LO are ready, so MFHI and MFLO always see them.
+// `stall` holds the whole core for a clock (an interrupt request is still
+// latched): an FPGA top uses it while its memory reads. With SYNC_REGFILE
+// the register file reads on the clock edge, as a block RAM does: the
+// instruction word must then be stable for a stalled clock before the core
+// runs it, and reset must last 32 clocks, which clear the registers.
+module mips1_core #(
+    parameter bit SYNC_REGFILE = 1'b0
+) (
     input  logic        clk,
     input  logic        rst,
+    input  logic        stall,
     input  logic [31:0] reset_status,
     input  logic        irq,           // a request on the interrupt line; latched until taken
     input  mips1_core_pkg::fault_e plant,
@@ -65,8 +77,7 @@ module mips1_core (
   localparam logic [31:0] PRID = 32'h0000_0200;
   localparam int STATUS_IEC = 0;  // interrupts enabled, the current one of the KU/IE stack
 
-  // Architectural state.
-  logic [31:0] gpr[32];
+  // Architectural state (the register file is below).
   logic [31:0] pc, npc, hi, lo;
   logic        in_delay_slot;
   logic [31:0] status, epc, badvaddr;
@@ -87,8 +98,6 @@ module mips1_core (
   assign rd = insn[15:11];
   assign shamt = insn[10:6];
   assign funct = insn[5:0];
-  assign rs_value = gpr[rs];
-  assign rt_value = gpr[rt];
   assign imm_sext = {{16{insn[15]}}, insn[15:0]};
   assign imm_zext = {16'b0, insn[15:0]};
   assign branch_target = pc + 32'd4 + {imm_sext[29:0], 2'b00};
@@ -135,9 +144,20 @@ module mips1_core (
   logic [31:0] store_addr, store_data;
   logic        write_cop0, rfe;
   logic [63:0] product;
-  /* verilator lint_off UNUSEDSIGNAL */
-  logic [63:0] quotient64, remainder64;  // only the low words are results
-  /* verilator lint_on UNUSEDSIGNAL */
+
+  // The multi-cycle units: the registered product, and a divider that
+  // makes one quotient bit a clock from the operands' magnitudes. A
+  // multiply or divide waits (`wait_unit`, nothing retires) until its
+  // result is ready (`unit_done`), then retires with it.
+  logic        wait_unit, start_mult, start_div, div_signed;
+  logic        unit_busy, unit_done;
+  logic [4:0]  div_bit;
+  logic [63:0] product_q;
+  logic [31:0] div_quotient, div_remainder, div_divisor;
+  logic        div_negate_quotient, div_negate_remainder;
+  logic [32:0] div_shifted, div_trial;
+  assign div_shifted = {div_remainder, div_quotient[31]};
+  assign div_trial = div_shifted - {1'b0, div_divisor};
 
   // Under FAULT_PORT_BYTE_TWICE the cycle after an SB to the message port
   // repeats that store on the bus and does nothing else.
@@ -184,8 +204,10 @@ module mips1_core (
     write_cop0 = 1'b0;
     rfe = 1'b0;
     product = 64'b0;
-    quotient64 = 64'b0;
-    remainder64 = 64'b0;
+    wait_unit = 1'b0;
+    start_mult = 1'b0;
+    start_div = 1'b0;
+    div_signed = 1'b0;
 
     if (pending_now && status[STATUS_IEC]) begin
       // The interrupt line is taken at any boundary where IEc is 1.
@@ -229,36 +251,30 @@ module mips1_core (
             mips1_core_pkg::F_MTHI: next_hi = rs_value;
             mips1_core_pkg::F_MFLO: begin writes_gpr = 1; dest = rd; dest_value = lo; end
             mips1_core_pkg::F_MTLO: next_lo = rs_value;
-            mips1_core_pkg::F_MULT: begin
-              if (plant == mips1_core_pkg::FAULT_MULT_UNSIGNED) product = {32'b0, rs_value} * {32'b0, rt_value};
+            mips1_core_pkg::F_MULT, mips1_core_pkg::F_MULTU: begin
+              if (funct == mips1_core_pkg::F_MULTU || plant == mips1_core_pkg::FAULT_MULT_UNSIGNED)
+                product = {32'b0, rs_value} * {32'b0, rt_value};
               else product = $signed({{32{rs_value[31]}}, rs_value}) * $signed({{32{rt_value[31]}}, rt_value});
-              {next_hi, next_lo} = product;
+              // The first clock registers the product, the second retires.
+              wait_unit = !unit_done;
+              start_mult = !unit_done;
+              {next_hi, next_lo} = product_q;
             end
-            mips1_core_pkg::F_MULTU: begin
-              product = {32'b0, rs_value} * {32'b0, rt_value};
-              {next_hi, next_lo} = product;
-            end
-            mips1_core_pkg::F_DIV: begin
+            mips1_core_pkg::F_DIV, mips1_core_pkg::F_DIVU: begin
               if (rt_value == 0) begin
                 // No trap: what an R3000 leaves.
-                next_lo = rs_value[31] ? 32'd1 : 32'hFFFF_FFFF;
+                next_lo = funct == mips1_core_pkg::F_DIVU || !rs_value[31] ? 32'hFFFF_FFFF : 32'd1;
                 next_hi = rs_value;
               end else begin
-                // In 64 bits, so that 0x80000000 / -1 gives 0x80000000.
-                quotient64 = $signed({{32{rs_value[31]}}, rs_value}) / $signed({{32{rt_value[31]}}, rt_value});
-                remainder64 = $signed({{32{rs_value[31]}}, rs_value}) % $signed({{32{rt_value[31]}}, rt_value});
-                next_lo = quotient64[31:0];
-                next_hi = remainder64[31:0];
-                if (plant == mips1_core_pkg::FAULT_DIV_REMAINDER_SIGN && remainder64[63]) next_hi = -remainder64[31:0];
-              end
-            end
-            mips1_core_pkg::F_DIVU: begin
-              if (rt_value == 0) begin
-                next_lo = 32'hFFFF_FFFF;
-                next_hi = rs_value;
-              end else begin
-                next_lo = rs_value / rt_value;
-                next_hi = rs_value % rt_value;
+                // The quotient's sign is the operands' signs differing, the
+                // remainder's the dividend's; on magnitudes 0x80000000 / -1
+                // gives 0x80000000.
+                wait_unit = !unit_done;
+                start_div = !unit_done && !unit_busy;
+                div_signed = funct == mips1_core_pkg::F_DIV;
+                next_lo = div_negate_quotient ? -div_quotient : div_quotient;
+                next_hi = div_negate_remainder && plant != mips1_core_pkg::FAULT_DIV_REMAINDER_SIGN ? -div_remainder
+                                                                                                   : div_remainder;
               end
             end
             mips1_core_pkg::F_ADD: begin
@@ -431,7 +447,7 @@ module mips1_core (
         default: begin take_exception = 1; code = mips1_core_pkg::EXC_RI; end
       endcase
     end
-    if (take_exception) begin
+    if (take_exception || wait_unit) begin
       writes_gpr = 1'b0;
       dmem_write = 1'b0;
       store_size = 3'd0;
@@ -445,6 +461,7 @@ module mips1_core (
       dmem_byte = 1'b1;
       dmem_wdata = replay_wdata;
     end
+    if (stall) dmem_write = 1'b0;
   end
 
   // The register file's write enable, and Status after this cycle: MTC0
@@ -460,7 +477,7 @@ module mips1_core (
   assign entry_status = {status[31:6], status[3:0], 2'b00};
 
   // The ports.
-  assign retire_valid = !rst && !replay && !take_exception;
+  assign retire_valid = !rst && !stall && !replay && !take_exception && !wait_unit;
   assign retire_rd_we = gpr_we;
   assign retire_status = retire_status_next;
   assign retire_cop0_we = write_cop0 || rfe;
@@ -482,7 +499,7 @@ module mips1_core (
   // slot, and Cause.BD says so.
   logic [31:0] entry_epc;
   assign entry_epc = in_delay_slot && plant != mips1_core_pkg::FAULT_EPC_IGNORES_DELAY_SLOT ? pc - 32'd4 : pc;
-  assign exc_valid = !rst && !replay && take_exception;
+  assign exc_valid = !rst && !stall && !replay && take_exception;
   assign exc_pc = pc;
   assign exc_code = code;
   assign exc_epc = entry_epc;
@@ -490,9 +507,42 @@ module mips1_core (
   assign exc_badvaddr = set_badvaddr && plant != mips1_core_pkg::FAULT_BADVADDR_UNSET ? fault_vaddr : badvaddr;
   assign exc_status = entry_status;
 
+  // The register file, written when an instruction that writes a register
+  // retires.
+  logic gpr_write;
+  assign gpr_write = retire_valid && gpr_we;
+  generate
+    if (SYNC_REGFILE) begin : g_sync_regfile
+      // Read on the clock edge (a block RAM per read port); reset clears
+      // one register a clock.
+      logic [31:0] gpr[32];
+      logic [4:0]  clear_index;
+      logic [31:0] rs_q, rt_q;
+      always_ff @(posedge clk) begin
+        clear_index <= rst ? clear_index + 5'd1 : 5'd0;
+        if (rst) gpr[clear_index] <= 32'b0;
+        else if (gpr_write) gpr[dest] <= dest_value;
+        rs_q <= gpr[rs];
+        rt_q <= gpr[rt];
+      end
+      assign rs_value = rs_q;
+      assign rt_value = rt_q;
+    end else begin : g_comb_regfile
+      logic [31:0] gpr[32];
+      always_ff @(posedge clk) begin
+        if (rst) begin
+          for (int i = 0; i < 32; i++) gpr[i] <= 32'b0;
+        end else if (gpr_write) begin
+          gpr[dest] <= dest_value;
+        end
+      end
+      assign rs_value = gpr[rs];
+      assign rt_value = gpr[rt];
+    end
+  endgenerate
+
   always_ff @(posedge clk) begin
     if (rst) begin
-      for (int i = 0; i < 32; i++) gpr[i] <= 32'b0;
       pc <= 32'b0;
       npc <= 32'd4;
       in_delay_slot <= 1'b0;
@@ -509,6 +559,10 @@ module mips1_core (
       replay <= 1'b0;
       replay_lanes <= 4'b0;
       replay_wdata <= 32'b0;
+      unit_busy <= 1'b0;
+      unit_done <= 1'b0;
+    end else if (stall) begin
+      irq_pending <= pending_now;
     end else if (replay) begin
       replay <= 1'b0;
       irq_pending <= pending_now;
@@ -524,12 +578,41 @@ module mips1_core (
       pc <= EXCEPTION_VECTOR;
       npc <= EXCEPTION_VECTOR + 32'd4;
       in_delay_slot <= 1'b0;
+      // The victim of an interrupt may have been a multiply or divide
+      // under way; it starts again when it runs again.
+      unit_busy <= 1'b0;
+      unit_done <= 1'b0;
+    end else if (wait_unit) begin
+      irq_pending <= pending_now;
+      if (start_mult) begin
+        product_q <= product;
+        unit_done <= 1'b1;
+      end
+      if (start_div) begin
+        div_quotient <= div_signed && rs_value[31] ? -rs_value : rs_value;
+        div_divisor <= div_signed && rt_value[31] ? -rt_value : rt_value;
+        div_remainder <= 32'b0;
+        div_negate_quotient <= div_signed && (rs_value[31] ^ rt_value[31]);
+        div_negate_remainder <= div_signed && rs_value[31];
+        div_bit <= 5'd0;
+        unit_busy <= 1'b1;
+      end else if (unit_busy) begin
+        // One restoring step: the next dividend bit into the remainder,
+        // and the divisor taken away where it fits.
+        div_quotient <= {div_quotient[30:0], !div_trial[32]};
+        div_remainder <= div_trial[32] ? div_shifted[31:0] : div_trial[31:0];
+        div_bit <= div_bit + 5'd1;
+        if (div_bit == 5'd31) begin
+          unit_busy <= 1'b0;
+          unit_done <= 1'b1;
+        end
+      end
     end else begin
       irq_pending <= pending_now;
+      unit_done <= 1'b0;
       replay <= plant == mips1_core_pkg::FAULT_PORT_BYTE_TWICE && opcode == mips1_core_pkg::OP_SB && address == mips1_core_pkg::MSG_PORT_ADDRESS;
       replay_lanes <= dmem_lanes;
       replay_wdata <= dmem_wdata;
-      if (gpr_we) gpr[dest] <= dest_value;
       hi <= next_hi;
       lo <= next_lo;
       status <= retire_status_next;

@@ -19,6 +19,8 @@ module free_top
   logic        imem_error, dmem_write, dmem_byte, dmem_error;
   logic [3:0]  dmem_lanes;
   logic        irq;
+  logic        stall;  // the core never waits for this memory
+  assign stall = 1'b0;
 
   /* verilator lint_off UNUSEDSIGNAL */
   logic        retire_valid, exc_valid;

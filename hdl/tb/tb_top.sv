@@ -30,6 +30,8 @@ module tb_top
   logic        imem_error, dmem_write, dmem_byte, dmem_error;
   logic [3:0]  dmem_lanes;
   logic        irq;
+  logic        stall;  // the core never waits for this memory
+  assign stall = 1'b0;
 
   logic        retire_valid, exc_valid;
   logic [31:0] retire_pc, retire_insn, retire_rd_value, retire_hi, retire_lo;
