@@ -22,7 +22,7 @@ module wiring_tb
 
   logic [31:0] ram[16384];
   logic [31:0] imem_addr, imem_data, dmem_addr, dmem_wdata, dmem_rdata;
-  logic        imem_error, dmem_write, dmem_byte, dmem_error, irq;
+  logic        imem_error, dmem_write, dmem_byte, dmem_error, irq, stall;
   logic [3:0]  dmem_lanes;
   logic        retire_valid, exc_valid, retire_rd_we, retire_cop0_we;
   logic [31:0] retire_pc, retire_insn, retire_rd_value, retire_hi, retire_lo, retire_status;
@@ -33,6 +33,7 @@ module wiring_tb
   logic [31:0] reset_status = 32'b0;
   fault_e      plant = FAULT_NONE;
   assign irq = 1'b0;
+  assign stall = 1'b0;  // this memory answers in the same clock
 
   mips1_core core (.*);
 
