@@ -62,6 +62,7 @@ module mips1_core #(
     output logic        retire_cop0_we,     // MTC0, or RFE (which writes Status)
     output logic [4:0]  retire_cop0_index,
     output logic [31:0] retire_cop0_value,  // the register's value after the write
+    output logic [31:0] retire_next_pc,     // a branch's destination after its slot, else the next pc
 
     // Exception port.
     output logic        exc_valid,
@@ -70,7 +71,9 @@ module mips1_core #(
     output logic [31:0] exc_epc,
     output logic [31:0] exc_cause,
     output logic [31:0] exc_badvaddr,
-    output logic [31:0] exc_status     // Status after the entry
+    output logic [31:0] exc_status,    // Status after the entry
+    output logic        exc_rd_we,     // the register file is written all the same (never, but for a fault)
+    output logic        exc_store_we   // memory is written all the same (never)
 );
 
   localparam logic [31:0] EXCEPTION_VECTOR = 32'h0000_003C;
@@ -278,20 +281,20 @@ module mips1_core #(
               end
             end
             mips1_core_pkg::F_ADD: begin
-              dest_value = rs_value + rt_value;
+              dest = rd; dest_value = rs_value + rt_value;
               if (rs_value[31] == rt_value[31] && dest_value[31] != rs_value[31]) begin
                 take_exception = 1; code = mips1_core_pkg::EXC_OV;
               end else begin
-                writes_gpr = 1; dest = rd;
+                writes_gpr = 1;
               end
             end
             mips1_core_pkg::F_ADDU: begin writes_gpr = 1; dest = rd; dest_value = rs_value + rt_value; end
             mips1_core_pkg::F_SUB: begin
-              dest_value = rs_value - rt_value;
+              dest = rd; dest_value = rs_value - rt_value;
               if (rs_value[31] != rt_value[31] && dest_value[31] != rs_value[31] && plant != mips1_core_pkg::FAULT_SUB_NO_OVERFLOW) begin
                 take_exception = 1; code = mips1_core_pkg::EXC_OV;
               end else begin
-                writes_gpr = 1; dest = rd;
+                writes_gpr = 1;
               end
             end
             mips1_core_pkg::F_SUBU: begin writes_gpr = 1; dest = rd; dest_value = rs_value - rt_value; end
@@ -328,14 +331,17 @@ module mips1_core #(
         end
         mips1_core_pkg::OP_BEQ: begin is_branch = 1; target = branch_target; taken = rs_value == rt_value; end
         mips1_core_pkg::OP_BNE: begin is_branch = 1; target = branch_target; taken = rs_value != rt_value; end
-        mips1_core_pkg::OP_BLEZ: begin is_branch = 1; target = branch_target; taken = $signed(rs_value) <= 0; end
+        mips1_core_pkg::OP_BLEZ: begin
+          is_branch = 1; target = branch_target;
+          taken = plant == mips1_core_pkg::FAULT_BLEZ_IGNORES_ZERO ? rs_value[31] : $signed(rs_value) <= 0;
+        end
         mips1_core_pkg::OP_BGTZ: begin is_branch = 1; target = branch_target; taken = $signed(rs_value) > 0; end
         mips1_core_pkg::OP_ADDI: begin
-          dest_value = rs_value + imm_sext;
+          dest = rt; dest_value = rs_value + imm_sext;
           if (rs_value[31] == imm_sext[31] && dest_value[31] != rs_value[31]) begin
             take_exception = 1; code = mips1_core_pkg::EXC_OV;
           end else begin
-            writes_gpr = 1; dest = rt;
+            writes_gpr = 1;
           end
         end
         mips1_core_pkg::OP_ADDIU: begin writes_gpr = 1; dest = rt; dest_value = rs_value + imm_sext; end
@@ -494,6 +500,10 @@ module mips1_core #(
   assign retire_store_size = store_size;
   assign retire_store_addr = store_addr;
   assign retire_store_data = store_data;
+  // Where this instruction sends execution: a branch or jump to its
+  // destination after the delay slot, anything else to the instruction
+  // after it (in a delay slot, the branch's destination, which npc holds).
+  assign retire_next_pc = is_branch ? (taken ? target : npc + 32'd4) : npc;
 
   // Exception entry: EPC names the branch when the victim sits in its delay
   // slot, and Cause.BD says so.
@@ -506,11 +516,18 @@ module mips1_core #(
   assign exc_cause = cause_value(in_delay_slot, ce, cause_sw, code, code == mips1_core_pkg::EXC_INT ? 1'b0 : pending_now);
   assign exc_badvaddr = set_badvaddr && plant != mips1_core_pkg::FAULT_BADVADDR_UNSET ? fault_vaddr : badvaddr;
   assign exc_status = entry_status;
+  // What the victim still writes: nothing, but under FAULT_TRAP_WRITES_DEST
+  // an overflowing ADD, ADDI or SUB writes its destination.
+  logic        victim_gpr_we;
+  assign victim_gpr_we = take_exception && code == mips1_core_pkg::EXC_OV &&
+                         plant == mips1_core_pkg::FAULT_TRAP_WRITES_DEST && dest != 0;
+  assign exc_rd_we = victim_gpr_we;
+  assign exc_store_we = dmem_write;
 
   // The register file, written when an instruction that writes a register
   // retires.
   logic gpr_write;
-  assign gpr_write = retire_valid && gpr_we;
+  assign gpr_write = (retire_valid && gpr_we) || (exc_valid && victim_gpr_we);
   generate
     if (SYNC_REGFILE) begin : g_sync_regfile
       // Read on the clock edge (a block RAM per read port); reset clears

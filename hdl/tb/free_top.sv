@@ -31,7 +31,8 @@ module free_top
   logic [31:0] exc_pc, exc_epc, exc_cause, exc_badvaddr, exc_status;
   logic        retire_rd_we, retire_cop0_we;
   logic [4:0]  retire_cop0_index;
-  logic [31:0] retire_status, retire_cop0_value;
+  logic [31:0] retire_status, retire_cop0_value, retire_next_pc;
+  logic        exc_rd_we, exc_store_we;
   /* verilator lint_on UNUSEDSIGNAL */
 
   mips1_core core (.*);
