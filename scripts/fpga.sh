@@ -54,7 +54,11 @@ pnr=(nextpnr-ice40 "${device[@]}" --json "$out/$target.json" --asc "$out/$target
 [ -n "$pcf" ] && pnr+=(--pcf "$pcf")
 run "$out/$target.nextpnr.log" "${pnr[@]}"
 icetime_args=("${icetime_device[@]}" -mt -r "$out/$target.icetime.txt")
-[ -n "$pcf" ] && icetime_args+=(-p "$pcf")
+# icetime reads only plain set_io lines.
+if [ -n "$pcf" ]; then
+  sed -n 's/^set_io *\(-nowarn *\)*/set_io /p' "$pcf" >"$out/$target.icetime.pcf"
+  icetime_args+=(-p "$out/$target.icetime.pcf")
+fi
 run "$out/$target.icetime.log" icetime "${icetime_args[@]}" "$out/$target.asc"
 
 cells() { awk -v name="$1" '$1 == name { print $2 }' "$out/$target.stat" | tail -1; }

@@ -1,6 +1,10 @@
 // A small MIPS-I core for the thrice board: big-endian, kernel mode, integer
 // unit and coprocessor 0 (MFC0, MTC0, RFE), one instruction per clock, no
-// pipeline, no load delay. Every branch and jump has one delay slot.
+// pipeline. Every branch and jump has one delay slot. Loads interlock (a
+// loaded value is usable by the next instruction) unless LOAD_DELAY is set:
+// then, as on an R3000, the instruction right after a load or MFC0 that
+// reads its destination sees the old value, except that an LWL or LWR
+// right after an LWL or LWR into the same register merges with its result.
 //
 // Each clock either takes an interrupt, takes an exception, or retires one
 // instruction. The retirement and exception ports describe what the coming
@@ -29,7 +33,8 @@
 // runs it, and reset must last 32 clocks, which clear the registers.
 module mips1_core #(
     parameter bit SYNC_REGFILE = 1'b0,
-    parameter bit SERIAL_MULTIPLY = 1'b0
+    parameter bit SERIAL_MULTIPLY = 1'b0,
+    parameter bit LOAD_DELAY = 1'b0
 ) (
     input  logic        clk,
     input  logic        rst,
@@ -66,6 +71,7 @@ module mips1_core #(
     output logic        retire_cop0_we,     // MTC0, or RFE (which writes Status)
     output logic [4:0]  retire_cop0_index,
     output logic [31:0] retire_cop0_value,  // the register's value after the write
+    output logic [31:0] retire_next_pc,     // a branch's destination after its slot, else the next pc
 
     // Exception port.
     output logic        exc_valid,
@@ -74,7 +80,9 @@ module mips1_core #(
     output logic [31:0] exc_epc,
     output logic [31:0] exc_cause,
     output logic [31:0] exc_badvaddr,
-    output logic [31:0] exc_status     // Status after the entry
+    output logic [31:0] exc_status,    // Status after the entry
+    output logic        exc_rd_we,     // the register file is written all the same (never, but for a fault)
+    output logic        exc_store_we   // memory is written all the same (never)
 );
 
   localparam logic [31:0] EXCEPTION_VECTOR = 32'h0000_003C;
@@ -95,6 +103,7 @@ module mips1_core #(
   logic [5:0]  opcode, funct;
   logic [4:0]  rs, rt, rd, shamt;
   logic [31:0] rs_value, rt_value, imm_sext, imm_zext, branch_target;
+  logic [31:0] rs_file, rt_file;  // as the register file reads them
   assign insn = imem_data;
   assign opcode = insn[31:26];
   assign rs = insn[25:21];
@@ -297,20 +306,20 @@ module mips1_core #(
               end
             end
             mips1_core_pkg::F_ADD: begin
-              dest_value = rs_value + rt_value;
+              dest = rd; dest_value = rs_value + rt_value;
               if (rs_value[31] == rt_value[31] && dest_value[31] != rs_value[31]) begin
                 take_exception = 1; code = mips1_core_pkg::EXC_OV;
               end else begin
-                writes_gpr = 1; dest = rd;
+                writes_gpr = 1;
               end
             end
             mips1_core_pkg::F_ADDU: begin writes_gpr = 1; dest = rd; dest_value = rs_value + rt_value; end
             mips1_core_pkg::F_SUB: begin
-              dest_value = rs_value - rt_value;
+              dest = rd; dest_value = rs_value - rt_value;
               if (rs_value[31] != rt_value[31] && dest_value[31] != rs_value[31] && plant != mips1_core_pkg::FAULT_SUB_NO_OVERFLOW) begin
                 take_exception = 1; code = mips1_core_pkg::EXC_OV;
               end else begin
-                writes_gpr = 1; dest = rd;
+                writes_gpr = 1;
               end
             end
             mips1_core_pkg::F_SUBU: begin writes_gpr = 1; dest = rd; dest_value = rs_value - rt_value; end
@@ -347,14 +356,17 @@ module mips1_core #(
         end
         mips1_core_pkg::OP_BEQ: begin is_branch = 1; target = branch_target; taken = rs_value == rt_value; end
         mips1_core_pkg::OP_BNE: begin is_branch = 1; target = branch_target; taken = rs_value != rt_value; end
-        mips1_core_pkg::OP_BLEZ: begin is_branch = 1; target = branch_target; taken = $signed(rs_value) <= 0; end
+        mips1_core_pkg::OP_BLEZ: begin
+          is_branch = 1; target = branch_target;
+          taken = plant == mips1_core_pkg::FAULT_BLEZ_IGNORES_ZERO ? rs_value[31] : $signed(rs_value) <= 0;
+        end
         mips1_core_pkg::OP_BGTZ: begin is_branch = 1; target = branch_target; taken = $signed(rs_value) > 0; end
         mips1_core_pkg::OP_ADDI: begin
-          dest_value = rs_value + imm_sext;
+          dest = rt; dest_value = rs_value + imm_sext;
           if (rs_value[31] == imm_sext[31] && dest_value[31] != rs_value[31]) begin
             take_exception = 1; code = mips1_core_pkg::EXC_OV;
           end else begin
-            writes_gpr = 1; dest = rt;
+            writes_gpr = 1;
           end
         end
         mips1_core_pkg::OP_ADDIU: begin writes_gpr = 1; dest = rt; dest_value = rs_value + imm_sext; end
@@ -512,6 +524,10 @@ module mips1_core #(
   assign retire_store_size = store_size;
   assign retire_store_addr = store_addr;
   assign retire_store_data = store_data;
+  // Where this instruction sends execution: a branch or jump to its
+  // destination after the delay slot, anything else to the instruction
+  // after it (in a delay slot, the branch's destination, which npc holds).
+  assign retire_next_pc = is_branch ? (taken ? target : npc + 32'd4) : npc;
 
   // Exception entry: EPC names the branch when the victim sits in its delay
   // slot, and Cause.BD says so.
@@ -524,11 +540,18 @@ module mips1_core #(
   assign exc_cause = cause_value(in_delay_slot, ce, cause_sw, code, code == mips1_core_pkg::EXC_INT ? 1'b0 : pending_now);
   assign exc_badvaddr = set_badvaddr && plant != mips1_core_pkg::FAULT_BADVADDR_UNSET ? fault_vaddr : badvaddr;
   assign exc_status = entry_status;
+  // What the victim still writes: nothing, but under FAULT_TRAP_WRITES_DEST
+  // an overflowing ADD, ADDI or SUB writes its destination.
+  logic        victim_gpr_we;
+  assign victim_gpr_we = take_exception && code == mips1_core_pkg::EXC_OV &&
+                         plant == mips1_core_pkg::FAULT_TRAP_WRITES_DEST && dest != 0;
+  assign exc_rd_we = victim_gpr_we;
+  assign exc_store_we = dmem_write;
 
   // The register file, written when an instruction that writes a register
   // retires.
   logic gpr_write;
-  assign gpr_write = retire_valid && gpr_we;
+  assign gpr_write = (retire_valid && gpr_we) || (exc_valid && victim_gpr_we);
   generate
     if (SYNC_REGFILE) begin : g_sync_regfile
       // Read on the clock edge (a block RAM per read port); reset clears
@@ -547,8 +570,8 @@ module mips1_core #(
           rt_q <= gpr[rt];
         end
       end
-      assign rs_value = rs_q;
-      assign rt_value = rt_q;
+      assign rs_file = rs_q;
+      assign rt_file = rt_q;
     end else begin : g_comb_regfile
       logic [31:0] gpr[32];
       always_ff @(posedge clk) begin
@@ -558,10 +581,46 @@ module mips1_core #(
           gpr[dest] <= dest_value;
         end
       end
-      assign rs_value = gpr[rs];
-      assign rt_value = gpr[rt];
+      assign rs_file = gpr[rs];
+      assign rt_file = gpr[rt];
     end
   endgenerate
+
+  // The load delay: a load or MFC0 that retires leaves its destination's old
+  // value here for the instruction after it (the next to retire or trap),
+  // which reads that instead. The register file itself is written at once.
+  logic        delay_valid, delay_merge;
+  logic [4:0]  delay_reg;
+  logic [31:0] delay_old;
+  logic        is_partial_load;
+  assign is_partial_load = opcode == mips1_core_pkg::OP_LWL || opcode == mips1_core_pkg::OP_LWR;
+  generate
+    if (LOAD_DELAY) begin : g_load_delay
+      logic loads;
+      assign loads = opcode == mips1_core_pkg::OP_LB || opcode == mips1_core_pkg::OP_LBU ||
+                     opcode == mips1_core_pkg::OP_LH || opcode == mips1_core_pkg::OP_LHU ||
+                     opcode == mips1_core_pkg::OP_LW || is_partial_load ||
+                     (opcode == mips1_core_pkg::OP_COP0 && rs == mips1_core_pkg::COP0_MF);
+      always_ff @(posedge clk) begin
+        if (rst) begin
+          delay_valid <= 1'b0;
+        end else if (retire_valid || exc_valid) begin
+          delay_valid <= retire_valid && loads && gpr_we;
+          delay_reg <= dest;
+          delay_old <= rt_file;  // a load's and MFC0's destination is rt, as the file holds it
+          delay_merge <= is_partial_load;
+        end
+      end
+    end else begin : g_interlocked
+      assign delay_valid = 1'b0;
+      assign delay_merge = 1'b0;
+      assign delay_reg = 5'd0;
+      assign delay_old = 32'b0;
+    end
+  endgenerate
+  assign rs_value = delay_valid && rs == delay_reg ? delay_old : rs_file;
+  // LWL and LWR right after one of them merge into the new value.
+  assign rt_value = delay_valid && rt == delay_reg && !(delay_merge && is_partial_load) ? delay_old : rt_file;
 
   always_ff @(posedge clk) begin
     if (rst) begin

@@ -19,7 +19,9 @@ package mips1_core_pkg;
     FAULT_RFE_POPS_TWICE = 5'd13,          // RFE pops the KU/IE stack twice
     FAULT_MTC0_STATUS_LOW_HALF = 5'd14,    // MTC0 to Status writes only bits 15:0
     FAULT_SUB_NO_OVERFLOW = 5'd15,         // SUB never traps on overflow
-    FAULT_PORT_BYTE_TWICE = 5'd16          // an SB to the message port is put on the bus twice
+    FAULT_PORT_BYTE_TWICE = 5'd16,         // an SB to the message port is put on the bus twice
+    FAULT_TRAP_WRITES_DEST = 5'd17,        // an overflowing ADD, ADDI or SUB still writes its destination
+    FAULT_BLEZ_IGNORES_ZERO = 5'd18        // BLEZ tests only the sign: not taken for 0
   } fault_e;
 
   // Primary opcodes.

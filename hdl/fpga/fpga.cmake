@@ -40,12 +40,14 @@ set(fpga_sim_sources
   ${fpga_dir}/boot_loader.sv
   ${fpga_dir}/thrice_fpga.sv
   ${fpga_dir}/sim/fpga_sim_main.cpp)
+# The tops leave the core's record outputs (the kit's) unconnected.
+set(fpga_sim_lint -Wno-PINMISSING)
 set(fpga_sim ${CMAKE_BINARY_DIR}/bin/thrice-fpga-sim)
 thrice_verilated_program(${fpga_sim}
   TOP thrice_fpga
   MDIR ${CMAKE_CURRENT_BINARY_DIR}/verilated_fpga
   SOURCES ${fpga_sim_sources}
-  OPTIONS -O3 -MAKEFLAGS OPT_FAST=-O2 -GCLKS_PER_BIT=${THRICE_FPGA_SIM_CLKS_PER_BIT}
+  OPTIONS -O3 -MAKEFLAGS OPT_FAST=-O2 -GCLKS_PER_BIT=${THRICE_FPGA_SIM_CLKS_PER_BIT} ${fpga_sim_lint}
   CFLAGS -std=c++20 -DTHRICE_FPGA_CLKS_PER_BIT=${THRICE_FPGA_SIM_CLKS_PER_BIT}
   COMMENT "Verilating the FPGA top (UP5K map)")
 set(fpga_sim_hx8k ${CMAKE_BINARY_DIR}/bin/thrice-fpga-sim-hx8k)
@@ -53,7 +55,7 @@ thrice_verilated_program(${fpga_sim_hx8k}
   TOP thrice_fpga
   MDIR ${CMAKE_CURRENT_BINARY_DIR}/verilated_fpga_hx8k
   SOURCES ${fpga_sim_sources}
-  OPTIONS -O3 -MAKEFLAGS OPT_FAST=-O2 -GCLKS_PER_BIT=${THRICE_FPGA_SIM_CLKS_PER_BIT}
+  OPTIONS -O3 -MAKEFLAGS OPT_FAST=-O2 -GCLKS_PER_BIT=${THRICE_FPGA_SIM_CLKS_PER_BIT} ${fpga_sim_lint}
           -GLOW_BYTES=8192 -GHIGH_BYTES=4096 "-GSERIAL_MULTIPLY=1'b1"
   CFLAGS -std=c++20 -DTHRICE_FPGA_CLKS_PER_BIT=${THRICE_FPGA_SIM_CLKS_PER_BIT}
   COMMENT "Verilating the FPGA top (HX8K map)")
