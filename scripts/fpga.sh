@@ -66,7 +66,7 @@ used() { sed -n "s/^Info:[[:space:]]*$1: *\([0-9]*\)\/ *\([0-9]*\).*/\1\/\2/p" "
 # The last report of each clock (the routed design's), the constant net left out.
 fmax=$(sed -n "s/^[A-Za-z]*: Max frequency for clock *'\([^']*\)': \([0-9.]*\) MHz (\(.*\))$/\1 \2 MHz (\3)/p" \
          "$out/$target.nextpnr.log" | grep -v PACKER_GND | awk '{ last[$1] = $0 } END { for (c in last) print last[c] }' |
-         sed 's/\$SB_IO_IN//; s/\$glb_clk//' | paste -sd ';' | sed 's/;/; /g')
+         sed 's/\$glb_clk//; s/\$SB_IO_IN_*//; s/_ / /' | paste -sd ';' | sed 's/;/; /g')
 icetime_mhz=$(sed -n 's/^Total path delay: .*(\([0-9.]*\) MHz).*/\1/p' "$out/$target.icetime.txt" | tail -1)
 flip_flops=$(awk '$1 ~ /^SB_DFF/ { n += $2 } END { print n + 0 }' "$out/$target.stat")
 line="fpga $target: $(cells SB_LUT4) LUT4s, $flip_flops flip-flops, $(used ICESTORM_LC) logic cells, $(used ICESTORM_RAM) block RAMs"

@@ -13,13 +13,16 @@
 // and may begin the next load. A record that does not parse, a byte outside
 // RAM or over a port, a wrong sum, or a byte that arrives before the last
 // one is written (RAM still being cleared below it) ends the load with
-// `failed` set and the core stopped; the next "TLD1" starts again. Bytes
+// `failed` set and the core stopped, and so does a line silent for
+// 2^IDLE_LOG2 clocks in the middle of a load (a host that gave up); the
+// next "TLD1" starts again. Bytes
 // are written in the order sent; the clear runs ahead of them from address
 // 0, far faster than bytes arrive.
 module boot_loader #(
     parameter int LOW_BYTES = 65536,  // the RAM windows, as fpga_ram's
     parameter int HIGH_BYTES = 0,
-    parameter int RESET_CLOCKS = 40   // the core's reset, long enough to clear its register file
+    parameter int RESET_CLOCKS = 40,  // the core's reset, long enough to clear its register file
+    parameter int IDLE_LOG2 = 20
 ) (
     input  logic        clk,
     input  logic        rst,
@@ -60,6 +63,7 @@ module boot_loader #(
   logic [15:0] pending_address;
   logic [7:0]  pending_byte;
   logic [7:0]  reset_left;
+  logic [IDLE_LOG2:0] silent;  // clocks since the last byte of a load
 
   logic [31:0] field_next;
   assign field_next = {field[23:0], rx_data};
@@ -102,6 +106,7 @@ module boot_loader #(
       pending <= 1'b0;
       tick <= 32'd0;
       sum <= 32'd0;
+      silent <= '0;
     end else begin
       if (write_pending) pending <= 1'b0;
       else if (clearing) begin
@@ -109,6 +114,7 @@ module boot_loader #(
         if (clear_word == 15'd16383) clearing <= 1'b0;
       end
 
+      silent <= rx_valid || state == S_IDLE || state == S_FINISH || state == S_RESET ? '0 : silent + 1'b1;
       if (rx_valid) begin
         running <= 1'b0;
         field <= field_next[23:0];
@@ -162,6 +168,10 @@ module boot_loader #(
             failed <= 1'b1; state <= S_IDLE; magic_index <= 2'd0;
           end
         endcase
+      end else if (silent[IDLE_LOG2]) begin
+        failed <= 1'b1;
+        state <= S_IDLE;
+        magic_index <= 2'd0;
       end else if (state == S_FINISH && !clearing && !pending) begin
         state <= S_RESET;
         reset_left <= 8'(RESET_CLOCKS);

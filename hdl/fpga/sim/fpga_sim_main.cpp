@@ -12,7 +12,9 @@
 // into FILE. The first line on stdout names the terminal ("serial: PATH");
 // --link makes PATH a symbolic link to it. The program holds the terminal
 // open itself, so output waits there for a reader; when the terminal's
-// buffer is full, simulated time stops until it drains. It runs until
+// buffer is full, simulated time stops until it drains. What the board's
+// LEDs would show goes to stderr as it changes ("image running", "load
+// refused"). It runs until
 // SIGINT or SIGTERM (or N clocks), then prints its figures on stderr.
 // Exit status: 0 after a signal or the clock limit, 1 when a pin carried a
 // malformed frame, 2 for bad arguments or a terminal that cannot be made.
@@ -196,6 +198,7 @@ int main(int argc, char** argv) {
   LineDriver rx;
   LineDecoder message, console_line;
   std::string held;  // message bytes the terminal has not taken yet
+  bool running = false, failed = false;  // the LEDs
   std::uint64_t cycles = 0, bytes_in = 0, bytes_out = 0, lines_out = 0, console_bytes = 0;
   const auto start = std::chrono::steady_clock::now();
 
@@ -237,6 +240,12 @@ int main(int argc, char** argv) {
       held.push_back(static_cast<char>(byte));
       ++bytes_out;
       if (byte == '\n') ++lines_out;
+    }
+    if (top->running != running || top->failed != failed) {
+      running = top->running;
+      failed = top->failed;
+      if (running) std::fprintf(stderr, "%s: image running\n", kTool);
+      if (failed) std::fprintf(stderr, "%s: load refused\n", kTool);
     }
     if (const int byte = console_line.clock(top->console_tx); byte >= 0) {
       ++console_bytes;
