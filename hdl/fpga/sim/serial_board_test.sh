@@ -42,7 +42,7 @@ fi
 refusals=(
   "--serial $scratch/missing/port|1|thrice: $scratch/missing/port: cannot open: "
   "--serial $scratch/plain --baud 12345|2|thrice: --baud: 12345 is not a serial speed ("
-  "$tool --serial $scratch/plain|2|thrice: $tool: not an ELF file"
+  "$tool --serial $scratch/plain|2|thrice: $tool: not an ELF32 file"
   "--serial $scratch/plain --tick 4294967296|2|thrice: --tick: 4294967296 does not fit the loader's 32 bits"
 )
 for entry in "${refusals[@]}"; do
