@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "gen_command.h"
 #include "help_format.h"
+#include "load_command.h"
 #include "option_checks.h"
 #include "signals.h"
 #include "stream_tools.h"
@@ -139,6 +140,7 @@ int run_tool(int argc, char** argv) {
   thrice::add_capture_command(app, status);
   thrice::add_export_command(app, status);
   thrice::add_gen_command(app, status);
+  thrice::add_load_command(app, status);
   for (CLI::App* sub : app.get_subcommands({})) sub->set_version_flag("--version", kVersion);
 
   // No subcommand at all: what there is to run, as for --help, but as a

@@ -5,6 +5,7 @@
 #include "thrice/cosim.h"
 
 #include <array>
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <deque>
@@ -140,14 +141,9 @@ std::string not_compared(std::uint32_t drives) {
   if ((drives & THRICE_COSIM_DRIVES_COP0) == 0) add("Status and coprocessor 0 writes");
   if ((drives & THRICE_COSIM_DRIVES_GPR_WRITE) == 0) add("writes to $0");
   if ((drives & THRICE_COSIM_DRIVES_BUS) == 0) add("port stores on the bus");
+  if ((drives & THRICE_COSIM_DRIVES_NEXT_PC) == 0) add("the next pc");
+  if ((drives & THRICE_COSIM_DRIVES_VICTIM_WRITES) == 0) add("what a trapping instruction writes");
   return text;
-}
-
-void check_size(const char* what, size_t given, size_t expected) {
-  if (given != expected) {
-    throw Failure{THRICE_COSIM_E_STRUCT_SIZE, std::string(what) + " struct is " + std::to_string(given) +
-                                                  " bytes, this library's is " + std::to_string(expected)};
-  }
 }
 
 template <class T>
@@ -164,9 +160,15 @@ void copy_message(const std::string& text, char* message, size_t message_size) {
 
 }  // namespace
 
+// Names every model of the process with a number no other model has had,
+// so that a snapshot names its model even after that one is destroyed and
+// another takes its address.
+std::atomic<std::uint64_t> next_model_id{1};
+
 struct thrice_cosim {
   thrice_cosim(thrice::LoadedImage loaded, const thrice_cosim_config& settings)
-      : image(std::move(loaded)), options(settings), config(machine_config(settings)), machine(config) {
+      : image(std::move(loaded)), options(settings), config(machine_config(settings)), machine(config),
+        id(next_model_id.fetch_add(1)) {
     streams.track = (options.drives & THRICE_COSIM_DRIVES_BUS) != 0;
     restart();
   }
@@ -215,6 +217,9 @@ struct thrice_cosim {
     out.hi = machine.hi();
     out.lo = machine.lo();
     if (e.kind == Event::Kind::Retired) {
+      // A branch or jump leaves its delay slot next, and its destination
+      // after that; any other instruction, the instruction that follows.
+      out.next_pc = machine.in_delay_slot() ? machine.npc() : machine.pc();
       switch (e.dest) {
         case thrice::Dest::None: out.dest = THRICE_COSIM_DEST_NONE; break;
         case thrice::Dest::Gpr: out.dest = THRICE_COSIM_DEST_GPR; break;
@@ -251,6 +256,7 @@ struct thrice_cosim {
   thrice_cosim_config options;
   thrice::MachineConfig config;
   thrice::Machine machine;
+  const std::uint64_t id;
   Streams streams;
   std::string error;
   std::string report;
@@ -273,11 +279,56 @@ struct thrice_cosim {
   std::optional<PortByte> last_bus;
 };
 
+namespace {
+
+// The checks under way, which a snapshot takes with the machine: the port
+// bytes waiting for the bus and the last one it delivered, the events and
+// registers a report shows, and the cycle, time and stall counts.
+struct CheckingState {
+  std::deque<PortByte> pending;
+  std::optional<PortByte> last_bus;
+  Event last_event;
+  std::array<Event, kHistory> history;
+  std::size_t history_size, history_next;
+  std::uint32_t core_gpr[kGprs];
+  std::uint32_t core_hi, core_lo, core_status;
+  std::uint64_t cycle, time, since_retirement;
+  bool clocked;
+};
+
+CheckingState checking_state(const thrice_cosim& c) {
+  CheckingState s{c.streams.pending, c.last_bus, c.last_event, c.history, c.history_size, c.history_next, {},
+                  c.core_hi,         c.core_lo,  c.core_status, c.cycle,  c.time,         c.since_retirement,
+                  c.clocked};
+  std::copy(std::begin(c.core_gpr), std::end(c.core_gpr), s.core_gpr);
+  return s;
+}
+
+void restore_checking_state(thrice_cosim& c, const CheckingState& s) {
+  c.streams.pending = s.pending;
+  c.last_bus = s.last_bus;
+  c.last_event = s.last_event;
+  c.history = s.history;
+  c.history_size = s.history_size;
+  c.history_next = s.history_next;
+  std::copy(std::begin(s.core_gpr), std::end(s.core_gpr), c.core_gpr);
+  c.core_hi = s.core_hi;
+  c.core_lo = s.core_lo;
+  c.core_status = s.core_status;
+  c.cycle = s.cycle;
+  c.time = s.time;
+  c.since_retirement = s.since_retirement;
+  c.clocked = s.clocked;
+}
+
+}  // namespace
+
 struct thrice_cosim_snapshot {
-  const thrice_cosim* owner;
+  std::uint64_t owner;  // the model's id
   std::uint64_t generation;
   thrice::Machine::Snapshot state;
   size_t lengths[2];
+  CheckingState checking;
 };
 
 namespace {
@@ -288,10 +339,9 @@ template <class Body>
 thrice_cosim_status guarded(thrice_cosim* cosim, Body&& body) {
   if (cosim == nullptr) return THRICE_COSIM_E_ARGUMENT;
   std::optional<std::string> thrown;
-  const thrice_cosim_status status = catching(thrown, [&] {
-    cosim->error.clear();
-    return body();
-  });
+  // The message stays until a later call fails: a call that succeeds
+  // leaves it.
+  const thrice_cosim_status status = catching(thrown, body);
   if (thrown) {
     try {
       cosim->error = std::move(*thrown);
@@ -446,8 +496,18 @@ thrice_cosim_status watchdog(thrice_cosim* cosim, std::string text) {
 }
 
 
-void copy_event(const thrice_cosim_event& from, thrice_cosim_event* to) {
-  if (to != nullptr) *to = from;
+// An event struct of this version, or version 2's (which version 1 shares).
+void check_event_size(size_t event_size) {
+  if (event_size != sizeof(thrice_cosim_event) && event_size != THRICE_COSIM_EVENT_V2_SIZE) {
+    throw Failure{THRICE_COSIM_E_STRUCT_SIZE, "event struct is " + std::to_string(event_size) +
+                                                  " bytes, this library's is " +
+                                                  std::to_string(sizeof(thrice_cosim_event)) + " (version 2's " +
+                                                  std::to_string(THRICE_COSIM_EVENT_V2_SIZE) + ")"};
+  }
+}
+
+void copy_event(const thrice_cosim_event& from, thrice_cosim_event* to, size_t size) {
+  if (to != nullptr) std::memcpy(to, &from, size);
 }
 
 thrice_cosim_status create(const std::function<thrice::LoadedImage()>& load, const thrice_cosim_config* config,
@@ -476,29 +536,60 @@ thrice_cosim_status create(const std::function<thrice::LoadedImage()>& load, con
 // Steps the model by one event and hands it to the caller's struct, if one
 // was given.
 thrice_cosim_event step_event(thrice_cosim* cosim, thrice_cosim_event* event, size_t event_size) {
-  if (event != nullptr) check_size("event", event_size, sizeof(thrice_cosim_event));
+  if (event != nullptr) check_event_size(event_size);
   const thrice_cosim_event e = cosim->step();
-  copy_event(e, event);
+  copy_event(e, event, event_size);
   return e;
 }
 
-// A record of this version or of version 1, read into this version's
-// struct with the newer fields zero. True when it has the newer fields.
+// A record of this version or of an earlier one, read into this
+// version's struct with the newer fields zero: the version it is (1 to 3).
 template <class Record>
-bool read_record(const char* what, const Record* record, size_t record_size, size_t v1_size, Record& out) {
+unsigned read_record(const char* what, const Record* record, size_t record_size, size_t v1_size, size_t v2_size,
+                     Record& out) {
   check_not_null(record, "record");
-  if (record_size != sizeof(Record) && record_size != v1_size) {
+  if (record_size != sizeof(Record) && record_size != v2_size && record_size != v1_size) {
     throw Failure{THRICE_COSIM_E_STRUCT_SIZE, std::string(what) + " struct is " + std::to_string(record_size) +
                                                   " bytes, this library's is " + std::to_string(sizeof(Record)) +
-                                                  " (version 1's " + std::to_string(v1_size) + ")"};
-  }
-  if (record_size == sizeof(Record)) {
-    out = *record;
-    return true;
+                                                  " (version 2's " + std::to_string(v2_size) + ", version 1's " +
+                                                  std::to_string(v1_size) + ")"};
   }
   out = Record{};
   std::memcpy(&out, record, record_size);
-  return false;
+  return record_size == sizeof(Record) ? 3 : record_size == v2_size ? 2 : 1;
+}
+
+// A conditional branch's target, for naming which way it went.
+std::optional<std::uint32_t> branch_target(const thrice_cosim_event& e) {
+  switch (thrice::decode(e.word)) {
+    case thrice::Op::Beq:
+    case thrice::Op::Bne:
+    case thrice::Op::Blez:
+    case thrice::Op::Bgtz:
+    case thrice::Op::Bltz:
+    case thrice::Op::Bgez:
+    case thrice::Op::Bltzal:
+    case thrice::Op::Bgezal:
+      return thrice::Instruction(e.word).branch_target(e.pc);
+    default:
+      return std::nullopt;
+  }
+}
+
+// "branch: expected not taken (next pc 00000108), found taken (next pc
+// 00000120)" for a conditional branch that went the other way; otherwise
+// the two next pcs.
+std::string next_pc_difference(const thrice_cosim_event& e, std::uint32_t found) {
+  const std::optional<std::uint32_t> target = branch_target(e);
+  const std::uint32_t fall_through = e.pc + 8;
+  if (target && *target != fall_through && (found == *target || found == fall_through) &&
+      (e.next_pc == *target || e.next_pc == fall_through)) {
+    auto way = [&](std::uint32_t next) {
+      return std::string(next == *target ? "taken" : "not taken") + " (next pc " + hex8(next) + ")";
+    };
+    return differs(e, "branch", way(e.next_pc), way(found));
+  }
+  return differs(e, "next pc", hex8(e.next_pc), hex8(found));
 }
 
 // The model as it was before a check's event, for a model that waits at a
@@ -630,7 +721,10 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
                                                   size_t event_size) {
   return guarded(cosim, [&] {
     thrice_cosim_retirement r;
-    const bool v2 = read_record("retirement", record, record_size, THRICE_COSIM_RETIREMENT_V1_SIZE, r);
+    const unsigned version = read_record("retirement", record, record_size, THRICE_COSIM_RETIREMENT_V1_SIZE,
+                                         THRICE_COSIM_RETIREMENT_V2_SIZE, r);
+    const bool v2 = version >= 2;
+    const bool drives_next_pc = version >= 3 && cosim->drives(THRICE_COSIM_DRIVES_NEXT_PC);
     if (r.gpr_index >= kGprs) {
       throw Failure{THRICE_COSIM_E_ARGUMENT, "gpr_index " + std::to_string(r.gpr_index) + " is not a register (0-31)"};
     }
@@ -640,7 +734,7 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
       throw Failure{THRICE_COSIM_E_ARGUMENT,
                     "cop0_index " + std::to_string(r.cop0_index) + " is not a coprocessor 0 register (0-31)"};
     }
-    if (event != nullptr) check_size("event", event_size, sizeof(thrice_cosim_event));
+    if (event != nullptr) check_event_size(event_size);
     const bool hold = (cosim->options.options & THRICE_COSIM_HOLD_ON_MISMATCH) != 0;
     std::unique_ptr<Before> before;
     if (hold) before = std::make_unique<Before>(take_before(*cosim));
@@ -710,6 +804,7 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
       }
       if (r.status != e.status) return fail(where(e) + ": " + cop0_differences(thrice::cop0::kStatus, e.status, r.status));
     }
+    if (drives_next_pc && r.next_pc != e.next_pc) return fail(next_pc_difference(e, r.next_pc));
     // A testbench that does not pass its clock learns of a lost port byte
     // here, a while after its store.
     if (!cosim->clocked && !cosim->streams.pending.empty() &&
@@ -733,9 +828,11 @@ thrice_cosim_status thrice_cosim_check_exception(thrice_cosim* cosim, const thri
                                                  size_t event_size) {
   return guarded(cosim, [&] {
     thrice_cosim_exception r;
-    const bool v2 = read_record("exception", record, record_size, THRICE_COSIM_EXCEPTION_V1_SIZE, r);
-    const bool drives_cop0 = v2 && cosim->drives(THRICE_COSIM_DRIVES_COP0);
-    if (event != nullptr) check_size("event", event_size, sizeof(thrice_cosim_event));
+    const unsigned version = read_record("exception", record, record_size, THRICE_COSIM_EXCEPTION_V1_SIZE,
+                                         THRICE_COSIM_EXCEPTION_V2_SIZE, r);
+    const bool drives_cop0 = version >= 2 && cosim->drives(THRICE_COSIM_DRIVES_COP0);
+    const bool drives_victim = version >= 3 && cosim->drives(THRICE_COSIM_DRIVES_VICTIM_WRITES);
+    if (event != nullptr) check_event_size(event_size);
     const bool hold = (cosim->options.options & THRICE_COSIM_HOLD_ON_MISMATCH) != 0;
     std::unique_ptr<Before> before;
     if (hold) before = std::make_unique<Before>(take_before(*cosim));
@@ -750,6 +847,9 @@ thrice_cosim_status thrice_cosim_check_exception(thrice_cosim* cosim, const thri
       return fail(differs(e, "event", "retirement", "exception " + exc_text(r.exc_code) + " at " + hex8(r.pc)));
     }
     if (r.pc != e.pc) return fail(differs(e, "victim pc", hex8(e.pc), hex8(r.pc)));
+    // The victim does not retire: nothing it would write may be written.
+    if (drives_victim && r.gpr_written != 0) return fail(differs(e, "victim's register write", "none", "a write"));
+    if (drives_victim && r.store_written != 0) return fail(differs(e, "victim's store", "none", "a store"));
     if (r.exc_code != e.exc_code) return fail(differs(e, "exception", exc_text(e.exc_code), exc_text(r.exc_code)));
     if (r.epc != e.epc) return fail(differs(e, "epc", hex8(e.epc), hex8(r.epc)));
     if (r.cause != e.cause) return fail(where(e) + ": " + cop0_differences(thrice::cop0::kCause, e.cause, r.cause));
@@ -778,10 +878,7 @@ thrice_cosim_status thrice_cosim_clock(thrice_cosim* cosim, uint64_t time) {
   // This cycle may still retire: the limit is passed when a whole
   // stall_cycles cycles went by with none and another has begun.
   const bool stalled = cosim->options.stall_cycles != 0 && cosim->since_retirement > cosim->options.stall_cycles;
-  if (!overdue && !stalled) {
-    cosim->error.clear();
-    return THRICE_COSIM_OK;
-  }
+  if (!overdue && !stalled) return THRICE_COSIM_OK;
   return guarded(cosim, [&] {
     if (overdue) {
       const PortByte& b = cosim->streams.pending.front();
@@ -953,8 +1050,9 @@ thrice_cosim_status thrice_cosim_snapshot_take(thrice_cosim* cosim, thrice_cosim
   return guarded(cosim, [&] {
     check_not_null(out, "out");
     *out = nullptr;
-    *out = new thrice_cosim_snapshot{cosim, cosim->generation, cosim->machine.snapshot(),
-                                     {cosim->streams.bytes[0].size(), cosim->streams.bytes[1].size()}};
+    *out = new thrice_cosim_snapshot{cosim->id, cosim->generation, cosim->machine.snapshot(),
+                                     {cosim->streams.bytes[0].size(), cosim->streams.bytes[1].size()},
+                                     checking_state(*cosim)};
     return THRICE_COSIM_OK;
   });
 }
@@ -962,7 +1060,9 @@ thrice_cosim_status thrice_cosim_snapshot_take(thrice_cosim* cosim, thrice_cosim
 thrice_cosim_status thrice_cosim_snapshot_restore(thrice_cosim* cosim, const thrice_cosim_snapshot* snapshot) {
   return guarded(cosim, [&] {
     check_not_null(snapshot, "snapshot");
-    if (snapshot->owner != cosim) throw Failure{THRICE_COSIM_E_ARGUMENT, "snapshot was taken from another handle"};
+    if (snapshot->owner != cosim->id) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, "snapshot was taken from another handle"};
+    }
     if (snapshot->generation != cosim->generation) {
       throw Failure{THRICE_COSIM_E_ARGUMENT, "snapshot was taken before the last reset"};
     }
@@ -971,9 +1071,7 @@ thrice_cosim_status thrice_cosim_snapshot_restore(thrice_cosim* cosim, const thr
       std::vector<std::uint8_t>& stream = cosim->streams.bytes[port];
       if (stream.size() > snapshot->lengths[port]) stream.resize(snapshot->lengths[port]);
     }
-    const std::uint64_t count = cosim->machine.counters().instructions;
-    std::deque<PortByte>& pending = cosim->streams.pending;
-    while (!pending.empty() && pending.back().count > count) pending.pop_back();
+    restore_checking_state(*cosim, snapshot->checking);
     return THRICE_COSIM_OK;
   });
 }

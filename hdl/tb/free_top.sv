@@ -6,7 +6,9 @@
 module free_top
   import mips1_core_pkg::*;
   import board_map_pkg::*;
-(
+#(
+    parameter bit LOAD_DELAY = 1'b0  // as tb_top's
+) (
     input logic        clk,
     input logic        rst,
     input logic [31:0] reset_status,
@@ -19,6 +21,8 @@ module free_top
   logic        imem_error, dmem_write, dmem_byte, dmem_error;
   logic [3:0]  dmem_lanes;
   logic        irq;
+  logic        stall;  // the core never waits for this memory
+  assign stall = 1'b0;
 
   /* verilator lint_off UNUSEDSIGNAL */
   logic        retire_valid, exc_valid;
@@ -29,10 +33,11 @@ module free_top
   logic [31:0] exc_pc, exc_epc, exc_cause, exc_badvaddr, exc_status;
   logic        retire_rd_we, retire_cop0_we;
   logic [4:0]  retire_cop0_index;
-  logic [31:0] retire_status, retire_cop0_value;
+  logic [31:0] retire_status, retire_cop0_value, retire_next_pc;
+  logic        exc_rd_we, exc_store_we;
   /* verilator lint_on UNUSEDSIGNAL */
 
-  mips1_core core (.*);
+  mips1_core #(.LOAD_DELAY(LOAD_DELAY)) core (.*);
   board_memory memory (.*);
 
   // Each byte stored to a port goes out as it is stored.

@@ -17,6 +17,7 @@
 
 #include "Vtb_top.h"
 #include "core_program.h"
+#include "thrice/cosim.h"
 #include "thrice/cosim_dpi.h"
 #include "verilated.h"
 
@@ -26,7 +27,7 @@ namespace {
 constexpr core_program::FaultName kBusFaults[] = {{"bus-byte-twice", 1}, {"bus-byte-late", 2}};
 
 const core_program::Program kProgram = {
-    .tool = "thrice-core-sim",
+    .tool = THRICE_CORE_LOAD_DELAY ? "thrice-core-sim-load-delay" : "thrice-core-sim",
     .synopsis = "IMAGE LINES [--message FILE] [--status VALUE] [--irq-every N] [--fault NAME]",
     .has_message = true,
     .has_help = true,
@@ -43,12 +44,12 @@ int help() {
   std::printf(
       "usage: %s %s\n"
       "Runs the example core on IMAGE lock-stepped with the board until it has stored LINES line feeds on\n"
-      "the message port; stops at the first difference with the kit's report.\n"
+      "the message port; stops at the first difference with the kit's report. This build's core %s.\n"
       "  --message FILE   write the core's message-port bytes to FILE (- for stdout)\n"
       "  --status VALUE   Status at reset (for instance 1: interrupts enabled)\n"
       "  --irq-every N    raise the interrupt line after every N retirements\n"
       "  --fault NAME     plant a fault in the core or in the testbench's bus:",
-      kProgram.tool, kProgram.synopsis);
+      kProgram.tool, kProgram.synopsis, core_program::kCoreBuild);
   for (const core_program::FaultName& f : core_program::kCoreFaults) {
     std::printf(" %.*s", static_cast<int>(f.name.size()), f.name.data());
   }
@@ -77,9 +78,9 @@ int main(int argc, char** argv) {
   }
 
   // The example core drives every field: Status and coprocessor 0 writes,
-  // its register file's write enable, and its bus.
-  constexpr unsigned kDrivesAll = 0x7;
-  if (thrice_dpi_setup(options.image.c_str(), options.status, kDrivesAll, 0, 0, kStallCycles) != 0) {
+  // its register file's write enable, its bus, the next pc and what a
+  // trapping instruction writes.
+  if (thrice_dpi_setup(options.image.c_str(), options.status, THRICE_COSIM_DRIVES_ALL, 0, 0, kStallCycles) != 0) {
     std::fprintf(stderr, "%s: %s\n", kProgram.tool, thrice_dpi_message());
     return 2;
   }
