@@ -11,7 +11,9 @@ module tb_top
 #(
     // The core's build: interlocked loads, or the R3000's load delay
     // (Verilator's -GLOAD_DELAY=1).
-    parameter bit LOAD_DELAY = 1'b0
+    parameter bit LOAD_DELAY = 1'b0,
+    // MULT and MULTU a bit a clock, as the HX8K build makes them.
+    parameter bit SERIAL_MULTIPLY = 1'b0
 ) (
     input logic        clk,
     input logic        rst,
@@ -50,7 +52,7 @@ module tb_top
   logic [31:0] retire_rs_value, retire_rt_value, retire_load_addr, retire_load_data;
   logic [2:0]  retire_load_size;
 
-  mips1_core #(.LOAD_DELAY(LOAD_DELAY)) core (.*);
+  mips1_core #(.LOAD_DELAY(LOAD_DELAY), .SERIAL_MULTIPLY(SERIAL_MULTIPLY)) core (.*);
   // RAM and the memory map; the port stores go out through the bus stage
   // below.
   board_memory memory (.*);
