@@ -644,20 +644,16 @@ TEST(CosimChecks, ASnapshotOfADestroyedModelFitsNoOther) {
   ASSERT_EQ(thrice_cosim_snapshot_take(first, &snapshot), THRICE_COSIM_OK);
   const void* address = first;
   thrice_cosim_destroy(first);
-  // New models, kept alive, until the allocator gives one the destroyed
-  // model's address (it soon does); refused either way.
-  std::vector<thrice_cosim*> others;
+  // New models until the allocator gives one the destroyed model's address
+  // (it soon does); each refuses the snapshot.
   thrice_cosim* second = create();
-  while (static_cast<const void*>(second) != address && others.size() < 64) {
-    others.push_back(second);
+  for (int i = 0; i < 64 && static_cast<const void*>(second) != address; ++i) {
+    EXPECT_EQ(thrice_cosim_snapshot_restore(second, snapshot), THRICE_COSIM_E_ARGUMENT);
+    thrice_cosim_destroy(second);
     second = create();
   }
   std::printf("a new model at the destroyed one's address: %s\n",
               static_cast<const void*>(second) == address ? "yes" : "no");
-  for (thrice_cosim* other : others) {
-    EXPECT_EQ(thrice_cosim_snapshot_restore(other, snapshot), THRICE_COSIM_E_ARGUMENT);
-    thrice_cosim_destroy(other);
-  }
   EXPECT_EQ(thrice_cosim_snapshot_restore(second, snapshot), THRICE_COSIM_E_ARGUMENT);
   EXPECT_STREQ(thrice_cosim_last_error(second), "snapshot was taken from another handle");
   std::uint32_t pc = 1;
