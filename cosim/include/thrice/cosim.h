@@ -263,7 +263,9 @@ thrice_cosim_status thrice_cosim_step(thrice_cosim* cosim, thrice_cosim_event* e
  * `event`, when not null, receives the model's event. Pass
  * sizeof(thrice_cosim_retirement), or an older version's size,
  * THRICE_COSIM_RETIREMENT_V3_SIZE, _V2_SIZE or _V1_SIZE (and likewise for
- * exceptions and events). THRICE_COSIM_WATCHDOG when the retirement budget is spent. */
+ * exceptions and events). THRICE_COSIM_WATCHDOG when the retirement budget is spent;
+ * THRICE_COSIM_HAZARD, with THRICE_COSIM_STOP_AT_HAZARD, when the event is
+ * an instruction the architecture leaves open. */
 thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thrice_cosim_retirement* record,
                                                   size_t record_size, thrice_cosim_event* event,
                                                   size_t event_size);

@@ -17,7 +17,8 @@ extern "C" {
 
 /* Loads the image and resets the model (closing one already open), for a
  * core that drives `drives` (THRICE_COSIM_DRIVES_*), with `options`
- * (THRICE_COSIM_HOLD_ON_MISMATCH) and the watchdog's limits (0 for none).
+ * (THRICE_COSIM_HOLD_ON_MISMATCH, _LOAD_DELAY, _STOP_AT_HAZARD) and the
+ * watchdog's limits (0 for none).
  * thrice_dpi_message() then notes the fields not compared, if any. */
 int thrice_dpi_setup(const char* image, unsigned int reset_status, unsigned int drives, unsigned int options,
                      unsigned long long retire_budget, unsigned long long stall_cycles);
