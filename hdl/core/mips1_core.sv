@@ -307,8 +307,8 @@ module mips1_core #(
                 start_div = !unit_done && !unit_busy;
                 div_signed = funct == mips1_core_pkg::F_DIV;
                 next_lo = div_negate_quotient ? -div_quotient : div_quotient;
-                next_hi = div_negate_remainder && plant != mips1_core_pkg::FAULT_DIV_REMAINDER_SIGN ? -div_remainder
-                                                                                                   : div_remainder;
+                next_hi = div_negate_remainder && plant != mips1_core_pkg::FAULT_DIV_REMAINDER_SIGN
+                          ? -div_remainder : div_remainder;
               end
             end
             mips1_core_pkg::F_ADD: begin
