@@ -4,7 +4,8 @@
 // loaded value is usable by the next instruction) unless LOAD_DELAY is set:
 // then, as on an R3000, the instruction right after a load or MFC0 that
 // reads its destination sees the old value, except that an LWL or LWR
-// right after an LWL or LWR into the same register merges with its result.
+// right after a load into its rt merges with the loaded value (so an
+// LWL/LWR pair works); an exception entry ends the delay.
 //
 // Each clock either takes an interrupt, takes an exception, or retires one
 // instruction. The retirement and exception ports describe what the coming
@@ -72,6 +73,11 @@ module mips1_core #(
     output logic [4:0]  retire_cop0_index,
     output logic [31:0] retire_cop0_value,  // the register's value after the write
     output logic [31:0] retire_next_pc,     // a branch's destination after its slot, else the next pc
+    output logic [31:0] retire_rs_value,    // the rs and rt registers as the instruction read them
+    output logic [31:0] retire_rt_value,
+    output logic [2:0]  retire_load_size,   // bytes a load read, 0 for none
+    output logic [31:0] retire_load_addr,   // the first byte read
+    output logic [31:0] retire_load_data,   // right-aligned
 
     // Exception port.
     output logic        exc_valid,
@@ -528,6 +534,39 @@ module mips1_core #(
   // destination after the delay slot, anything else to the instruction
   // after it (in a delay slot, the branch's destination, which npc holds).
   assign retire_next_pc = is_branch ? (taken ? target : npc + 32'd4) : npc;
+  assign retire_rs_value = rs_value;
+  assign retire_rt_value = rt_value;
+
+  // What a load read, as the store port shows a store: LWL the bytes from
+  // the address to the end of its word, LWR those from the word's start to
+  // the address.
+  always_comb begin
+    retire_load_size = 3'd0;
+    retire_load_addr = 32'b0;
+    retire_load_data = 32'b0;
+    if (writes_gpr) begin
+      case (opcode)
+        mips1_core_pkg::OP_LB, mips1_core_pkg::OP_LBU: begin
+          retire_load_size = 3'd1; retire_load_addr = address; retire_load_data = {24'b0, load_byte};
+        end
+        mips1_core_pkg::OP_LH, mips1_core_pkg::OP_LHU: begin
+          retire_load_size = 3'd2; retire_load_addr = address; retire_load_data = {16'b0, load_half};
+        end
+        mips1_core_pkg::OP_LW: begin
+          retire_load_size = 3'd4; retire_load_addr = address; retire_load_data = dmem_rdata;
+        end
+        mips1_core_pkg::OP_LWL: begin
+          retire_load_size = 3'd4 - {1'b0, offset}; retire_load_addr = address;
+          retire_load_data = dmem_rdata & (32'hFFFF_FFFF >> bits_before);
+        end
+        mips1_core_pkg::OP_LWR: begin
+          retire_load_size = {1'b0, offset} + 3'd1; retire_load_addr = {address[31:2], 2'b00};
+          retire_load_data = dmem_rdata >> bits_after;
+        end
+        default: ;
+      endcase
+    end
+  end
 
   // Exception entry: EPC names the branch when the victim sits in its delay
   // slot, and Cause.BD says so.
@@ -608,7 +647,7 @@ module mips1_core #(
           delay_valid <= retire_valid && loads && gpr_we;
           delay_reg <= dest;
           delay_old <= rt_file;  // a load's and MFC0's destination is rt, as the file holds it
-          delay_merge <= is_partial_load;
+          delay_merge <= opcode != mips1_core_pkg::OP_COP0;
         end
       end
     end else begin : g_interlocked
@@ -619,7 +658,7 @@ module mips1_core #(
     end
   endgenerate
   assign rs_value = delay_valid && rs == delay_reg ? delay_old : rs_file;
-  // LWL and LWR right after one of them merge into the new value.
+  // LWL and LWR right after a load merge into the loaded value.
   assign rt_value = delay_valid && rt == delay_reg && !(delay_merge && is_partial_load) ? delay_old : rt_file;
 
   always_ff @(posedge clk) begin
