@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "semantics.h"
 #include "session.h"
 #include "thrice/board.h"
 
@@ -49,10 +50,9 @@ std::string char_of(std::uint8_t b) {
 
 std::string status_bits(std::uint32_t s) {
   std::string out;
-  static constexpr const char* kNames[6] = {"KUo", "IEo", "KUp", "IEp", "KUc", "IEc"};
   for (int i = 0; i < 6; ++i) {
     if (i) out += ' ';
-    out += kNames[i];
+    out += kStatusStackNames[i];
     out += '=';
     out += ((s >> (5 - i)) & 1) ? '1' : '0';
   }
@@ -67,16 +67,14 @@ std::string branch_text(const HistoryEntry& e, const Instruction insn, Op op, co
   // then the condition is read from the values.
   bool taken = e.after.npc == target;
   if (target == e.what.pc + 8) {
-    const auto s = static_cast<std::int32_t>(b.gpr[insn.rs()]);
-    switch (op) {
-      case Op::Beq: taken = b.gpr[insn.rs()] == b.gpr[insn.rt()]; break;
-      case Op::Bne: taken = b.gpr[insn.rs()] != b.gpr[insn.rt()]; break;
-      case Op::Blez: taken = s <= 0; break;
-      case Op::Bgtz: taken = s > 0; break;
-      case Op::Bltz:
-      case Op::Bltzal: taken = s < 0; break;
-      default: taken = s >= 0; break;
-    }
+    using semantics::Condition;
+    const Condition condition = op == Op::Beq ? Condition::Equal
+                                : op == Op::Bne ? Condition::NotEqual
+                                : op == Op::Blez ? Condition::AtMostZero
+                                : op == Op::Bgtz ? Condition::AboveZero
+                                : op == Op::Bltz || op == Op::Bltzal ? Condition::BelowZero
+                                                                     : Condition::AtLeastZero;
+    taken = semantics::branch_taken(condition, b.gpr[insn.rs()], b.gpr[insn.rt()]);
   }
   std::string cond;
   const std::string rs = named_value(b, insn.rs());
@@ -274,7 +272,7 @@ std::string describe_address(std::uint32_t address, const LoadedImage& image) {
   std::string text = hex8(address);
   if (const Symbol* sym = image.symbol_at(address)) {
     text += " <" + sym->name;
-    if (address != sym->value) text += "+" + std::to_string(address - sym->value);
+    if (address != sym->value) text += "+" + hexn(address - sym->value, 1);
     text += ">";
   }
   return text;
