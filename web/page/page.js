@@ -232,8 +232,10 @@
 
   function renderCode() {
     const r = st.regs;
-    const start = Math.max(0, (r.pc >>> 0) - 10 * 4);
-    const lines = c.disasm(start, 28);
+    // A few instructions before pc and more after it: with the source
+    // between them, pc stays near the top of the panel.
+    const start = Math.max(0, (r.pc >>> 0) - 5 * 4);
+    const lines = c.disasm(start, 22);
     const bps = new Set(st.breakpoints);
     const delayTaken = r.delay && r.npc !== ((r.pc + 4) >>> 0);
     const html = [];
@@ -841,6 +843,7 @@
       `<div class="row"><button type="button" data-action="tour-prev" ${i === 0 ? 'disabled' : ''}>previous stop</button>` +
       `<button type="button" data-action="tour-next" ${i === TOUR.stops.length - 1 ? 'disabled' : ''}>next stop</button></div>`;
     $('#tour').hidden = false;
+    $('#welcome').hidden = true;
     announce(`Tour stop ${i + 1}: ${s.title}`);
   }
 

@@ -15,7 +15,7 @@ constexpr std::size_t kPortKeep = std::size_t{1} << 18;
 // interval doubles.
 constexpr std::size_t kMaxSaved = 384;
 // Beside those, snapshots every kNearInterval events around where the
-// learner is, at most kMaxNear of them (the farthest goes first), so that a
+// learner is, the last kMaxNear intervals run or replayed through, so that a
 // step back at any count is a restore and a replay of at most kNearInterval
 // events plus the history, however sparse the others have grown.
 constexpr std::uint64_t kNearInterval = std::uint64_t{1} << 16;
@@ -103,7 +103,7 @@ void Session::rebuild() {
   history_.clear();
   last_status_change_.reset();
   saved_.clear();
-  near_.clear();
+  near_.assign(kMaxNear, Saved{});
   interval_ = kNearInterval;
   saved_.push_back(Saved{machine_->snapshot(), 0, 0, 0, 0, 0});
 }
@@ -116,21 +116,19 @@ std::uint64_t Session::events() const {
 void Session::maybe_snapshot() {
   const std::uint64_t e = events();
   if (e == 0 || e % kNearInterval != 0) return;
-  const bool sparse = e % interval_ == 0 && e > saved_.back().event;
-  const bool near = std::none_of(near_.begin(), near_.end(), [&](const Saved& s) { return s.event == e; });
-  if (!sparse && !near) return;
-  Saved here{machine_->snapshot(), e, machine_->counters().instructions, message_.total, console_.total, lines_};
-  if (near) {
-    if (near_.size() >= kMaxNear) {
-      auto farthest = std::max_element(near_.begin(), near_.end(), [&](const Saved& a, const Saved& b) {
-        return (a.event > e ? a.event - e : e - a.event) < (b.event > e ? b.event - e : e - b.event);
-      });
-      near_.erase(farthest);
-    }
-    near_.push_back(here);
+  // The close ones: a ring indexed by the interval's number, so that the
+  // slots hold the last kMaxNear intervals run or replayed through.
+  Saved& slot = near_[(e / kNearInterval) % kMaxNear];
+  if (slot.event != e) {
+    slot.snapshot = machine_->snapshot();
+    slot.event = e;
+    slot.count = machine_->counters().instructions;
+    slot.message_total = message_.total;
+    slot.console_total = console_.total;
+    slot.lines = lines_;
   }
-  if (!sparse) return;
-  saved_.push_back(std::move(here));
+  if (e % interval_ != 0 || e <= saved_.back().event) return;
+  saved_.push_back(slot);
   if (saved_.size() > kMaxSaved) {
     interval_ *= 2;
     std::erase_if(saved_, [&](const Saved& s) { return s.event % interval_ != 0; });
@@ -256,7 +254,7 @@ void Session::restore_before(std::uint64_t event, std::uint64_t count) {
   auto it = std::find_if(saved_.rbegin(), saved_.rend(), usable);
   const Saved* best = it != saved_.rend() ? &*it : &saved_.front();
   for (const Saved& n : near_) {
-    if (usable(n) && n.event > best->event) best = &n;
+    if (n.event != 0 && usable(n) && n.event > best->event) best = &n;
   }
   const Saved& s = *best;
   machine_->restore(s.snapshot);

@@ -9,7 +9,8 @@ import { execFileSync } from 'node:child_process';
 import puppeteer from 'puppeteer-core';
 
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-export const page = join(root, 'build-web/thrice.html');
+// THRICE_PAGE: another build of the page, for the speed script's comparisons.
+export const page = process.env.THRICE_PAGE || join(root, 'build-web/thrice.html');
 export const image = join(root, 'build/bin/thrice.elf');
 export const tool = join(root, 'build/bin/thrice');
 export const shots = join(root, 'build-web/screenshots');
