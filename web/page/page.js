@@ -127,15 +127,17 @@
     if (found < 0 || L[found][1] < 0) return null;
     return [L[found][1], L[found][2]];
   }
-  // The comment block right above a source line, without labels and
-  // assembler directives: what the source says about this step.
+  // The comment block right above a source line: the contiguous comment
+  // lines found first going up, past any labels and assembler directives
+  // between it and the line; what the source says about this step.
   function commentAbove(file, line) {
     const t = source.lineText[file];
     const out = [];
     for (let i = line - 2; i >= 0 && out.length < 8; i--) {
       const s = t[i].trim();
-      if (/^[A-Za-z_.$][\w.$]*:/.test(s) || /^\.(cfi|type|globl|align|size)/.test(s)) continue;
-      if (s.startsWith('#') || s.startsWith('/*') || s.startsWith('*') || s.startsWith('//')) { out.unshift(t[i]); continue; }
+      const comment = s.startsWith('#') || s.startsWith('/*') || s.startsWith('*') || s.startsWith('//');
+      if (comment) { out.unshift(t[i]); continue; }
+      if (!out.length && (/^[A-Za-z_.$][\w.$]*:/.test(s) || /^\.(cfi|type|globl|align|size)/.test(s))) continue;
       break;
     }
     return out;

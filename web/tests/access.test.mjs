@@ -64,10 +64,32 @@ test('no sideways scroll at 390 and 768 px, light and dark', async () => {
         });
         assert.ok(wide.page <= wide.width, `${width} px, ${scheme}, ${hash}: the page is ${wide.page} px wide (${wide.out})`);
         assert.deepEqual(wide.out, [], `${width} px, ${scheme}, ${hash}`);
-        if (hash === states[1]) await screenshot(tab, `tour-${width}-${scheme}.png`);
+        if (hash === states[1]) await screenshot(tab, `tour-${width}-${scheme}.png`, true);
         assert.deepEqual(tab.errors, []);
         await tab.close();
       }
+    }
+  }
+});
+
+test('at 1366 by 768 the first screen says what this is, and the ports are above the fold', async () => {
+  for (const scheme of ['light', 'dark']) {
+    for (const hash of ['', states[1]]) {
+      const tab = await open(browser, hash, 1366, 768);
+      await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      const box = await tab.evaluate(() => {
+        const r = (id) => document.getElementById(id).getBoundingClientRect();
+        return { ports: r('message-port').bottom, console: r('console-port').bottom, welcome: document.getElementById('welcome').textContent };
+      });
+      assert.ok(box.console < 768, `${scheme} ${hash}: the console port ends at ${box.console} px`);
+      if (!hash) {
+        assert.match(box.welcome, /MIPS-I \(R3000\)/);
+        assert.match(box.welcome, /Mult by 3/);
+        assert.match(box.welcome, /start the tour/);
+      }
+      await screenshot(tab, `${hash ? 'tour' : 'reset'}-1366-${scheme}.png`, true);
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
     }
   }
 });

@@ -89,7 +89,8 @@ export function runTool(args, options = {}) {
   return execFileSync(tool, args, { encoding: 'utf8', ...options });
 }
 
-export async function screenshot(tab, name) {
+// The whole page, or with `screen` only what the viewport shows.
+export async function screenshot(tab, name, screen = false) {
   mkdirSync(shots, { recursive: true });
-  await tab.screenshot({ path: join(shots, name), fullPage: true });
+  await tab.screenshot({ path: join(shots, name), fullPage: !screen });
 }

@@ -188,6 +188,9 @@ test('the second image: nested exceptions fill the KU/IE stack, and RFE pops it'
   assert.ok(full, 'Status 0x30: old = user, interrupts on; previous and current kernel, off');
   assert.equal(rfes, 3);
   assert.equal(await text(tab, '#console-port'), 'SBs');
+  // Hazard-free: the same run with the R3000's load delay, interrupts on
+  // the way, and any hazard an error.
+  runTool(['run', nest, '--hazards', 'error', '--load-delay', '--tick', '97', '--lines', '20', '-q'], { stdio: 'ignore' });
   // Its source is shown the same way.
   const src = await tab.$$eval('#code li.src', (l) => l.map((e) => e.textContent).join('\n'));
   assert.match(src, /web\/images\/nest\.s:\d+/);
