@@ -43,6 +43,14 @@
   const EXC_NAMES = Object.fromEntries(NAMES.exceptions.map((e) => [e.code, e.name]));
   const STACK_BITS = NAMES.status_stack;
   const field = (v, mask) => (v & mask) >>> Math.log2(mask & -mask);
+  // The faults that can be injected: every exception the board raises.
+  for (const e of NAMES.exceptions) {
+    const o = document.createElement('option');
+    o.textContent = e.name;
+    o.title = e.words;
+    if (e.name === 'Sys') o.selected = true;
+    $('#fault-kind').append(o);
+  }
 
   let image = null;        // segments and symbols of the loaded image
   let symbols = new Map(); // name -> address

@@ -48,6 +48,18 @@ std::string char_of(std::uint8_t b) {
   return "";
 }
 
+// A coprocessor 0 register as the page's panel names it: "Status (12)".
+std::string cop0_words(unsigned r) {
+  const char* name = r == cop0::kStatus     ? "Status"
+                     : r == cop0::kCause    ? "Cause"
+                     : r == cop0::kEpc      ? "EPC"
+                     : r == cop0::kBadVAddr ? "BadVAddr"
+                     : r == cop0::kPrid     ? "PRId"
+                                            : nullptr;
+  const std::string number = "coprocessor 0 register " + std::to_string(r);
+  return name != nullptr ? std::string(name) + " (" + number + ")" : number;
+}
+
 std::string status_bits(std::uint32_t s) {
   std::string out;
   for (int i = 0; i < 6; ++i) {
@@ -236,10 +248,17 @@ std::string retired_text(const HistoryEntry& e, const LoadedImage& image) {
     case Op::Mthi: return head + "hi = " + hex8(vs);
     case Op::Mtlo: return head + "lo = " + hex8(vs);
     case Op::Mfc0:
-      return head + result(rt) + "coprocessor 0 register " + std::to_string(rd) + " = " + after(rt);
+      return head + result(rt) + cop0_words(rd) + " = " + after(rt);
     case Op::Mtc0: {
-      std::string text = head + "coprocessor 0 register " + std::to_string(rd) + " = " + hex8(vt);
-      if (rd == cop0::kStatus) text += " (" + status_bits(a.status) + ")";
+      std::string text = head + cop0_words(rd) + " = " + hex8(vt);
+      if (rd == cop0::kStatus) {
+        text += " (" + status_bits(a.status) + "): the whole KU/IE stack written";
+        if ((a.status & cop0::kStatusIEc) != (b.status & cop0::kStatusIEc)) {
+          text += (a.status & cop0::kStatusIEc) ? ", interrupts on (IEc = 1)" : ", interrupts off (IEc = 0)";
+        }
+      }
+      // The instruction before it was a jump or branch: this is its slot.
+      if (b.delay_slot) text += "; in the delay slot, so it takes effect as execution goes on at " + hex8(a.pc);
       return text;
     }
     case Op::Rfe:

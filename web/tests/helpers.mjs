@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
 import puppeteer from 'puppeteer-core';
 
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -68,8 +69,12 @@ export async function shownRegisters(tab) {
   });
 }
 
-export const REG_NAMES = ['zero', 'at', 'v0', 'v1', 'a0', 'a1', 'a2', 'a3', 't0', 't1', 't2', 't3', 't4', 't5', 't6', 't7',
-  's0', 's1', 's2', 's3', 's4', 's5', 's6', 's7', 't8', 't9', 'k0', 'k1', 'gp', 'sp', 's8', 'ra'];
+// The register names as the board states them: the page's WebAssembly core
+// (built for node too) answers tw_names, as it does for the page.
+const createThriceCore = createRequire(import.meta.url)(join(root, 'build-web/cmake/thrice-core.js'));
+const core = await createThriceCore();
+export const NAMES = JSON.parse(core.UTF8ToString(core._tw_names()));
+export const REG_NAMES = NAMES.registers;
 const h8 = (v) => (v >>> 0).toString(16).padStart(8, '0');
 
 // The native reference's state at each point, in the page's spelling.
