@@ -315,7 +315,7 @@
       const bd = field(sc.cause, NAMES.cause_bd);
       panel.innerHTML = `<h3>Exception entry, ${when} (at count ${sc.count})</h3>` +
         `<p>Cause: <b data-exc="${sc.exc}">${sc.exc}</b> (ExcCode ${sc.exc_code}, ${esc(sc.exc_words)}). ` +
-        `The victim is the instruction at ${hx(sc.pc)} ${esc(label(sc.pc) ? `<${label(sc.pc)}>` : '')}; it does not retire.</p>` +
+        `The victim is the instruction at ${hx(sc.pc)}${esc(label(sc.pc) ? ` <${label(sc.pc)}>` : '')}; it does not retire.</p>` +
         `<p>EPC = <b data-field="epc">${hx(sc.epc)}</b>: ` +
         (bd ? `the victim sits in the delay slot of the branch at ${hx(sc.epc)}, so EPC names the branch and ` +
               `<b data-field="bd">BD = 1</b>: returning re-runs the branch and then its slot.`
@@ -328,7 +328,7 @@
       panel.innerHTML = `<h3>RFE, ${when} (at count ${sc.count})</h3>` +
         `<p>The KU/IE stack pops: previous moves to current, old to previous (old keeps its value).</p>` +
         statusTable(sc.before.status, sc.after.status) +
-        `<p>RFE at ${hx(sc.pc)} ${esc(label(sc.pc) ? `<${label(sc.pc)}>` : '')}; the next instruction is at ${hx(sc.after.pc)}.</p>`;
+        `<p>RFE at ${hx(sc.pc)}${esc(label(sc.pc) ? ` <${label(sc.pc)}>` : '')}; the next instruction is at ${hx(sc.after.pc)}.</p>`;
     }
   }
 
@@ -596,7 +596,7 @@
     const ch = v >= 0x20 && v < 0x7f ? ` '${String.fromCharCode(v)}'` : '';
     $('#byte-info').innerHTML = `byte 0x${v.toString(16).padStart(2, '0')}${esc(ch)} to the ${port} port, ` +
       `stored by instruction <b id="byte-count">${count}</b>` +
-      (e ? ` at ${hx(e.pc)} ${esc(label(e.pc) ? `<${label(e.pc)}>` : '')}: <code>${esc(e.text)}</code>` : '') +
+      (e ? ` at ${hx(e.pc)}${esc(label(e.pc) ? ` <${label(e.pc)}>` : '')}: <code>${esc(e.text)}</code>` : '') +
       ` <button type="button" data-action="goto-byte" data-count="${count}">go there</button>`;
     return true;
   }
