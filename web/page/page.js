@@ -538,7 +538,7 @@
       else if (performance.now() - lastPaint > 150) {
         st = c.state(); renderCounts(); renderRegisters();
         lastPaint = performance.now();
-        if (performance.now() - t0 > 0) setRunState(`${doing}, ${figure((c.retired() - r0) / ((performance.now() - t0) / 1000) / 1e6)} M instructions/s`);
+        if (performance.now() - t0 > 0) setRunState(`${doing}, ${((c.retired() - r0) / ((performance.now() - t0) / 1000) / 1e6).toFixed(1)} M instructions/s`);
       }
       await (speed > 0 ? new Promise((r) => setTimeout(r, speed <= 100 ? 1000 / speed : 16)) : yieldNow());
     }
@@ -849,7 +849,7 @@
       history.replaceState(null, '', '#' + s.link + `&tour=${i + 1}`);
     }
     $('#tour').innerHTML = `<h2 id="tour-title">Tour, stop ${i + 1} of ${TOUR.stops.length}: ${esc(s.title)}</h2>` +
-      `<p>${esc(s.text)}</p>` +
+      `<p>${esc(s.text)} <a href="#${esc(s.link)}&amp;tour=${i + 1}">link to this stop</a></p>` +
       `<div class="row"><button type="button" data-action="tour-prev" ${i === 0 ? 'disabled' : ''}>previous stop</button>` +
       `<button type="button" data-action="tour-next" ${i === TOUR.stops.length - 1 ? 'disabled' : ''}>next stop</button></div>`;
     $('#tour').hidden = false;
