@@ -580,6 +580,8 @@
   // Back to a count is a restore and a short replay; far ahead is a run,
   // in slices like any other, that pause stops.
   const FAR = 2000000;
+  // The furthest point in events a link replays at once.
+  const MAX_LINK_EVENTS = 100000000;
   function gotoCount(n) {
     if (n > c.retired() + FAR) { startRun('count', 0, n); return; }
     if (!c.gotoCount(n)) showError(`count ${n}: not reached (nothing retires)`);
@@ -759,7 +761,9 @@
     if (st.irq_at.length) parts.push(`irq=${st.irq_at.join(',')}`);
     if (st.faults.length) parts.push(`fault=${st.faults.map((f) => `${f.kind}@${f.at}`).join(',')}`);
     if (st.breakpoints.length) parts.push(`break=${st.breakpoints.map(hx).join(',')}`);
-    parts.push(`events=${st.events}`);
+    // Far into a run the point is its retired count, which a link runs to
+    // in slices (the first point with that count).
+    parts.push(st.events > MAX_LINK_EVENTS ? `count=${st.retired}` : `events=${st.events}`);
     return parts.join('&');
   }
   // The same run taken to the tool: it stops after the same events.
@@ -770,7 +774,8 @@
     if (st.reset_status) args.push('--status', hx(st.reset_status));
     if (st.irq_at.length) args.push('--irq-at', st.irq_at.join(','));
     for (const f of st.faults) args.push('--fault', `${f.kind}@${f.at}`);
-    args.push('--events', String(st.events), '--console', '-');
+    if (st.events > MAX_LINK_EVENTS) args.push('--instructions', String(st.retired), '--console', '-');
+    else args.push('--events', String(st.events), '--console', '-');
     return args.join(' ');
   }
   function renderLink() {
@@ -795,7 +800,13 @@
       const k = eq < 0 ? part : part.slice(0, eq);
       const v = eq < 0 ? '' : decodeURIComponent(part.slice(eq + 1));
       const bad = (why) => out.errors.push(`link: ${k} '${v}' ${why}`);
-      if (k === 'count' || k === 'events') { if (digits(v)) out[k] = Number(v); else bad(`is not a ${k === 'count' ? 'retired count' : 'number of events'} (digits only, below 10^15)`); }
+      if (k === 'count' || k === 'events') {
+        if (!digits(v)) bad(`is not a ${k === 'count' ? 'retired count' : 'number of events'} (digits only, below 10^15)`);
+        // A point in events is replayed at once, which a far one would
+        // make a long wait with no pause; a count runs in slices.
+        else if (k === 'events' && Number(v) > MAX_LINK_EVENTS) bad(`is further than a link replays at once (${MAX_LINK_EVENTS}); count=N runs there in slices`);
+        else out[k] = Number(v);
+      }
       else if (k === 'status') { const n = Number(v); if (/^(0x[0-9a-f]{1,8}|\d{1,10})$/i.test(v) && n <= 0xFFFFFFFF) out.status = n >>> 0; else bad('is not a 32-bit value'); }
       else if (k === 'irq') { const l = v.split(','); if (l.every(digits)) out.irq = l.join(','); else bad('is not a list of retired counts'); }
       else if (k === 'fault') {

@@ -125,6 +125,7 @@ test('bad link values get a message that names them', async () => {
     ['#count=-5', "link: count '-5' is not a retired count"],
     ['#count=abc', "link: count 'abc' is not a retired count"],
     ['#events=12x', "link: events '12x' is not a number of events"],
+    ['#events=100000000000000', "link: events '100000000000000' is further than a link replays at once"],
     ['#status=0x1000000000', "link: status '0x1000000000' is not a 32-bit value"],
     ['#irq=5,x', "link: irq '5,x' is not a list of retired counts"],
     ['#fault=Foo@3', "link: fault 'Foo@3' is not a list of KIND@COUNT"],
