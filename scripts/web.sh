@@ -22,10 +22,11 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # The demo image, and the tool and libraries the tests compare against.
 cmake --preset default >/dev/null
-cmake --build --preset default --target thrice thrice_image thrice_machine thrice_loader
+cmake --build --preset default -j"${THRICE_JOBS:-4}" --target thrice thrice_image thrice_machine thrice_loader
 
-emcmake cmake -S web -B build-web/cmake -G Ninja -DTHRICE_IMAGE="$PWD/build/bin/thrice.elf" >/dev/null
-cmake --build build-web/cmake
+emcmake cmake -S web -B build-web/cmake -G Ninja -DTHRICE_IMAGE="$PWD/build/bin/thrice.elf" \
+  -DTHRICE_DEBUG="$PWD/build/bin/thrice.debug" >/dev/null
+cmake --build build-web/cmake -j"${THRICE_JOBS:-4}"
 cp build-web/cmake/thrice.html build-web/thrice.html
 echo "web: build-web/thrice.html"
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "semantics.h"
 #include "session.h"
 #include "thrice/board.h"
 
@@ -47,12 +48,23 @@ std::string char_of(std::uint8_t b) {
   return "";
 }
 
+// A coprocessor 0 register as the page's panel names it: "Status (12)".
+std::string cop0_words(unsigned r) {
+  const char* name = r == cop0::kStatus     ? "Status"
+                     : r == cop0::kCause    ? "Cause"
+                     : r == cop0::kEpc      ? "EPC"
+                     : r == cop0::kBadVAddr ? "BadVAddr"
+                     : r == cop0::kPrid     ? "PRId"
+                                            : nullptr;
+  const std::string number = "coprocessor 0 register " + std::to_string(r);
+  return name != nullptr ? std::string(name) + " (" + number + ")" : number;
+}
+
 std::string status_bits(std::uint32_t s) {
   std::string out;
-  static constexpr const char* kNames[6] = {"KUo", "IEo", "KUp", "IEp", "KUc", "IEc"};
   for (int i = 0; i < 6; ++i) {
     if (i) out += ' ';
-    out += kNames[i];
+    out += kStatusStackNames[i];
     out += '=';
     out += ((s >> (5 - i)) & 1) ? '1' : '0';
   }
@@ -67,16 +79,14 @@ std::string branch_text(const HistoryEntry& e, const Instruction insn, Op op, co
   // then the condition is read from the values.
   bool taken = e.after.npc == target;
   if (target == e.what.pc + 8) {
-    const auto s = static_cast<std::int32_t>(b.gpr[insn.rs()]);
-    switch (op) {
-      case Op::Beq: taken = b.gpr[insn.rs()] == b.gpr[insn.rt()]; break;
-      case Op::Bne: taken = b.gpr[insn.rs()] != b.gpr[insn.rt()]; break;
-      case Op::Blez: taken = s <= 0; break;
-      case Op::Bgtz: taken = s > 0; break;
-      case Op::Bltz:
-      case Op::Bltzal: taken = s < 0; break;
-      default: taken = s >= 0; break;
-    }
+    using semantics::Condition;
+    const Condition condition = op == Op::Beq ? Condition::Equal
+                                : op == Op::Bne ? Condition::NotEqual
+                                : op == Op::Blez ? Condition::AtMostZero
+                                : op == Op::Bgtz ? Condition::AboveZero
+                                : op == Op::Bltz || op == Op::Bltzal ? Condition::BelowZero
+                                                                     : Condition::AtLeastZero;
+    taken = semantics::branch_taken(condition, b.gpr[insn.rs()], b.gpr[insn.rt()]);
   }
   std::string cond;
   const std::string rs = named_value(b, insn.rs());
@@ -238,10 +248,17 @@ std::string retired_text(const HistoryEntry& e, const LoadedImage& image) {
     case Op::Mthi: return head + "hi = " + hex8(vs);
     case Op::Mtlo: return head + "lo = " + hex8(vs);
     case Op::Mfc0:
-      return head + result(rt) + "coprocessor 0 register " + std::to_string(rd) + " = " + after(rt);
+      return head + result(rt) + cop0_words(rd) + " = " + after(rt);
     case Op::Mtc0: {
-      std::string text = head + "coprocessor 0 register " + std::to_string(rd) + " = " + hex8(vt);
-      if (rd == cop0::kStatus) text += " (" + status_bits(a.status) + ")";
+      std::string text = head + cop0_words(rd) + " = " + hex8(vt);
+      if (rd == cop0::kStatus) {
+        text += " (" + status_bits(a.status) + "): the whole KU/IE stack written";
+        if ((a.status & cop0::kStatusIEc) != (b.status & cop0::kStatusIEc)) {
+          text += (a.status & cop0::kStatusIEc) ? ", interrupts on (IEc = 1)" : ", interrupts off (IEc = 0)";
+        }
+      }
+      // The instruction before it was a jump or branch: this is its slot.
+      if (b.delay_slot) text += "; in the delay slot, so it takes effect as execution goes on at " + hex8(a.pc);
       return text;
     }
     case Op::Rfe:
@@ -274,7 +291,7 @@ std::string describe_address(std::uint32_t address, const LoadedImage& image) {
   std::string text = hex8(address);
   if (const Symbol* sym = image.symbol_at(address)) {
     text += " <" + sym->name;
-    if (address != sym->value) text += "+" + std::to_string(address - sym->value);
+    if (address != sym->value) text += "+" + hexn(address - sym->value, 1);
     text += ">";
   }
   return text;

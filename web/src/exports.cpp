@@ -1,11 +1,15 @@
-// The functions the page calls. Numbers cross as doubles (counts stay far
-// below 2^53); everything structured comes back as one JSON text, valid
-// until the next call.
+// The functions the page calls, each marked EMSCRIPTEN_KEEPALIVE: this file
+// is the one list of them. Numbers cross as doubles (counts stay far below
+// 2^53); everything structured comes back as one JSON text, valid until the
+// next call.
+#include <emscripten/emscripten.h>
+
 #include <cstdio>
 #include <string>
 
 #include "session.h"
 #include "thrice/board.h"
+#include "thrice/elf.h"
 
 using namespace thrice;
 using thrice::web::Session;
@@ -90,12 +94,19 @@ void entry(std::string& o, const web::HistoryEntry& e) {
 
 const char* finish() { return out.c_str(); }
 
+// The tool's spelling of an offset from a symbol: "+0x28".
+std::string offset_text(std::uint32_t offset) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "+0x%x", offset);
+  return buf;
+}
+
 }  // namespace
 
 extern "C" {
 
 // "" when the image loaded; otherwise the loader's message, "NAME: fault".
-const char* tw_load(const std::uint8_t* data, int length, const char* name) {
+EMSCRIPTEN_KEEPALIVE const char* tw_load(const std::uint8_t* data, int length, const char* name) {
   out.clear();
   try {
     session.load(std::span(data, static_cast<std::size_t>(length)), name);
@@ -105,28 +116,28 @@ const char* tw_load(const std::uint8_t* data, int length, const char* name) {
   return finish();
 }
 
-void tw_reset(double status) { session.reset(static_cast<std::uint32_t>(status)); }
-void tw_step(double events) { session.step(static_cast<std::uint64_t>(events)); }
-double tw_call_return() {
+EMSCRIPTEN_KEEPALIVE void tw_reset(double status) { session.reset(static_cast<std::uint32_t>(status)); }
+EMSCRIPTEN_KEEPALIVE void tw_step(double events) { session.step(static_cast<std::uint64_t>(events)); }
+EMSCRIPTEN_KEEPALIVE double tw_call_return() {
   auto r = session.call_return();
   return r ? static_cast<double>(*r) : -1.0;
 }
-void tw_temp_break(double address) {
+EMSCRIPTEN_KEEPALIVE void tw_temp_break(double address) {
   session.set_temporary_breakpoint(address < 0 ? std::nullopt
                                                : std::optional(static_cast<std::uint32_t>(address)));
 }
 // 0: budget used, 1: the line target reached, 2: a breakpoint, 3: nothing
 // retires, 4: the count target reached.
-int tw_run(double budget, double line_target, double count_target) {
+EMSCRIPTEN_KEEPALIVE int tw_run(double budget, double line_target, double count_target) {
   return static_cast<int>(session.run_slice(static_cast<std::uint64_t>(budget), static_cast<std::uint64_t>(line_target),
                                             static_cast<std::uint64_t>(count_target)));
 }
-void tw_settle() { session.settle(); }
-void tw_goto_event(double event) { session.goto_event(static_cast<std::uint64_t>(event)); }
-int tw_goto_count(double count) { return session.goto_count(static_cast<std::uint64_t>(count)) ? 1 : 0; }
-void tw_back() { session.back(); }
+EMSCRIPTEN_KEEPALIVE void tw_settle() { session.settle(); }
+EMSCRIPTEN_KEEPALIVE void tw_goto_event(double event) { session.goto_event(static_cast<std::uint64_t>(event)); }
+EMSCRIPTEN_KEEPALIVE int tw_goto_count(double count) { return session.goto_count(static_cast<std::uint64_t>(count)) ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE void tw_back() { session.back(); }
 // The instruction retired as number `count`, as a history entry, or null.
-const char* tw_peek(double count) {
+EMSCRIPTEN_KEEPALIVE const char* tw_peek(double count) {
   auto e = session.entry_at_count(static_cast<std::uint64_t>(count));
   out = "";
   if (e) {
@@ -138,25 +149,67 @@ const char* tw_peek(double count) {
   }
   return finish();
 }
-void tw_irq() { session.raise_interrupt(); }
-int tw_fault(const char* kind) {
+EMSCRIPTEN_KEEPALIVE void tw_irq() { session.raise_interrupt(); }
+EMSCRIPTEN_KEEPALIVE int tw_fault(const char* kind) {
   auto code = exc_from_name(kind);
   if (!code) return 0;
   session.inject_fault(*code);
   return 1;
 }
-void tw_break(double address, int on) {
+// Interrupt requests at counts and faults KIND@COUNT, as a link carries
+// them: "5,9" and "Sys@12,Bp@40". 0 and nothing changed when a value is
+// not one (the page checks them first and says which).
+EMSCRIPTEN_KEEPALIVE int tw_schedule(const char* irqs, const char* faults) {
+  std::vector<std::uint64_t> irq_at;
+  std::vector<InjectedFault> injected;
+  auto each = [](std::string_view list, auto f) {
+    while (!list.empty()) {
+      const auto comma = list.find(',');
+      if (!f(list.substr(0, comma))) return false;
+      list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    }
+    return true;
+  };
+  auto number = [](std::string_view t, std::uint64_t& v) {
+    if (t.empty() || t.size() > 15) return false;
+    v = 0;
+    for (char c : t) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return true;
+  };
+  const bool ok = each(irqs, [&](std::string_view t) {
+    std::uint64_t k = 0;
+    if (!number(t, k)) return false;
+    irq_at.push_back(k);
+    return true;
+  }) && each(faults, [&](std::string_view t) {
+    const auto at = t.find('@');
+    std::uint64_t k = 0;
+    if (at == std::string_view::npos || !number(t.substr(at + 1), k)) return false;
+    const auto code = exc_from_name(t.substr(0, at));
+    if (!code) return false;
+    injected.push_back(InjectedFault{*code, k});
+    return true;
+  });
+  if (!ok) return 0;
+  session.add_to_schedule(irq_at, injected);
+  return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void tw_break(double address, int on) {
   if (on) {
     session.add_breakpoint(static_cast<std::uint32_t>(address));
   } else {
     session.remove_breakpoint(static_cast<std::uint32_t>(address));
   }
 }
-double tw_retired() { return static_cast<double>(session.machine().counters().instructions); }
-double tw_lines() { return static_cast<double>(session.lines()); }
-double tw_events() { return static_cast<double>(session.events()); }
+EMSCRIPTEN_KEEPALIVE double tw_retired() { return static_cast<double>(session.machine().counters().instructions); }
+EMSCRIPTEN_KEEPALIVE double tw_lines() { return static_cast<double>(session.lines()); }
+EMSCRIPTEN_KEEPALIVE double tw_events() { return static_cast<double>(session.events()); }
 
-const char* tw_state() {
+EMSCRIPTEN_KEEPALIVE const char* tw_state() {
   const Machine& m = session.machine();
   out = "{";
   key(out, "regs"), registers(out, web::registers_of(m));
@@ -168,6 +221,7 @@ const char* tw_state() {
   key(out, "exceptions"), num(out, c.exceptions_total());
   key(out, "interrupts"), num(out, c.interrupts());
   key(out, "lines"), num(out, session.lines());
+  key(out, "per_line"), out += std::to_string(session.instructions_per_line());
   key(out, "message_bytes"), num(out, session.message().total);
   key(out, "console_bytes"), num(out, session.console().total);
   key(out, "reset_status"), num(out, session.reset_status());
@@ -213,7 +267,7 @@ const char* tw_state() {
 
 // `n` instructions from `start`: address, word (null where there is no
 // RAM), disassembly, and the symbol that starts there.
-const char* tw_disasm(double start, int n) {
+EMSCRIPTEN_KEEPALIVE const char* tw_disasm(double start, int n) {
   const Machine& m = session.machine();
   const LoadedImage& image = session.image();
   out = "[";
@@ -235,7 +289,7 @@ const char* tw_disasm(double start, int n) {
         key(out, "target"), num(out, *target);
         if (const Symbol* s = image.symbol_at(*target)) {
           std::string t = s->name;
-          if (*target != s->value) t += "+" + std::to_string(*target - s->value);
+          if (*target != s->value) t += offset_text(*target - s->value);
           key(out, "target_label"), json_string(out, t);
         }
       }
@@ -252,7 +306,7 @@ const char* tw_disasm(double start, int n) {
 }
 
 // Two hex digits per byte, "--" where there is no RAM (a port, nothing).
-const char* tw_memory(double start, int length) {
+EMSCRIPTEN_KEEPALIVE const char* tw_memory(double start, int length) {
   const Machine& m = session.machine();
   out.clear();
   auto address = static_cast<std::uint32_t>(start);
@@ -270,7 +324,7 @@ const char* tw_memory(double start, int length) {
 }
 
 // The newest bytes of each port: {"message":{"total":N,"bytes":[[byte,count],...]},...}.
-const char* tw_ports(int max_message, int max_console) {
+EMSCRIPTEN_KEEPALIVE const char* tw_ports(int max_message, int max_console) {
   out = "{";
   auto log = [&](const char* name, const Session::PortLog& l, int most) {
     key(out, name);
@@ -295,7 +349,53 @@ const char* tw_ports(int max_message, int max_console) {
   return finish();
 }
 
-const char* tw_image() {
+// The board's names and fields, so that the page restates none of them:
+// the general registers, the exception mnemonics by code with their words,
+// the Status and Cause fields the page draws, and the segment flags.
+EMSCRIPTEN_KEEPALIVE const char* tw_names() {
+  out = "{";
+  key(out, "registers");
+  out += '[';
+  for (unsigned i = 0; i < 32; ++i) {
+    if (i) out += ',';
+    json_string(out, register_name(i));
+  }
+  out += ']';
+  key(out, "exceptions");
+  out += '[';
+  for (ExcCode code : kExcCodes) {
+    if (out.back() != '[') out += ',';
+    out += '{';
+    key(out, "code"), num(out, static_cast<unsigned>(code));
+    key(out, "name"), json_string(out, exc_name(code));
+    key(out, "words"), json_string(out, web::exception_words(code));
+    out += '}';
+  }
+  out += ']';
+  // The KU/IE stack from bit 5 down to bit 0, as the page draws it.
+  key(out, "status_stack");
+  out += '[';
+  for (std::string_view n : web::kStatusStackNames) {
+    if (out.back() != '[') out += ',';
+    json_string(out, n);
+  }
+  out += ']';
+  key(out, "status_iec"), num(out, cop0::kStatusIEc);
+  key(out, "status_kuc"), num(out, cop0::kStatusKUc);
+  key(out, "status_cu0"), num(out, cop0::kStatusCU0);
+  key(out, "cause_bd"), num(out, cop0::kCauseBD);
+  key(out, "cause_ip2"), num(out, cop0::kCauseIP2);
+  key(out, "cause_ce"), num(out, cop0::kCauseCE);
+  key(out, "cause_ce_shift"), num(out, cop0::kCauseCEShift);
+  key(out, "cause_exc"), num(out, cop0::kCauseExcCode);
+  key(out, "cause_exc_shift"), num(out, cop0::kCauseExcShift);
+  key(out, "segment_exec"), num(out, elf::kPfX);
+  key(out, "segment_write"), num(out, elf::kPfW);
+  out += '}';
+  return finish();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tw_image() {
   const LoadedImage& image = session.image();
   out = "{";
   key(out, "name"), json_string(out, image.name);
@@ -315,7 +415,7 @@ const char* tw_image() {
   key(out, "symbols");
   out += '[';
   for (const Symbol& s : image.symbols) {
-    if (s.name.empty() || s.section == 0 || s.type == 3 || s.type == 4) continue;
+    if (s.name.empty() || s.section == 0 || s.type == elf::kSttSection || s.type == elf::kSttFile) continue;
     if (out.back() != '[') out += ',';
     out += '{';
     key(out, "name"), json_string(out, s.name);

@@ -14,6 +14,12 @@ constexpr std::size_t kPortKeep = std::size_t{1} << 18;
 // At most this many snapshots; beyond it every other one goes and the
 // interval doubles.
 constexpr std::size_t kMaxSaved = 384;
+// Beside those, snapshots every kNearInterval events around where the
+// learner is, the last kMaxNear intervals run or replayed through, so that a
+// step back at any count is a restore and a replay of at most kNearInterval
+// events plus the history, however sparse the others have grown.
+constexpr std::uint64_t kNearInterval = std::uint64_t{1} << 16;
+constexpr std::size_t kMaxNear = 48;
 
 }  // namespace
 
@@ -40,7 +46,7 @@ bool Session::Sink::port_byte(Port port, std::uint8_t byte) {
   log.bytes.emplace_back(count, port, byte);
   ++log.total;
   if (port == Port::Message && byte == '\n') {
-    ++session_.lines_;
+    if (++session_.lines_ == 1) session_.first_line_at_ = count;
     if (session_.line_target_ != 0 && session_.lines_ >= session_.line_target_) return false;
   }
   return true;
@@ -52,7 +58,7 @@ bool Session::Sink::port_bytes(std::span<const PortByte> bytes) {
     if (log.bytes.size() >= kPortKeep) log.bytes.erase(log.bytes.begin(), log.bytes.begin() + kPortKeep / 2);
     log.bytes.push_back(b);
     ++log.total;
-    if (b.port() == Port::Message && b.byte() == '\n') ++session_.lines_;
+    if (b.port() == Port::Message && b.byte() == '\n' && ++session_.lines_ == 1) session_.first_line_at_ = b.count();
   }
   return true;
 }
@@ -97,7 +103,8 @@ void Session::rebuild() {
   history_.clear();
   last_status_change_.reset();
   saved_.clear();
-  interval_ = 1u << 16;
+  near_.assign(kMaxNear, Saved{});
+  interval_ = kNearInterval;
   saved_.push_back(Saved{machine_->snapshot(), 0, 0, 0, 0, 0});
 }
 
@@ -108,9 +115,20 @@ std::uint64_t Session::events() const {
 
 void Session::maybe_snapshot() {
   const std::uint64_t e = events();
-  if (e == 0 || e % interval_ != 0 || e <= saved_.back().event) return;
-  saved_.push_back(Saved{machine_->snapshot(), e, machine_->counters().instructions, message_.total,
-                         console_.total, lines_});
+  if (e == 0 || e % kNearInterval != 0) return;
+  // The close ones: a ring indexed by the interval's number, so that the
+  // slots hold the last kMaxNear intervals run or replayed through.
+  Saved& slot = near_[(e / kNearInterval) % kMaxNear];
+  if (slot.event != e) {
+    slot.snapshot = machine_->snapshot();
+    slot.event = e;
+    slot.count = machine_->counters().instructions;
+    slot.message_total = message_.total;
+    slot.console_total = console_.total;
+    slot.lines = lines_;
+  }
+  if (e % interval_ != 0 || e <= saved_.back().event) return;
+  saved_.push_back(slot);
   if (saved_.size() > kMaxSaved) {
     interval_ *= 2;
     std::erase_if(saved_, [&](const Saved& s) { return s.event % interval_ != 0; });
@@ -202,7 +220,7 @@ SliceEnd Session::run_slice(std::uint64_t budget, std::uint64_t line_target, std
   StopReason reason = StopReason::EventLimit;
   while (left > 0) {
     const std::uint64_t e = events();
-    const std::uint64_t next_snap = (e / interval_ + 1) * interval_;
+    const std::uint64_t next_snap = (e / kNearInterval + 1) * kNearInterval;
     const std::uint64_t chunk = std::min(left, next_snap - e);
     reason = machine_->run(RunLimits{.until = until, .events = chunk});
     left -= std::min(left, events() - e);
@@ -232,9 +250,13 @@ void Session::restore_before(std::uint64_t event, std::uint64_t count) {
   // The last snapshot at or before `event` and before the first point
   // where `count` have retired (a later one may have that count too, when
   // exceptions came between); the first one is at reset.
-  auto it = std::find_if(saved_.rbegin(), saved_.rend(),
-                         [&](const Saved& s) { return s.event <= event && (s.count < count || s.event == 0); });
-  const Saved& s = it != saved_.rend() ? *it : saved_.front();
+  auto usable = [&](const Saved& s) { return s.event <= event && (s.count < count || s.event == 0); };
+  auto it = std::find_if(saved_.rbegin(), saved_.rend(), usable);
+  const Saved* best = it != saved_.rend() ? &*it : &saved_.front();
+  for (const Saved& n : near_) {
+    if (n.event != 0 && usable(n) && n.event > best->event) best = &n;
+  }
+  const Saved& s = *best;
   machine_->restore(s.snapshot);
   truncate(message_, s.message_total);
   truncate(console_, s.console_total);
@@ -248,7 +270,7 @@ void Session::advance(std::uint64_t event, std::uint64_t count) {
   line_target_ = 0;
   while (events() < event && machine_->counters().instructions < count) {
     const std::uint64_t e = events();
-    const std::uint64_t next_snap = (e / interval_ + 1) * interval_;
+    const std::uint64_t next_snap = (e / kNearInterval + 1) * kNearInterval;
     const std::uint64_t chunk = std::min(event, next_snap) - e;
     machine_->run(RunLimits{.until = count, .events = chunk});
     maybe_snapshot();
@@ -305,6 +327,29 @@ void Session::raise_interrupt() {
   // The schedule makes the request as the replay reaches this count, so
   // it is pending here and on every later replay alike.
   goto_event(e);
+}
+
+void Session::add_to_schedule(const std::vector<std::uint64_t>& irq_at, const std::vector<InjectedFault>& faults) {
+  const std::uint64_t e = events();
+  irq_at_.insert(irq_at_.end(), irq_at.begin(), irq_at.end());
+  std::sort(irq_at_.begin(), irq_at_.end());
+  faults_.insert(faults_.end(), faults.begin(), faults.end());
+  std::stable_sort(faults_.begin(), faults_.end(),
+                   [](const InjectedFault& a, const InjectedFault& b) { return a.at < b.at; });
+  rebuild();
+  goto_event(e);
+}
+
+double Session::instructions_per_line() const {
+  if (lines_ < 2) return 0;
+  std::uint64_t last = 0;
+  for (auto it = message_.bytes.rbegin(); it != message_.bytes.rend(); ++it) {
+    if (it->byte() == '\n') {
+      last = it->count();
+      break;
+    }
+  }
+  return static_cast<double>(last - first_line_at_) / static_cast<double>(lines_ - 1);
 }
 
 void Session::inject_fault(ExcCode kind) {

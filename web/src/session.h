@@ -89,6 +89,9 @@ class Session {
   // instruction boundary; both become part of the schedule.
   void raise_interrupt();
   void inject_fault(ExcCode kind);
+  // Requests and faults at given counts, as a link carries them, added to
+  // the schedule in one rebuild; the session stays at the point it was.
+  void add_to_schedule(const std::vector<std::uint64_t>& irq_at, const std::vector<InjectedFault>& faults);
   const std::vector<std::uint64_t>& irq_schedule() const { return irq_at_; }
   const std::vector<InjectedFault>& fault_schedule() const { return faults_; }
   std::uint32_t reset_status() const { return reset_status_; }
@@ -111,6 +114,9 @@ class Session {
   const PortLog& message() const { return message_; }
   const PortLog& console() const { return console_; }
   std::uint64_t lines() const { return lines_; }
+  // The tool's "per line" figure: instructions from the first LF to the
+  // last, over the lines between them; 0 below two lines.
+  double instructions_per_line() const;
 
  private:
   class Sink : public PortSink {
@@ -149,7 +155,8 @@ class Session {
   std::unique_ptr<Machine> machine_;
   Sink sink_{*this};
 
-  std::vector<Saved> saved_;
+  std::vector<Saved> saved_;  // spaced by interval_, which doubles as they fill
+  std::vector<Saved> near_;   // spaced closely, around the current point
   std::uint64_t interval_ = 1u << 16;
 
   std::deque<HistoryEntry> history_;
@@ -160,6 +167,7 @@ class Session {
 
   PortLog message_, console_;
   std::uint64_t lines_ = 0;
+  std::uint64_t first_line_at_ = 0;  // the count that stored the first LF
   std::uint64_t line_target_ = 0;
 };
 
@@ -167,6 +175,9 @@ class Session {
 std::string explain(const HistoryEntry& entry, const LoadedImage& image);
 // A name for an address: "0x00000580 <print_number_line>" or the bare hex.
 std::string describe_address(std::uint32_t address, const LoadedImage& image);
+// The KU/IE stack of Status from bit 5 down to bit 0, as the page and the
+// sentences name its bits.
+inline constexpr std::array<std::string_view, 6> kStatusStackNames = {"KUo", "IEo", "KUp", "IEp", "KUc", "IEc"};
 // What a kind of exception is, in words ("interrupt", "bus error on a fetch").
 std::string_view exception_words(ExcCode code);
 

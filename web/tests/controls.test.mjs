@@ -10,6 +10,12 @@ after(async () => { await browser.close(); });
 
 const setInput = (tab, id, value) => tab.evaluate((i, v) => { document.getElementById(i).value = v; }, id, value);
 const text = (tab, sel) => tab.$eval(sel, (e) => e.textContent);
+// The label line above a code line, past the source lines between them.
+const labelAbove = (e) => {
+  let p = e.previousElementSibling;
+  while (p && p.classList.contains('src')) p = p.previousElementSibling;
+  return p ? p.textContent : '';
+};
 
 function same(got, want, where) {
   for (const k of Object.keys(want)) if (k !== 'events') assert.equal(got[k], want[k], `${where}: ${k}`);
@@ -46,7 +52,7 @@ test('breakpoints by symbol and by a click on a code line', async () => {
   assert.match(await text(tab, '#run-state'), /breakpoint/);
   const first = await shownRegisters(tab);
   same(first, nativeStates([], [`c:${first.retired}`])[0], 'at the breakpoint');
-  assert.match(await tab.$eval('#code li.pc', (e) => e.previousElementSibling.textContent), /^print_number_line:/);
+  assert.match(await tab.$eval('#code li.pc', labelAbove), /^print_number_line:/);
   // The next run starts on the breakpoint, runs the instruction and stops
   // there again one number line later.
   await click(tab, 'run');
@@ -68,7 +74,7 @@ test('breakpoints by symbol and by a click on a code line', async () => {
   assert.doesNotMatch(putc, /print_number_line/);
   await click(tab, 'run');
   await settled(tab);
-  assert.match(await tab.$eval('#code li.pc', (e) => e.previousElementSibling.textContent), /^msg_putc:/);
+  assert.match(await tab.$eval('#code li.pc', labelAbove), /^msg_putc:/);
   assert.deepEqual(tab.errors, []);
 });
 

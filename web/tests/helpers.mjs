@@ -6,10 +6,12 @@ import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
 import puppeteer from 'puppeteer-core';
 
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-export const page = join(root, 'build-web/thrice.html');
+// THRICE_PAGE: another build of the page, for the speed script's comparisons.
+export const page = process.env.THRICE_PAGE || join(root, 'build-web/thrice.html');
 export const image = join(root, 'build/bin/thrice.elf');
 export const tool = join(root, 'build/bin/thrice');
 export const shots = join(root, 'build-web/screenshots');
@@ -67,8 +69,12 @@ export async function shownRegisters(tab) {
   });
 }
 
-export const REG_NAMES = ['zero', 'at', 'v0', 'v1', 'a0', 'a1', 'a2', 'a3', 't0', 't1', 't2', 't3', 't4', 't5', 't6', 't7',
-  's0', 's1', 's2', 's3', 's4', 's5', 's6', 's7', 't8', 't9', 'k0', 'k1', 'gp', 'sp', 's8', 'ra'];
+// The register names as the board states them: the page's WebAssembly core
+// (built for node too) answers tw_names, as it does for the page.
+const createThriceCore = createRequire(import.meta.url)(join(root, 'build-web/cmake/thrice-core.js'));
+const core = await createThriceCore();
+export const NAMES = JSON.parse(core.UTF8ToString(core._tw_names()));
+export const REG_NAMES = NAMES.registers;
 const h8 = (v) => (v >>> 0).toString(16).padStart(8, '0');
 
 // The native reference's state at each point, in the page's spelling.
@@ -88,7 +94,8 @@ export function runTool(args, options = {}) {
   return execFileSync(tool, args, { encoding: 'utf8', ...options });
 }
 
-export async function screenshot(tab, name) {
+// The whole page, or with `screen` only what the viewport shows.
+export async function screenshot(tab, name, screen = false) {
   mkdirSync(shots, { recursive: true });
-  await tab.screenshot({ path: join(shots, name), fullPage: true });
+  await tab.screenshot({ path: join(shots, name), fullPage: !screen });
 }

@@ -82,13 +82,13 @@ test('sentences for what an instruction did', async () => {
     return text(tab, '#explain');
   };
   const cases = [
-    [2, '#2: ori sp,zero,0xfff0: sp = 0x00000000 | 0xfff0 = 0x0000fff0'],
-    [30, '#30: addiu sp,sp,-24: sp = 0x0000fff0 + (-24) = 0x0000ffd8'],
-    [27, '#27: jal 580: to 0x00000580 <main> after its delay slot; ra = 0x00000038, where the call returns'],
-    [21, '#21: bne t0,t1,20: t0 (2108) != t1 (2112), taken: to 0x00000020 <reset_entry+32> after its delay slot, which runs first'],
-    [40, '#40: beq v0,zero,138: v0 (77) != zero, not taken; the next instruction (its delay slot) runs anyway'],
-    [43, "#43: sb v0,4080(zero): byte 0x4d 'M' to 0x00000ff0, the message port"],
-    [33, '#33: sw ra,20(sp): word 0x00000038 to 0x0000ffec'],
+    [2, '2: ori sp,zero,0xfff0: sp = 0x00000000 | 0xfff0 = 0x0000fff0'],
+    [30, '30: addiu sp,sp,-24: sp = 0x0000fff0 + (-24) = 0x0000ffd8'],
+    [27, '27: jal 580: to 0x00000580 <main> after its delay slot; ra = 0x00000038, where the call returns'],
+    [21, '21: bne t0,t1,20: t0 (2108) != t1 (2112), taken: to 0x00000020 <reset_entry+0x20> after its delay slot, which runs first'],
+    [40, '40: beq v0,zero,138: v0 (77) != zero, not taken; the next instruction (its delay slot) runs anyway'],
+    [43, "43: sb v0,4080(zero): byte 0x4d 'M' to 0x00000ff0, the message port"],
+    [33, '33: sw ra,20(sp): word 0x00000038 to 0x0000ffec'],
   ];
   for (const [count, sentence] of cases) assert.equal(await said(count), sentence);
   assert.deepEqual(tab.errors, []);

@@ -136,6 +136,6 @@ test('pause stops a full-speed run, and clicking a port byte names the instructi
   assert.match(await clickChar(1, 13), /^byte 0x33 '3' to the message port/);
   await clickChar(0, 0);
   const info = await text(tab, 'byte-info');
-  assert.match(info, /^byte 0x4d 'M' to the message port, stored by instruction 43 at 0x00000084 msg_puts\+\d+: sb v0,4080\(zero\): byte 0x4d 'M' to 0x00000ff0, the message port/);
+  assert.match(info, /^byte 0x4d 'M' to the message port, stored by instruction 43 at 0x00000084 <msg_puts\+0x1c>: sb v0,4080\(zero\): byte 0x4d 'M' to 0x00000ff0, the message port/);
   assert.deepEqual(tab.errors, []);
 });

@@ -55,6 +55,41 @@ for (let i = 0; i < 3; i++) {
   lines.push(await tab.evaluate(() => window.thriceLastRun.ms));
 }
 console.log(`run to line 1000 (597,000 instructions): ${lines.map((m) => m.toFixed(0)).join(', ')} ms`);
+
+// The tour from a cold open to the first exception entry: the clicks it
+// takes and the time the page needs for them (reading is the learner's).
+if (await tab.evaluate(() => !!window.thrice.tour)) {
+  const cold = Date.now();
+  const t2 = await open(browser);
+  const opened = Date.now() - cold;
+  const stops = await t2.evaluate(() => window.thrice.tour.stops);
+  const entry = stops.findIndex((s) => /fault=/.test(s.link) && s.expect && s.expect.exc);
+  const pageMs = await t2.evaluate((n) => {
+    const t = performance.now();
+    document.querySelector('[data-action="tour-start"]').click();
+    for (let i = 0; i < n; i++) document.querySelector('[data-action="tour-next"]').click();
+    return performance.now() - t;
+  }, entry);
+  const shown = await t2.$eval('#exception-panel h3', (e) => e.textContent);
+  console.log(`tour to the first exception entry (stop ${entry + 1}, "${shown}"): ${entry + 1} clicks, ` +
+    `the page ${pageMs.toFixed(0)} ms for them, ${opened} ms to open it cold`);
+  await t2.close();
+}
+
+// back near reset and far into a run: a restore and a bounded replay.
+const backMs = () => tab.evaluate(() => {
+  const t = performance.now();
+  for (let i = 0; i < 10; i++) window.thrice.actions.back();
+  return (performance.now() - t) / 10;
+});
+const backs = [];
+for (const count of [1000, 100_000_000, 1_000_000_000]) {
+  await click(tab, 'reset');
+  await tab.evaluate((n) => { document.getElementById('goto-count').value = String(n); document.querySelector('[data-action="goto"]').click(); }, count);
+  await settled(tab, 600000);
+  backs.push(`${(await backMs()).toFixed(1)} ms at count ${count}`);
+}
+console.log(`back, mean of 10: ${backs.join(', ')}`);
 await browser.close();
 
 const n = 100_000_000;
