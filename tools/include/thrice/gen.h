@@ -30,6 +30,10 @@ struct GenOptions {
   std::uint64_t seed = 0;
   unsigned length = 400;  // groups of instructions in the body (1 to 1500)
   unsigned repeat = 8;    // runs of the body (1 to 1000)
+  // No instruction that traps and no coprocessor 0 access: for a core
+  // without the R3000's exception entry or coprocessor 0. The exception
+  // entry stays, for interrupts.
+  bool no_traps = false;
 };
 
 struct GeneratedImage {
