@@ -24,6 +24,7 @@
 #include "thrice/loader.h"
 #include "thrice/machine.h"
 #include "thrice/trace.h"
+#include "relax.h"
 
 namespace {
 
@@ -187,6 +188,8 @@ struct thrice_cosim {
     history_size = 0;
     history_next = 0;
     last_bus = std::nullopt;
+    early.clear();
+    relax.restart();
     since_retirement = 0;
     report.clear();
     ++generation;
@@ -271,6 +274,13 @@ struct thrice_cosim {
   bool clocked = false;
   // The last port byte the bus delivered that matched.
   std::optional<PortByte> last_bus;
+  // Waivers, late HI/LO, the time unit (relax.cpp); and port bytes that
+  // reached the bus before their store retired, each with the retired
+  // count and cycle at its coming, within a window of `bus_window`
+  // retirements.
+  thrice::relax::Relax relax;
+  std::uint32_t bus_window = 0;
+  std::deque<PortByte> early;
 };
 
 struct thrice_cosim_snapshot {
@@ -406,8 +416,10 @@ std::string gpr_text(std::uint32_t index) {
 std::string full_report(const thrice_cosim& c, const std::string& headline, bool held) {
   std::string text = headline + "\n";
   if (c.clocked) {
-    text += "  at simulation time " + std::to_string(c.time) + ", cycle " + std::to_string(c.cycle) + "\n";
+    text += "  at simulation time " + std::to_string(c.time) + c.relax.time_suffix() + ", cycle " +
+            std::to_string(c.cycle) + "\n";
   }
+  if (!c.relax.summary().empty()) text += "  " + c.relax.summary();
   std::string regs;
   auto reg = [&](const std::string& name, std::uint32_t model, std::uint32_t core) {
     if (model != core) regs += "  " + name + ": model " + hex8(model) + ", core " + hex8(core) + "\n";
@@ -573,7 +585,47 @@ bool late(const thrice_cosim& c, const PortByte& b) {
   return c.clocked ? c.cycle > b.cycle : c.machine.counters().instructions > b.count;
 }
 
+// "... came early: on the bus after count 41 (cycle 42), and the board has
+// stored no such byte by ...": a byte that reached the bus before any
+// store of the model made it, and still has none.
+std::string early_unmatched(const thrice_cosim& c, const std::string& by) {
+  const PortByte& x = c.early.front();
+  return where(brief(c.last_event)) + ": bus: " + port_text(x.port) + " byte " + byte_text(x.byte) +
+         " came early: on the bus after count " + std::to_string(x.count) +
+         (c.clocked ? " (cycle " + std::to_string(x.cycle) + ")" : "") + ", and the board has stored no such byte " +
+         by;
+}
+
+// After a retirement: the port bytes its store made against those that
+// reached the bus before it retired, in order; and a waiting byte whose
+// window has run out. "" when all is well.
+std::string settle_early(thrice_cosim& c) {
+  std::deque<PortByte>& pending = c.streams.pending;
+  while (!c.early.empty() && !pending.empty()) {
+    const PortByte& b = pending.front();
+    const PortByte& x = c.early.front();
+    if (b.port != x.port) {
+      return store_where(b) + ": bus: port of byte " + byte_text(b.byte) + ": expected " + port_text(b.port) +
+             ", found " + port_text(x.port) + " (on the bus before the store retired)";
+    }
+    if (b.byte != x.byte) {
+      return store_where(b) + ": bus: " + port_text(b.port) + " byte: expected " + byte_text(b.byte) + ", found " +
+             byte_text(x.byte) + " (on the bus before the store retired)";
+    }
+    c.last_bus = b;
+    pending.pop_front();
+    c.early.pop_front();
+  }
+  const std::uint64_t retired = c.machine.counters().instructions;
+  if (!c.early.empty() && retired - c.early.front().count > c.bus_window) {
+    return early_unmatched(c, "within " + std::to_string(c.bus_window) + " retirements");
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string thrice::relax::event_where(const thrice_cosim_event& e) { return where(e); }
 
 extern "C" {
 
@@ -644,7 +696,8 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
     const bool hold = (cosim->options.options & THRICE_COSIM_HOLD_ON_MISMATCH) != 0;
     std::unique_ptr<Before> before;
     if (hold) before = std::make_unique<Before>(take_before(*cosim));
-    const thrice_cosim_event e = step_event(cosim, event, event_size);
+    thrice_cosim_event e = step_event(cosim, event, event_size);
+    cosim->relax.before_compare(cosim->machine, cosim->last_event, e, r);
 
     // What the core says it wrote: the register written (with gpr_written, a
     // write to $0 counts), HI, LO and Status.
@@ -718,6 +771,8 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
       return fail(store_where(b) + ": bus: " + port_text(b.port) + " byte " + byte_text(b.byte) +
                   " never reached the bus: not there " + std::to_string(kBusGrace) + " retirements later");
     }
+    if (const std::string why = settle_early(*cosim); !why.empty()) return fail(why);
+    cosim->relax.matched(e);
     cosim->remember(cosim->last_event);
     cosim->since_retirement = 0;
     if (cosim->options.retire_budget != 0 && e.count >= cosim->options.retire_budget) {
@@ -817,6 +872,11 @@ thrice_cosim_status thrice_cosim_bus_store(thrice_cosim* cosim, uint32_t address
         return mismatch(cosim, now() + ": bus: a " + std::to_string(width) + "-byte store at " + hex8(address) +
                                    " reached the " + port_text(port) + "; the board lets only SB write a port");
       }
+      // Before its store retires, a byte waits for the store that makes it.
+      if (cosim->bus_window != 0 && pending.empty()) {
+        cosim->early.push_back(PortByte{port, byte, cosim->machine.counters().instructions, 0, 0, cosim->cycle});
+        continue;
+      }
       auto matches = [&](const PortByte& b) { return b.port == port && b.byte == byte; };
       if (!pending.empty() && matches(pending.front())) {
         const PortByte b = pending.front();
@@ -863,6 +923,8 @@ thrice_cosim_status thrice_cosim_finish(thrice_cosim* cosim) {
       return mismatch(cosim, store_where(b) + ": bus: " + port_text(b.port) + " byte " + byte_text(b.byte) +
                                  " never reached the bus: not there when the run finished");
     }
+    if (!cosim->early.empty()) return mismatch(cosim, early_unmatched(*cosim, "when the run finished"));
+    if (const std::string why = cosim->relax.finish(); !why.empty()) return mismatch(cosim, why);
     return THRICE_COSIM_OK;
   });
 }
@@ -990,6 +1052,58 @@ thrice_cosim_status thrice_cosim_read_port(thrice_cosim* cosim, uint32_t port, s
     *length = stream.size();
     if (offset < stream.size() && size != 0) {
       std::memcpy(bytes, stream.data() + offset, std::min(size, stream.size() - offset));
+    }
+    return THRICE_COSIM_OK;
+  });
+}
+
+thrice_cosim_status thrice_cosim_set_waivers(thrice_cosim* cosim, const char* list) {
+  return guarded(cosim, [&] {
+    check_not_null(list, "list");
+    if (const std::string why = cosim->relax.set_waivers(list); !why.empty()) throw Failure{THRICE_COSIM_E_ARGUMENT, why};
+    return THRICE_COSIM_OK;
+  });
+}
+
+const char* thrice_cosim_summary(const thrice_cosim* cosim) {
+  return cosim == nullptr ? "handle is null" : cosim->relax.summary().c_str();
+}
+
+thrice_cosim_status thrice_cosim_set_hilo(thrice_cosim* cosim, uint32_t mode) {
+  return guarded(cosim, [&] {
+    if (const std::string why = cosim->relax.set_hilo(mode); !why.empty()) throw Failure{THRICE_COSIM_E_ARGUMENT, why};
+    return THRICE_COSIM_OK;
+  });
+}
+
+thrice_cosim_status thrice_cosim_hilo_known(thrice_cosim* cosim, uint32_t hi, uint32_t lo) {
+  return guarded(cosim, [&] {
+    if (cosim->relax.hilo_mode() != THRICE_COSIM_HILO_LATE) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, "hilo_known needs thrice_cosim_set_hilo(THRICE_COSIM_HILO_LATE)"};
+    }
+    cosim->core_hi = hi;
+    cosim->core_lo = lo;
+    if (const std::string why = cosim->relax.hilo_known(cosim->machine, hi, lo); !why.empty()) {
+      return mismatch(cosim, why);
+    }
+    return THRICE_COSIM_OK;
+  });
+}
+
+thrice_cosim_status thrice_cosim_set_bus_window(thrice_cosim* cosim, uint32_t window) {
+  return guarded(cosim, [&] {
+    if (window != 0 && !cosim->streams.track) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, "a bus window needs THRICE_COSIM_DRIVES_BUS in the config"};
+    }
+    cosim->bus_window = window;
+    return THRICE_COSIM_OK;
+  });
+}
+
+thrice_cosim_status thrice_cosim_set_time_unit(thrice_cosim* cosim, int exponent) {
+  return guarded(cosim, [&] {
+    if (const std::string why = cosim->relax.set_time_unit(exponent); !why.empty()) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, why};
     }
     return THRICE_COSIM_OK;
   });

@@ -284,4 +284,7 @@ THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_event, status) == 68 && sizeof(thrice_
 #undef THRICE_COSIM_LAYOUT
 #endif
 
+/* Waivers, late HI/LO, early bus stores, the time unit. */
+#include "thrice/cosim_relax.h"
+
 #endif /* THRICE_COSIM_H */
