@@ -15,21 +15,24 @@
 //   initial if (thrice_dpi_setup(image, 0, THRICE_DRIVES_ALL, 0, 0, 1000) != 0)
 //     $fatal(1, "%s", thrice_dpi_message());
 //   always @(posedge clk)
-//     if (thrice_dpi_retire_if(retire_valid, pc, insn, rd_we, rd, rd_value, hi, lo,
-//                              status, cop0_we, cop0_index, cop0_value,
-//                              store_size, store_addr, store_data) != 0)
+//     if (thrice_dpi_retire_v3_if(retire_valid, pc, insn, next_pc, rd_we, rd, rd_value, hi, lo,
+//                                 status, cop0_we, cop0_index, cop0_value,
+//                                 store_size, store_addr, store_data) != 0)
 //       $fatal(1, "%s", thrice_dpi_report());
 package thrice_cosim_pkg;
 
   // What the core's records carry beyond the pc, word, register, HI, LO and
   // store (thrice_dpi_setup's `drives`): Status and coprocessor 0 writes,
-  // the write-enable that shows a write to $0, and port stores on its bus.
+  // the write-enable that shows a write to $0, port stores on its bus, and
+  // (version 3's records) the next pc and a trapping instruction's writes.
   // (A testbench uses some of these or none; lint need not say so.)
   /* verilator lint_off UNUSEDPARAM */
   localparam int unsigned THRICE_DRIVES_COP0 = 32'h1;
   localparam int unsigned THRICE_DRIVES_GPR_WRITE = 32'h2;
   localparam int unsigned THRICE_DRIVES_BUS = 32'h4;
-  localparam int unsigned THRICE_DRIVES_ALL = 32'h7;
+  localparam int unsigned THRICE_DRIVES_NEXT_PC = 32'h8;
+  localparam int unsigned THRICE_DRIVES_VICTIM_WRITES = 32'h10;
+  localparam int unsigned THRICE_DRIVES_ALL = 32'h1F;
   // thrice_dpi_setup's `options`: after a mismatch the model waits at the
   // event instead of moving past it.
   localparam int unsigned THRICE_HOLD_ON_MISMATCH = 32'h1;
@@ -63,6 +66,18 @@ package thrice_cosim_pkg;
       input int unsigned store_size, input int unsigned store_address,
       input int unsigned store_value);
 
+  // The same with version 3's next pc: for a branch or jump where it sends
+  // execution after its delay slot (the target when taken, pc + 8 when
+  // not), for any other instruction the address of the one after it (pc +
+  // 4, or in a delay slot the branch's destination).
+  import "DPI-C" function int thrice_dpi_retire_v3_if(
+      input bit valid, input int unsigned pc, input int unsigned insn, input int unsigned next_pc,
+      input bit gpr_written, input int unsigned gpr_index, input int unsigned gpr_value,
+      input int unsigned hi, input int unsigned lo, input int unsigned status,
+      input bit cop0_written, input int unsigned cop0_index, input int unsigned cop0_value,
+      input int unsigned store_size, input int unsigned store_address,
+      input int unsigned store_value);
+
   // An exception or interrupt taken, when `valid`: the victim's pc (the
   // instruction that did not retire), Cause.ExcCode, and EPC, Cause,
   // BadVAddr and Status after entry.
@@ -70,6 +85,13 @@ package thrice_cosim_pkg;
       input bit valid, input int unsigned pc, input int unsigned exc_code,
       input int unsigned epc, input int unsigned cause, input int unsigned badvaddr,
       input int unsigned status);
+  // The same with version 3's victim writes: whether the register file and
+  // whether memory (or a port) were written in the cycle the victim
+  // trapped; both must be 0.
+  import "DPI-C" function int thrice_dpi_exception_v3_if(
+      input bit valid, input int unsigned pc, input int unsigned exc_code,
+      input int unsigned epc, input int unsigned cause, input int unsigned badvaddr,
+      input int unsigned status, input bit gpr_written, input bit store_written);
 
   // A store that reaches a port on the core's bus, when `valid`, in the
   // cycle its instruction retires and after its retirement: the address of

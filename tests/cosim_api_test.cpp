@@ -46,7 +46,7 @@ thrice_cosim_retirement record_of(const Event& e, const Machine& m) {
 }
 
 thrice_cosim_exception exception_of(const Event& e) {
-  return {e.pc, static_cast<std::uint32_t>(e.exc), e.epc, e.cause, e.badvaddr, 0};
+  return {e.pc, static_cast<std::uint32_t>(e.exc), e.epc, e.cause, e.badvaddr, 0, 0, 0};
 }
 
 TEST(CosimApi, VersionOfHeaderAndLibraryAgree) {
@@ -96,17 +96,17 @@ TEST(CosimApi, EveryErrorIsACodeWithAMessage) {
       {"config drives",
        [&](thrice_cosim*, std::string& m) {
          thrice_cosim_config unknown{};
-         unknown.drives = 0x18;
+         unknown.drives = 0x60;
          return create_file(test::image_path().c_str(), &unknown, sizeof unknown, m);
        },
-       THRICE_COSIM_E_ARGUMENT, "config drives has unknown bits 00000018"},
+       THRICE_COSIM_E_ARGUMENT, "config drives has unknown bits 00000060"},
       {"config options",
        [&](thrice_cosim*, std::string& m) {
          thrice_cosim_config unknown{};
-         unknown.options = 2;
+         unknown.options = 4;
          return create_file(test::image_path().c_str(), &unknown, sizeof unknown, m);
        },
-       THRICE_COSIM_E_ARGUMENT, "config options has unknown bits 00000002"},
+       THRICE_COSIM_E_ARGUMENT, "config options has unknown bits 00000004"},
       {"config reserved",
        [&](thrice_cosim*, std::string& m) {
          return create_file(test::image_path().c_str(), &reserved, sizeof reserved, m);
@@ -147,7 +147,7 @@ TEST(CosimApi, EveryErrorIsACodeWithAMessage) {
        },
        THRICE_COSIM_E_ARGUMENT, "handle is null"},
       {"event size", [&](thrice_cosim* c, std::string&) { return thrice_cosim_step(c, &event, 8); },
-       THRICE_COSIM_E_STRUCT_SIZE, "event struct is 8 bytes, this library's is 72"},
+       THRICE_COSIM_E_STRUCT_SIZE, "event struct is 8 bytes, this library's is 80 (version 2's 72)"},
       {"null record",
        [&](thrice_cosim* c, std::string&) { return thrice_cosim_check_retirement(c, nullptr, 0, nullptr, 0); },
        THRICE_COSIM_E_ARGUMENT, "record is null"},
@@ -155,7 +155,7 @@ TEST(CosimApi, EveryErrorIsACodeWithAMessage) {
        [&](thrice_cosim* c, std::string&) {
          return thrice_cosim_check_retirement(c, &retirement, sizeof retirement + 4, nullptr, 0);
        },
-       THRICE_COSIM_E_STRUCT_SIZE, "retirement struct is 60 bytes, this library's is 56 (version 1's 36)"},
+       THRICE_COSIM_E_STRUCT_SIZE, "retirement struct is 64 bytes, this library's is 60 (version 2's 56, version 1's 36)"},
       {"gpr index out of range",
        [&](thrice_cosim* c, std::string&) {
          thrice_cosim_retirement r{};
@@ -175,7 +175,7 @@ TEST(CosimApi, EveryErrorIsACodeWithAMessage) {
        THRICE_COSIM_E_ARGUMENT, "bus checks need THRICE_COSIM_DRIVES_BUS in the config"},
       {"exception size",
        [&](thrice_cosim* c, std::string&) { return thrice_cosim_check_exception(c, &exception, 4, nullptr, 0); },
-       THRICE_COSIM_E_STRUCT_SIZE, "exception struct is 4 bytes, this library's is 24 (version 1's 20)"},
+       THRICE_COSIM_E_STRUCT_SIZE, "exception struct is 4 bytes, this library's is 32 (version 2's 24, version 1's 20)"},
       {"register index", [&](thrice_cosim* c, std::string&) { return thrice_cosim_read_reg(c, 35, &value); },
        THRICE_COSIM_E_ARGUMENT, "no register 35"},
       {"null register value", [&](thrice_cosim* c, std::string&) { return thrice_cosim_read_reg(c, 1, nullptr); },
@@ -407,12 +407,12 @@ TEST(CosimApi, RaisedInterruptIsTakenAndCheckedLikeTheCores) {
 
   const std::string at = "count " + std::to_string(e.count) + " pc " + hex8(pc) + " exception Int at insn " +
                          hex8(e.word) + " (" + disassemble(e.word, pc).text() + "): ";
-  const thrice_cosim_exception wrong_epc{e.pc, e.exc_code, e.pc, e.cause, e.badvaddr, 0};
+  const thrice_cosim_exception wrong_epc{e.pc, e.exc_code, e.pc, e.cause, e.badvaddr, 0, 0, 0};
   EXPECT_EQ(thrice_cosim_check_exception(h.cosim, &wrong_epc, sizeof wrong_epc, nullptr, 0), THRICE_COSIM_MISMATCH);
   EXPECT_EQ(thrice_cosim_last_error(h.cosim), at + "epc: expected " + hex8(pc - 4) + ", found " + hex8(pc));
 
   ASSERT_EQ(thrice_cosim_snapshot_restore(h.cosim, before), THRICE_COSIM_OK);
-  const thrice_cosim_retirement retired{e.pc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const thrice_cosim_retirement retired{e.pc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(thrice_cosim_check_retirement(h.cosim, &retired, sizeof retired, nullptr, 0), THRICE_COSIM_MISMATCH);
   EXPECT_EQ(thrice_cosim_last_error(h.cosim), at + "event: expected exception Int epc=" + hex8(pc - 4) +
                                                   " cause=80000000, found retirement of 00000000 at " + hex8(pc));

@@ -74,8 +74,9 @@ struct Pair {
         retirement.cop0_index = last.dest_index;
         retirement.cop0_value = last.dest_value;
       }
+      retirement.next_pc = core.in_delay_slot() ? core.npc() : core.pc();
     } else {
-      exception = {last.pc, static_cast<std::uint32_t>(last.exc), last.epc, last.cause, last.badvaddr, status};
+      exception = {last.pc, static_cast<std::uint32_t>(last.exc), last.epc, last.cause, last.badvaddr, status, 0, 0};
     }
     return last;
   }
@@ -180,8 +181,8 @@ TEST(CosimChecks, OlderCallersSkipTheNewerFieldsAndSaySo) {
   {
     Pair p(image);
     EXPECT_EQ(p.note,
-              "note: the core does not drive Status and coprocessor 0 writes, writes to $0, port stores on the bus; "
-              "not compared");
+              "note: the core does not drive Status and coprocessor 0 writes, writes to $0, port stores on the bus, "
+              "the next pc, what a trapping instruction writes; not compared");
     for (int i = 0; i < 2000; ++i) {
       p.next();
       p.retirement.status = 0xFFFFFFFF;  // ignored: not driven
@@ -193,7 +194,8 @@ TEST(CosimChecks, OlderCallersSkipTheNewerFieldsAndSaySo) {
     p.exception.pc ^= 4;
     EXPECT_EQ(p.check(), THRICE_COSIM_MISMATCH);
     EXPECT_NE(p.report().find("\n  not compared (the core does not drive them): Status and coprocessor 0 writes, "
-                              "writes to $0, port stores on the bus\n"),
+                              "writes to $0, port stores on the bus, the next pc, what a trapping instruction "
+                              "writes\n"),
               std::string::npos)
         << p.report();
   }
@@ -224,7 +226,7 @@ TEST(CosimChecks, OlderCallersSkipTheNewerFieldsAndSaySo) {
 // eight matching events and what the model does next.
 TEST(CosimChecks, ReportShowsTimeRegistersAndTheLastMatchingEvents) {
   thrice_cosim_config config{};
-  config.drives = THRICE_COSIM_DRIVES_COP0 | THRICE_COSIM_DRIVES_GPR_WRITE;
+  config.drives = THRICE_COSIM_DRIVES_ALL & ~THRICE_COSIM_DRIVES_BUS;
   Pair p(demo_image(), config);
   std::vector<Event> seen;
   for (int i = 0; i < 30; ++i) {
@@ -337,9 +339,74 @@ TEST(CosimChecks, DuplicateMissingAndExceptionDetails) {
   {
     Pair p(demo_image());
     ASSERT_EQ(thrice_cosim_write_reg(p.cosim, THRICE_COSIM_REG_PC, 0x20000), THRICE_COSIM_OK);
-    const thrice_cosim_exception wrong{0x20000, static_cast<std::uint32_t>(ExcCode::IBE), 0, 0, 0, 0};
+    const thrice_cosim_exception wrong{0x20000, static_cast<std::uint32_t>(ExcCode::IBE), 0, 0, 0, 0, 0, 0};
     ASSERT_EQ(thrice_cosim_check_exception(p.cosim, &wrong, sizeof wrong, nullptr, 0), THRICE_COSIM_MISMATCH);
     EXPECT_EQ(p.error(), "count 0 pc 00020000 exception IBE (not fetched): epc: expected 00020000, found 00000000");
+  }
+}
+
+// Version 3's fields: a branch that goes the wrong way is named at the
+// branch, with the way it went, and a trapping instruction that still
+// writes its register or memory at its trap; a version 2 record, which has
+// neither, is not compared on them.
+TEST(CosimChecks, NextPcAndVictimWritesAreNamedAtTheirInstruction) {
+  if (!test::have_mips_tools()) GTEST_FAIL() << "mips-linux-gnu binutils are needed for the branch image";
+  const std::vector<std::uint8_t> image = image_from(R"(
+        li    $t0, 5
+        blez  $t0, 1f              # not taken
+        nop
+        j     2f
+        nop
+    1:  nop
+    2:  lui   $t1, 0x7fff
+        ori   $t1, $t1, 0xffff
+        addi  $t2, $t1, 1          # overflows
+  )");
+  struct Case {
+    const char* name;
+    std::function<bool(const Event&)> at;
+    std::function<void(Pair&)> corrupt;
+    std::function<std::string(const Event&)> message;  // empty: the record matches
+    size_t retirement_size = sizeof(thrice_cosim_retirement);
+  };
+  const auto is = [](Op op) { return [op](const Event& e) { return e.op == op; }; };
+  const Case cases[] = {
+      {"a branch taken that should not be", is(Op::Blez),
+       [](Pair& p) { p.retirement.next_pc = Instruction(p.last.word).branch_target(p.last.pc); },
+       [](const Event& e) {
+         return test::event_where(e) + ": branch: expected not taken (next pc " + hex8(e.pc + 8) +
+                "), found taken (next pc " + hex8(Instruction(e.word).branch_target(e.pc)) + ")";
+       }},
+      {"a jump to the wrong place", is(Op::J), [](Pair& p) { p.retirement.next_pc += 4; },
+       [](const Event& e) {
+         const std::uint32_t target = Instruction(e.word).jump_target(e.pc);
+         return test::event_where(e) + ": next pc: expected " + hex8(target) + ", found " + hex8(target + 4);
+       }},
+      {"a trap that still writes its register", [](const Event& e) { return e.kind == Event::Kind::Exception; },
+       [](Pair& p) { p.exception.gpr_written = 1; },
+       [](const Event& e) { return test::event_where(e) + ": victim's register write: expected none, found a write"; }},
+      {"a trap that still stores", [](const Event& e) { return e.kind == Event::Kind::Exception; },
+       [](Pair& p) { p.exception.store_written = 1; },
+       [](const Event& e) { return test::event_where(e) + ": victim's store: expected none, found a store"; }},
+      {"a version 2 record has no next pc", is(Op::Blez), [](Pair& p) { p.retirement.next_pc = 0; },
+       [](const Event&) { return std::string(); }, THRICE_COSIM_RETIREMENT_V2_SIZE},
+  };
+  thrice_cosim_config config{};
+  config.drives = THRICE_COSIM_DRIVES_ALL & ~THRICE_COSIM_DRIVES_BUS;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair p(image, config);
+    EXPECT_EQ(p.note, "note: the core does not drive port stores on the bus; not compared");
+    Event e = p.next();
+    for (int i = 0; i < 20 && !c.at(e); ++i) {
+      ASSERT_EQ(p.check(), THRICE_COSIM_OK) << p.error();
+      e = p.next();
+    }
+    ASSERT_TRUE(c.at(e));
+    c.corrupt(p);
+    const std::string expected = c.message(e);
+    ASSERT_EQ(p.check(c.retirement_size), expected.empty() ? THRICE_COSIM_OK : THRICE_COSIM_MISMATCH);
+    EXPECT_EQ(p.error(), expected);
   }
 }
 

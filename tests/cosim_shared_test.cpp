@@ -32,7 +32,7 @@ class SharedKit : public ::testing::Test {
     return reinterpret_cast<F*>(symbol);
   }
   void* library_ = nullptr;
-  const char* node_ = "THRICE_COSIM_2";
+  const char* node_ = "THRICE_COSIM_3";
 };
 
 TEST_F(SharedKit, VersionedEntryPointsAndNothingElse) {
@@ -84,7 +84,7 @@ TEST_F(SharedKit, LockStepsThroughTheOpenedLibrary) {
       ASSERT_EQ(check(model, &r, sizeof r, nullptr, 0), THRICE_COSIM_OK) << last_error(model);
     } else {
       ++exceptions;
-      const thrice_cosim_exception x{e.pc, e.exc_code, e.epc, e.cause, e.badvaddr, e.status};
+      const thrice_cosim_exception x{e.pc, e.exc_code, e.epc, e.cause, e.badvaddr, e.status, 0, 0};
       ASSERT_EQ(check_exception(model, &x, sizeof x, nullptr, 0), THRICE_COSIM_OK) << last_error(model);
     }
   }

@@ -341,6 +341,33 @@ TEST_F(HdlCore, EachPlantedFaultIsNamedAtItsFirstRetirement) {
          }
          return std::nullopt;
        }},
+      {"trap-writes-dest", test::bin_dir() + "/tests/exceptions.elf", 0, 0,
+       [](const std::vector<Event>& ev) -> std::optional<std::string> {
+         // Named at the trap, not at a later read of the register.
+         for (const Event& e : ev) {
+           const Instruction i(e.word);
+           const unsigned dest = e.kind == Event::Kind::Exception && decode(e.word) == Op::Addi ? i.rt() : i.rd();
+           if (e.kind == Event::Kind::Exception && e.exc == ExcCode::Ov && dest != 0) {
+             return test::event_where(e) + ": victim's register write: expected none, found a write";
+           }
+         }
+         return std::nullopt;
+       }},
+      {"blez-ignores-zero", test::bin_dir() + "/tests/branch.elf", 0, 0,
+       [](const std::vector<Event>& ev) -> std::optional<std::string> {
+         // Named at the branch, with the way it went: the first BLEZ of a
+         // register that holds 0, the registers followed from the events.
+         std::uint32_t gpr[32] = {};
+         for (const Event& e : ev) {
+           const Instruction insn(e.word);
+           if (e.kind == Event::Kind::Retired && e.op == Op::Blez && gpr[insn.rs()] == 0) {
+             return test::event_where(e) + ": branch: expected taken (next pc " + hex8(insn.branch_target(e.pc)) +
+                    "), found not taken (next pc " + hex8(e.pc + 8) + ")";
+           }
+           if (e.kind == Event::Kind::Retired && e.dest == Dest::Gpr) gpr[e.dest_index] = e.dest_value;
+         }
+         return std::nullopt;
+       }},
       {"epc-ignores-delay-slot", test::image_path(), cop0::kStatusIEc, 97,
        [](const std::vector<Event>& ev) -> std::optional<std::string> {
          for (const Event& e : ev) {

@@ -446,6 +446,12 @@ const std::vector<Fault>& faults() {
                     decode(s.event.word) == Op::Sub;)},
       {"port-byte-twice",
        FIRST(return retired(s.event, Op::Sb) && s.event.store_address == 0xFF0;)},
+      {"trap-writes-dest",
+       FIRST(const Instruction i(s.event.word);
+             const unsigned dest = decode(s.event.word) == Op::Addi ? i.rt() : i.rd();
+             return s.event.kind == Event::Kind::Exception && s.event.exc == ExcCode::Ov && dest != 0;)},
+      {"blez-ignores-zero",
+       FIRST(return retired(s.event, Op::Blez) && s.gpr[Instruction(s.event.word).rs()] == 0;)},
   };
   return kFaults;
 }

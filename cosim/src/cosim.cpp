@@ -141,14 +141,9 @@ std::string not_compared(std::uint32_t drives) {
   if ((drives & THRICE_COSIM_DRIVES_COP0) == 0) add("Status and coprocessor 0 writes");
   if ((drives & THRICE_COSIM_DRIVES_GPR_WRITE) == 0) add("writes to $0");
   if ((drives & THRICE_COSIM_DRIVES_BUS) == 0) add("port stores on the bus");
+  if ((drives & THRICE_COSIM_DRIVES_NEXT_PC) == 0) add("the next pc");
+  if ((drives & THRICE_COSIM_DRIVES_VICTIM_WRITES) == 0) add("what a trapping instruction writes");
   return text;
-}
-
-void check_size(const char* what, size_t given, size_t expected) {
-  if (given != expected) {
-    throw Failure{THRICE_COSIM_E_STRUCT_SIZE, std::string(what) + " struct is " + std::to_string(given) +
-                                                  " bytes, this library's is " + std::to_string(expected)};
-  }
 }
 
 template <class T>
@@ -218,6 +213,9 @@ struct thrice_cosim {
     out.hi = machine.hi();
     out.lo = machine.lo();
     if (e.kind == Event::Kind::Retired) {
+      // A branch or jump leaves its delay slot next, and its destination
+      // after that; any other instruction, the instruction that follows.
+      out.next_pc = machine.in_delay_slot() ? machine.npc() : machine.pc();
       switch (e.dest) {
         case thrice::Dest::None: out.dest = THRICE_COSIM_DEST_NONE; break;
         case thrice::Dest::Gpr: out.dest = THRICE_COSIM_DEST_GPR; break;
@@ -458,8 +456,18 @@ thrice_cosim_status watchdog(thrice_cosim* cosim, std::string text) {
 }
 
 
-void copy_event(const thrice_cosim_event& from, thrice_cosim_event* to) {
-  if (to != nullptr) *to = from;
+// An event struct of this version, or version 2's (which version 1 shares).
+void check_event_size(size_t event_size) {
+  if (event_size != sizeof(thrice_cosim_event) && event_size != THRICE_COSIM_EVENT_V2_SIZE) {
+    throw Failure{THRICE_COSIM_E_STRUCT_SIZE, "event struct is " + std::to_string(event_size) +
+                                                  " bytes, this library's is " +
+                                                  std::to_string(sizeof(thrice_cosim_event)) + " (version 2's " +
+                                                  std::to_string(THRICE_COSIM_EVENT_V2_SIZE) + ")"};
+  }
+}
+
+void copy_event(const thrice_cosim_event& from, thrice_cosim_event* to, size_t size) {
+  if (to != nullptr) std::memcpy(to, &from, size);
 }
 
 thrice_cosim_status create(const std::function<thrice::LoadedImage()>& load, const thrice_cosim_config* config,
@@ -488,29 +496,60 @@ thrice_cosim_status create(const std::function<thrice::LoadedImage()>& load, con
 // Steps the model by one event and hands it to the caller's struct, if one
 // was given.
 thrice_cosim_event step_event(thrice_cosim* cosim, thrice_cosim_event* event, size_t event_size) {
-  if (event != nullptr) check_size("event", event_size, sizeof(thrice_cosim_event));
+  if (event != nullptr) check_event_size(event_size);
   const thrice_cosim_event e = cosim->step();
-  copy_event(e, event);
+  copy_event(e, event, event_size);
   return e;
 }
 
-// A record of this version or of version 1, read into this version's
-// struct with the newer fields zero. True when it has the newer fields.
+// A record of this version or of an earlier one, read into this
+// version's struct with the newer fields zero: the version it is (1 to 3).
 template <class Record>
-bool read_record(const char* what, const Record* record, size_t record_size, size_t v1_size, Record& out) {
+unsigned read_record(const char* what, const Record* record, size_t record_size, size_t v1_size, size_t v2_size,
+                     Record& out) {
   check_not_null(record, "record");
-  if (record_size != sizeof(Record) && record_size != v1_size) {
+  if (record_size != sizeof(Record) && record_size != v2_size && record_size != v1_size) {
     throw Failure{THRICE_COSIM_E_STRUCT_SIZE, std::string(what) + " struct is " + std::to_string(record_size) +
                                                   " bytes, this library's is " + std::to_string(sizeof(Record)) +
-                                                  " (version 1's " + std::to_string(v1_size) + ")"};
-  }
-  if (record_size == sizeof(Record)) {
-    out = *record;
-    return true;
+                                                  " (version 2's " + std::to_string(v2_size) + ", version 1's " +
+                                                  std::to_string(v1_size) + ")"};
   }
   out = Record{};
   std::memcpy(&out, record, record_size);
-  return false;
+  return record_size == sizeof(Record) ? 3 : record_size == v2_size ? 2 : 1;
+}
+
+// A conditional branch's target, for naming which way it went.
+std::optional<std::uint32_t> branch_target(const thrice_cosim_event& e) {
+  switch (thrice::decode(e.word)) {
+    case thrice::Op::Beq:
+    case thrice::Op::Bne:
+    case thrice::Op::Blez:
+    case thrice::Op::Bgtz:
+    case thrice::Op::Bltz:
+    case thrice::Op::Bgez:
+    case thrice::Op::Bltzal:
+    case thrice::Op::Bgezal:
+      return thrice::Instruction(e.word).branch_target(e.pc);
+    default:
+      return std::nullopt;
+  }
+}
+
+// "branch: expected not taken (next pc 00000108), found taken (next pc
+// 00000120)" for a conditional branch that went the other way; otherwise
+// the two next pcs.
+std::string next_pc_difference(const thrice_cosim_event& e, std::uint32_t found) {
+  const std::optional<std::uint32_t> target = branch_target(e);
+  const std::uint32_t fall_through = e.pc + 8;
+  if (target && *target != fall_through && (found == *target || found == fall_through) &&
+      (e.next_pc == *target || e.next_pc == fall_through)) {
+    auto way = [&](std::uint32_t next) {
+      return std::string(next == *target ? "taken" : "not taken") + " (next pc " + hex8(next) + ")";
+    };
+    return differs(e, "branch", way(e.next_pc), way(found));
+  }
+  return differs(e, "next pc", hex8(e.next_pc), hex8(found));
 }
 
 // The model as it was before a check's event, for a model that waits at a
@@ -682,7 +721,10 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
                                                   size_t event_size) {
   return guarded(cosim, [&] {
     thrice_cosim_retirement r;
-    const bool v2 = read_record("retirement", record, record_size, THRICE_COSIM_RETIREMENT_V1_SIZE, r);
+    const unsigned version = read_record("retirement", record, record_size, THRICE_COSIM_RETIREMENT_V1_SIZE,
+                                         THRICE_COSIM_RETIREMENT_V2_SIZE, r);
+    const bool v2 = version >= 2;
+    const bool drives_next_pc = version >= 3 && cosim->drives(THRICE_COSIM_DRIVES_NEXT_PC);
     if (r.gpr_index >= kGprs) {
       throw Failure{THRICE_COSIM_E_ARGUMENT, "gpr_index " + std::to_string(r.gpr_index) + " is not a register (0-31)"};
     }
@@ -692,7 +734,7 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
       throw Failure{THRICE_COSIM_E_ARGUMENT,
                     "cop0_index " + std::to_string(r.cop0_index) + " is not a coprocessor 0 register (0-31)"};
     }
-    if (event != nullptr) check_size("event", event_size, sizeof(thrice_cosim_event));
+    if (event != nullptr) check_event_size(event_size);
     const bool hold = (cosim->options.options & THRICE_COSIM_HOLD_ON_MISMATCH) != 0;
     std::unique_ptr<Before> before;
     if (hold) before = std::make_unique<Before>(take_before(*cosim));
@@ -763,6 +805,7 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
       }
       if (r.status != e.status) return fail(where(e) + ": " + cop0_differences(thrice::cop0::kStatus, e.status, r.status));
     }
+    if (drives_next_pc && r.next_pc != e.next_pc) return fail(next_pc_difference(e, r.next_pc));
     // A testbench that does not pass its clock learns of a lost port byte
     // here, a while after its store.
     if (!cosim->clocked && !cosim->streams.pending.empty() &&
@@ -788,9 +831,11 @@ thrice_cosim_status thrice_cosim_check_exception(thrice_cosim* cosim, const thri
                                                  size_t event_size) {
   return guarded(cosim, [&] {
     thrice_cosim_exception r;
-    const bool v2 = read_record("exception", record, record_size, THRICE_COSIM_EXCEPTION_V1_SIZE, r);
-    const bool drives_cop0 = v2 && cosim->drives(THRICE_COSIM_DRIVES_COP0);
-    if (event != nullptr) check_size("event", event_size, sizeof(thrice_cosim_event));
+    const unsigned version = read_record("exception", record, record_size, THRICE_COSIM_EXCEPTION_V1_SIZE,
+                                         THRICE_COSIM_EXCEPTION_V2_SIZE, r);
+    const bool drives_cop0 = version >= 2 && cosim->drives(THRICE_COSIM_DRIVES_COP0);
+    const bool drives_victim = version >= 3 && cosim->drives(THRICE_COSIM_DRIVES_VICTIM_WRITES);
+    if (event != nullptr) check_event_size(event_size);
     const bool hold = (cosim->options.options & THRICE_COSIM_HOLD_ON_MISMATCH) != 0;
     std::unique_ptr<Before> before;
     if (hold) before = std::make_unique<Before>(take_before(*cosim));
@@ -805,6 +850,9 @@ thrice_cosim_status thrice_cosim_check_exception(thrice_cosim* cosim, const thri
       return fail(differs(e, "event", "retirement", "exception " + exc_text(r.exc_code) + " at " + hex8(r.pc)));
     }
     if (r.pc != e.pc) return fail(differs(e, "victim pc", hex8(e.pc), hex8(r.pc)));
+    // The victim does not retire: nothing it would write may be written.
+    if (drives_victim && r.gpr_written != 0) return fail(differs(e, "victim's register write", "none", "a write"));
+    if (drives_victim && r.store_written != 0) return fail(differs(e, "victim's store", "none", "a store"));
     if (r.exc_code != e.exc_code) return fail(differs(e, "exception", exc_text(e.exc_code), exc_text(r.exc_code)));
     if (r.epc != e.epc) return fail(differs(e, "epc", hex8(e.epc), hex8(r.epc)));
     if (r.cause != e.cause) return fail(where(e) + ": " + cop0_differences(thrice::cop0::kCause, e.cause, r.cause));

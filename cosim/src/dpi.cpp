@@ -106,7 +106,7 @@ int thrice_dpi_retire(unsigned int pc, unsigned int word, unsigned int gpr_index
   if (m.cosim == nullptr) return no_model();
   // A version 1 record: the newer fields are zero.
   const thrice_cosim_retirement record{pc, word, gpr_index, gpr_value, hi, lo, store_size, store_address, store_value,
-                                       0, 0, 0, 0, 0};
+                                       0, 0, 0, 0, 0, 0};
   ++m.checked;
   return result(thrice_cosim_check_retirement(m.cosim, &record, THRICE_COSIM_RETIREMENT_V1_SIZE, nullptr, 0));
 }
@@ -119,9 +119,25 @@ int thrice_dpi_retire_if(unsigned char valid, unsigned int pc, unsigned int word
   if (valid == 0) return THRICE_COSIM_OK;
   DpiModel& m = model();
   if (m.cosim == nullptr) return no_model();
+  // A version 2 record: the next pc is not there.
   const thrice_cosim_retirement record{pc,          word,          gpr_index,   gpr_value,  hi,
                                        lo,          store_size,    store_address, store_value, gpr_written,
-                                       status,      cop0_written,  cop0_index,  cop0_value};
+                                       status,      cop0_written,  cop0_index,  cop0_value, 0};
+  ++m.checked;
+  return result(thrice_cosim_check_retirement(m.cosim, &record, THRICE_COSIM_RETIREMENT_V2_SIZE, nullptr, 0));
+}
+
+int thrice_dpi_retire_v3_if(unsigned char valid, unsigned int pc, unsigned int word, unsigned int next_pc,
+                            unsigned char gpr_written, unsigned int gpr_index, unsigned int gpr_value,
+                            unsigned int hi, unsigned int lo, unsigned int status, unsigned char cop0_written,
+                            unsigned int cop0_index, unsigned int cop0_value, unsigned int store_size,
+                            unsigned int store_address, unsigned int store_value) {
+  if (valid == 0) return THRICE_COSIM_OK;
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  const thrice_cosim_retirement record{pc,          word,          gpr_index,   gpr_value,  hi,
+                                       lo,          store_size,    store_address, store_value, gpr_written,
+                                       status,      cop0_written,  cop0_index,  cop0_value, next_pc};
   ++m.checked;
   return result(thrice_cosim_check_retirement(m.cosim, &record, sizeof record, nullptr, 0));
 }
@@ -131,7 +147,7 @@ int thrice_dpi_exception(unsigned int pc, unsigned int exc_code, unsigned int ep
   DpiModel& m = model();
   if (m.cosim == nullptr) return no_model();
   // A version 1 record: the newer field is zero.
-  const thrice_cosim_exception record{pc, exc_code, epc, cause, badvaddr, 0};
+  const thrice_cosim_exception record{pc, exc_code, epc, cause, badvaddr, 0, 0, 0};
   ++m.checked;
   return result(thrice_cosim_check_exception(m.cosim, &record, THRICE_COSIM_EXCEPTION_V1_SIZE, nullptr, 0));
 }
@@ -141,7 +157,19 @@ int thrice_dpi_exception_if(unsigned char valid, unsigned int pc, unsigned int e
   if (valid == 0) return THRICE_COSIM_OK;
   DpiModel& m = model();
   if (m.cosim == nullptr) return no_model();
-  const thrice_cosim_exception record{pc, exc_code, epc, cause, badvaddr, status};
+  // A version 2 record: the victim's writes are not there.
+  const thrice_cosim_exception record{pc, exc_code, epc, cause, badvaddr, status, 0, 0};
+  ++m.checked;
+  return result(thrice_cosim_check_exception(m.cosim, &record, THRICE_COSIM_EXCEPTION_V2_SIZE, nullptr, 0));
+}
+
+int thrice_dpi_exception_v3_if(unsigned char valid, unsigned int pc, unsigned int exc_code, unsigned int epc,
+                               unsigned int cause, unsigned int badvaddr, unsigned int status,
+                               unsigned char gpr_written, unsigned char store_written) {
+  if (valid == 0) return THRICE_COSIM_OK;
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  const thrice_cosim_exception record{pc, exc_code, epc, cause, badvaddr, status, gpr_written, store_written};
   ++m.checked;
   return result(thrice_cosim_check_exception(m.cosim, &record, sizeof record, nullptr, 0));
 }

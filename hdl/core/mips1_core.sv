@@ -15,14 +15,24 @@
 // `plant` plants one fault, for showing that lock-stepping finds it (see
 // mips1_core_pkg); it is an input so that one simulation build serves every
 // variant.
-module mips1_core
-  import mips1_core_pkg::*;
-(
+//
+// MULT and MULTU take two clocks (the product is registered), DIV and DIVU
+// with a non-zero divisor 34 (one quotient bit a clock); the instruction
+// retires when its HI and LO are ready, so MFHI and MFLO always see them.
+// `stall` holds the whole core for a clock (an interrupt request is still
+// latched): an FPGA top uses it while its memory reads. With SYNC_REGFILE
+// the register file reads on the clock edge, as a block RAM does: the
+// instruction word must then be stable for a stalled clock before the core
+// runs it, and reset must last 32 clocks, which clear the registers.
+module mips1_core #(
+    parameter bit SYNC_REGFILE = 1'b0
+) (
     input  logic        clk,
     input  logic        rst,
+    input  logic        stall,
     input  logic [31:0] reset_status,
     input  logic        irq,           // a request on the interrupt line; latched until taken
-    input  fault_e      plant,
+    input  mips1_core_pkg::fault_e plant,
 
     output logic [31:0] imem_addr,
     input  logic [31:0] imem_data,
@@ -52,6 +62,7 @@ module mips1_core
     output logic        retire_cop0_we,     // MTC0, or RFE (which writes Status)
     output logic [4:0]  retire_cop0_index,
     output logic [31:0] retire_cop0_value,  // the register's value after the write
+    output logic [31:0] retire_next_pc,     // a branch's destination after its slot, else the next pc
 
     // Exception port.
     output logic        exc_valid,
@@ -60,15 +71,16 @@ module mips1_core
     output logic [31:0] exc_epc,
     output logic [31:0] exc_cause,
     output logic [31:0] exc_badvaddr,
-    output logic [31:0] exc_status     // Status after the entry
+    output logic [31:0] exc_status,    // Status after the entry
+    output logic        exc_rd_we,     // the register file is written all the same (never, but for a fault)
+    output logic        exc_store_we   // memory is written all the same (never)
 );
 
   localparam logic [31:0] EXCEPTION_VECTOR = 32'h0000_003C;
   localparam logic [31:0] PRID = 32'h0000_0200;
   localparam int STATUS_IEC = 0;  // interrupts enabled, the current one of the KU/IE stack
 
-  // Architectural state.
-  logic [31:0] gpr[32];
+  // Architectural state (the register file is below).
   logic [31:0] pc, npc, hi, lo;
   logic        in_delay_slot;
   logic [31:0] status, epc, badvaddr;
@@ -89,8 +101,6 @@ module mips1_core
   assign rd = insn[15:11];
   assign shamt = insn[10:6];
   assign funct = insn[5:0];
-  assign rs_value = gpr[rs];
-  assign rt_value = gpr[rt];
   assign imm_sext = {{16{insn[15]}}, insn[15:0]};
   assign imm_zext = {16'b0, insn[15:0]};
   assign branch_target = pc + 32'd4 + {imm_sext[29:0], 2'b00};
@@ -105,23 +115,23 @@ module mips1_core
   // software bits (9-8), ExcCode (6-2).
   function automatic logic [31:0] cause_value(logic bd, logic [1:0] ce, logic [1:0] sw, logic [4:0] code,
                                               logic ip2);
-    return {bd, 1'b0, ce, 12'b0, 5'b0, ip2, sw, 1'b0, code, 2'b0};
+    cause_value = {bd, 1'b0, ce, 12'b0, 5'b0, ip2, sw, 1'b0, code, 2'b0};
   endfunction
 
   function automatic logic [31:0] cop0_read(logic [4:0] index);
     case (index)
-      COP0_BADVADDR: return badvaddr;
-      COP0_STATUS: return status;
-      COP0_CAUSE: return cause_value(cause_bd, cause_ce, cause_sw, cause_exc, pending_now);
-      COP0_EPC: return epc;
-      COP0_PRID: return PRID;
-      default: return 32'b0;
+      mips1_core_pkg::COP0_BADVADDR: cop0_read = badvaddr;
+      mips1_core_pkg::COP0_STATUS: cop0_read = status;
+      mips1_core_pkg::COP0_CAUSE: cop0_read = cause_value(cause_bd, cause_ce, cause_sw, cause_exc, pending_now);
+      mips1_core_pkg::COP0_EPC: cop0_read = epc;
+      mips1_core_pkg::COP0_PRID: cop0_read = PRID;
+      default: cop0_read = 32'b0;
     endcase
   endfunction
 
   // What this cycle does, decided combinationally.
   logic        take_exception;
-  exc_code_e   code;
+  mips1_core_pkg::exc_code_e code;
   logic [31:0] fault_vaddr;
   logic        set_badvaddr;
   logic [1:0]  ce;
@@ -137,9 +147,20 @@ module mips1_core
   logic [31:0] store_addr, store_data;
   logic        write_cop0, rfe;
   logic [63:0] product;
-  /* verilator lint_off UNUSEDSIGNAL */
-  logic [63:0] quotient64, remainder64;  // only the low words are results
-  /* verilator lint_on UNUSEDSIGNAL */
+
+  // The multi-cycle units: the registered product, and a divider that
+  // makes one quotient bit a clock from the operands' magnitudes. A
+  // multiply or divide waits (`wait_unit`, nothing retires) until its
+  // result is ready (`unit_done`), then retires with it.
+  logic        wait_unit, start_mult, start_div, div_signed;
+  logic        unit_busy, unit_done;
+  logic [4:0]  div_bit;
+  logic [63:0] product_q;
+  logic [31:0] div_quotient, div_remainder, div_divisor;
+  logic        div_negate_quotient, div_negate_remainder;
+  logic [32:0] div_shifted, div_trial;
+  assign div_shifted = {div_remainder, div_quotient[31]};
+  assign div_trial = div_shifted - {1'b0, div_divisor};
 
   // Under FAULT_PORT_BYTE_TWICE the cycle after an SB to the message port
   // repeats that store on the bus and does nothing else.
@@ -163,7 +184,7 @@ module mips1_core
 
   always_comb begin
     take_exception = 1'b0;
-    code = EXC_INT;
+    code = mips1_core_pkg::EXC_INT;
     fault_vaddr = 32'b0;
     set_badvaddr = 1'b0;
     ce = 2'b0;
@@ -186,254 +207,253 @@ module mips1_core
     write_cop0 = 1'b0;
     rfe = 1'b0;
     product = 64'b0;
-    quotient64 = 64'b0;
-    remainder64 = 64'b0;
+    wait_unit = 1'b0;
+    start_mult = 1'b0;
+    start_div = 1'b0;
+    div_signed = 1'b0;
 
     if (pending_now && status[STATUS_IEC]) begin
       // The interrupt line is taken at any boundary where IEc is 1.
       take_exception = 1'b1;
-      code = EXC_INT;
+      code = mips1_core_pkg::EXC_INT;
     end else if (pc[1:0] != 2'b00) begin
       take_exception = 1'b1;
-      code = EXC_ADEL;
+      code = mips1_core_pkg::EXC_ADEL;
       fault_vaddr = pc;
       set_badvaddr = 1'b1;
     end else if (imem_error) begin
       take_exception = 1'b1;
-      code = EXC_IBE;
+      code = mips1_core_pkg::EXC_IBE;
     end else begin
       case (opcode)
-        OP_SPECIAL: begin
+        mips1_core_pkg::OP_SPECIAL: begin
           case (funct)
-            F_SLL: begin writes_gpr = 1; dest = rd; dest_value = rt_value << shamt; end
-            F_SRL: begin writes_gpr = 1; dest = rd; dest_value = rt_value >> shamt; end
-            F_SRA: begin
+            mips1_core_pkg::F_SLL: begin writes_gpr = 1; dest = rd; dest_value = rt_value << shamt; end
+            mips1_core_pkg::F_SRL: begin writes_gpr = 1; dest = rd; dest_value = rt_value >> shamt; end
+            mips1_core_pkg::F_SRA: begin
               writes_gpr = 1; dest = rd;
               // Two statements: in one conditional expression the logical
               // shift's operand would make the arithmetic one unsigned too.
               dest_value = $signed(rt_value) >>> shamt;
-              if (plant == FAULT_SRA_AS_SRL) dest_value = rt_value >> shamt;
+              if (plant == mips1_core_pkg::FAULT_SRA_AS_SRL) dest_value = rt_value >> shamt;
             end
-            F_SLLV: begin writes_gpr = 1; dest = rd; dest_value = rt_value << rs_value[4:0]; end
-            F_SRLV: begin
+            mips1_core_pkg::F_SLLV: begin writes_gpr = 1; dest = rd; dest_value = rt_value << rs_value[4:0]; end
+            mips1_core_pkg::F_SRLV: begin
               writes_gpr = 1; dest = rd;
-              dest_value = plant == FAULT_SRLV_UNMASKED ? rt_value >> rs_value : rt_value >> rs_value[4:0];
+              dest_value = plant == mips1_core_pkg::FAULT_SRLV_UNMASKED ? rt_value >> rs_value : rt_value >> rs_value[4:0];
             end
-            F_SRAV: begin writes_gpr = 1; dest = rd; dest_value = $signed(rt_value) >>> rs_value[4:0]; end
-            F_JR: begin is_branch = 1; taken = 1; target = rs_value; end
-            F_JALR: begin
+            mips1_core_pkg::F_SRAV: begin writes_gpr = 1; dest = rd; dest_value = $signed(rt_value) >>> rs_value[4:0]; end
+            mips1_core_pkg::F_JR: begin is_branch = 1; taken = 1; target = rs_value; end
+            mips1_core_pkg::F_JALR: begin
               is_branch = 1; taken = 1; target = rs_value;
-              writes_gpr = 1; dest = plant == FAULT_JALR_LINKS_RA ? 5'd31 : rd; dest_value = link_address(pc, plant);
+              writes_gpr = 1; dest = plant == mips1_core_pkg::FAULT_JALR_LINKS_RA ? 5'd31 : rd; dest_value = mips1_core_pkg::link_address(pc, plant);
             end
-            F_SYSCALL: begin take_exception = 1; code = EXC_SYS; end
-            F_BREAK: begin take_exception = 1; code = EXC_BP; end
-            F_MFHI: begin writes_gpr = 1; dest = rd; dest_value = hi; end
-            F_MTHI: next_hi = rs_value;
-            F_MFLO: begin writes_gpr = 1; dest = rd; dest_value = lo; end
-            F_MTLO: next_lo = rs_value;
-            F_MULT: begin
-              if (plant == FAULT_MULT_UNSIGNED) product = {32'b0, rs_value} * {32'b0, rt_value};
+            mips1_core_pkg::F_SYSCALL: begin take_exception = 1; code = mips1_core_pkg::EXC_SYS; end
+            mips1_core_pkg::F_BREAK: begin take_exception = 1; code = mips1_core_pkg::EXC_BP; end
+            mips1_core_pkg::F_MFHI: begin writes_gpr = 1; dest = rd; dest_value = hi; end
+            mips1_core_pkg::F_MTHI: next_hi = rs_value;
+            mips1_core_pkg::F_MFLO: begin writes_gpr = 1; dest = rd; dest_value = lo; end
+            mips1_core_pkg::F_MTLO: next_lo = rs_value;
+            mips1_core_pkg::F_MULT, mips1_core_pkg::F_MULTU: begin
+              if (funct == mips1_core_pkg::F_MULTU || plant == mips1_core_pkg::FAULT_MULT_UNSIGNED)
+                product = {32'b0, rs_value} * {32'b0, rt_value};
               else product = $signed({{32{rs_value[31]}}, rs_value}) * $signed({{32{rt_value[31]}}, rt_value});
-              {next_hi, next_lo} = product;
+              // The first clock registers the product, the second retires.
+              wait_unit = !unit_done;
+              start_mult = !unit_done;
+              {next_hi, next_lo} = product_q;
             end
-            F_MULTU: begin
-              product = {32'b0, rs_value} * {32'b0, rt_value};
-              {next_hi, next_lo} = product;
-            end
-            F_DIV: begin
+            mips1_core_pkg::F_DIV, mips1_core_pkg::F_DIVU: begin
               if (rt_value == 0) begin
                 // No trap: what an R3000 leaves.
-                next_lo = rs_value[31] ? 32'd1 : 32'hFFFF_FFFF;
+                next_lo = funct == mips1_core_pkg::F_DIVU || !rs_value[31] ? 32'hFFFF_FFFF : 32'd1;
                 next_hi = rs_value;
               end else begin
-                // In 64 bits, so that 0x80000000 / -1 gives 0x80000000.
-                quotient64 = $signed({{32{rs_value[31]}}, rs_value}) / $signed({{32{rt_value[31]}}, rt_value});
-                remainder64 = $signed({{32{rs_value[31]}}, rs_value}) % $signed({{32{rt_value[31]}}, rt_value});
-                next_lo = quotient64[31:0];
-                next_hi = remainder64[31:0];
-                if (plant == FAULT_DIV_REMAINDER_SIGN && remainder64[63]) next_hi = -remainder64[31:0];
+                // The quotient's sign is the operands' signs differing, the
+                // remainder's the dividend's; on magnitudes 0x80000000 / -1
+                // gives 0x80000000.
+                wait_unit = !unit_done;
+                start_div = !unit_done && !unit_busy;
+                div_signed = funct == mips1_core_pkg::F_DIV;
+                next_lo = div_negate_quotient ? -div_quotient : div_quotient;
+                next_hi = div_negate_remainder && plant != mips1_core_pkg::FAULT_DIV_REMAINDER_SIGN ? -div_remainder
+                                                                                                   : div_remainder;
               end
             end
-            F_DIVU: begin
-              if (rt_value == 0) begin
-                next_lo = 32'hFFFF_FFFF;
-                next_hi = rs_value;
-              end else begin
-                next_lo = rs_value / rt_value;
-                next_hi = rs_value % rt_value;
-              end
-            end
-            F_ADD: begin
-              dest_value = rs_value + rt_value;
+            mips1_core_pkg::F_ADD: begin
+              dest = rd; dest_value = rs_value + rt_value;
               if (rs_value[31] == rt_value[31] && dest_value[31] != rs_value[31]) begin
-                take_exception = 1; code = EXC_OV;
+                take_exception = 1; code = mips1_core_pkg::EXC_OV;
               end else begin
-                writes_gpr = 1; dest = rd;
+                writes_gpr = 1;
               end
             end
-            F_ADDU: begin writes_gpr = 1; dest = rd; dest_value = rs_value + rt_value; end
-            F_SUB: begin
-              dest_value = rs_value - rt_value;
-              if (rs_value[31] != rt_value[31] && dest_value[31] != rs_value[31] && plant != FAULT_SUB_NO_OVERFLOW) begin
-                take_exception = 1; code = EXC_OV;
+            mips1_core_pkg::F_ADDU: begin writes_gpr = 1; dest = rd; dest_value = rs_value + rt_value; end
+            mips1_core_pkg::F_SUB: begin
+              dest = rd; dest_value = rs_value - rt_value;
+              if (rs_value[31] != rt_value[31] && dest_value[31] != rs_value[31] && plant != mips1_core_pkg::FAULT_SUB_NO_OVERFLOW) begin
+                take_exception = 1; code = mips1_core_pkg::EXC_OV;
               end else begin
-                writes_gpr = 1; dest = rd;
+                writes_gpr = 1;
               end
             end
-            F_SUBU: begin writes_gpr = 1; dest = rd; dest_value = rs_value - rt_value; end
-            F_AND: begin writes_gpr = 1; dest = rd; dest_value = rs_value & rt_value; end
-            F_OR: begin writes_gpr = 1; dest = rd; dest_value = rs_value | rt_value; end
-            F_XOR: begin writes_gpr = 1; dest = rd; dest_value = rs_value ^ rt_value; end
-            F_NOR: begin writes_gpr = 1; dest = rd; dest_value = ~(rs_value | rt_value); end
-            F_SLT: begin writes_gpr = 1; dest = rd; dest_value = {31'b0, $signed(rs_value) < $signed(rt_value)}; end
-            F_SLTU: begin
+            mips1_core_pkg::F_SUBU: begin writes_gpr = 1; dest = rd; dest_value = rs_value - rt_value; end
+            mips1_core_pkg::F_AND: begin writes_gpr = 1; dest = rd; dest_value = rs_value & rt_value; end
+            mips1_core_pkg::F_OR: begin writes_gpr = 1; dest = rd; dest_value = rs_value | rt_value; end
+            mips1_core_pkg::F_XOR: begin writes_gpr = 1; dest = rd; dest_value = rs_value ^ rt_value; end
+            mips1_core_pkg::F_NOR: begin writes_gpr = 1; dest = rd; dest_value = ~(rs_value | rt_value); end
+            mips1_core_pkg::F_SLT: begin writes_gpr = 1; dest = rd; dest_value = {31'b0, $signed(rs_value) < $signed(rt_value)}; end
+            mips1_core_pkg::F_SLTU: begin
               writes_gpr = 1; dest = rd;
-              dest_value = {31'b0, plant == FAULT_SLTU_SIGNED ? $signed(rs_value) < $signed(rt_value) : rs_value < rt_value};
+              dest_value = {31'b0, plant == mips1_core_pkg::FAULT_SLTU_SIGNED ? $signed(rs_value) < $signed(rt_value) : rs_value < rt_value};
             end
-            default: begin take_exception = 1; code = EXC_RI; end
+            default: begin take_exception = 1; code = mips1_core_pkg::EXC_RI; end
           endcase
         end
-        OP_REGIMM: begin
+        mips1_core_pkg::OP_REGIMM: begin
           case (rt)
-            RT_BLTZ, RT_BGEZ, RT_BLTZAL, RT_BGEZAL: begin
+            mips1_core_pkg::RT_BLTZ, mips1_core_pkg::RT_BGEZ, mips1_core_pkg::RT_BLTZAL, mips1_core_pkg::RT_BGEZAL: begin
               is_branch = 1;
               target = branch_target;
               // rt bit 0 picks >= 0, bit 4 links (always, taken or not).
               taken = rt[0] ? !rs_value[31] : rs_value[31];
-              if (rt[4] && (taken || plant != FAULT_BLTZAL_LINKS_WHEN_TAKEN)) begin
-                writes_gpr = 1; dest = 5'd31; dest_value = link_address(pc, plant);
+              if (rt[4] && (taken || plant != mips1_core_pkg::FAULT_BLTZAL_LINKS_WHEN_TAKEN)) begin
+                writes_gpr = 1; dest = 5'd31; dest_value = mips1_core_pkg::link_address(pc, plant);
               end
             end
-            default: begin take_exception = 1; code = EXC_RI; end
+            default: begin take_exception = 1; code = mips1_core_pkg::EXC_RI; end
           endcase
         end
-        OP_J: begin is_branch = 1; taken = 1; target = {pc[31:28], insn[25:0], 2'b00}; end
-        OP_JAL: begin
+        mips1_core_pkg::OP_J: begin is_branch = 1; taken = 1; target = {pc[31:28], insn[25:0], 2'b00}; end
+        mips1_core_pkg::OP_JAL: begin
           is_branch = 1; taken = 1; target = {pc[31:28], insn[25:0], 2'b00};
-          writes_gpr = 1; dest = 5'd31; dest_value = link_address(pc, plant);
+          writes_gpr = 1; dest = 5'd31; dest_value = mips1_core_pkg::link_address(pc, plant);
         end
-        OP_BEQ: begin is_branch = 1; target = branch_target; taken = rs_value == rt_value; end
-        OP_BNE: begin is_branch = 1; target = branch_target; taken = rs_value != rt_value; end
-        OP_BLEZ: begin is_branch = 1; target = branch_target; taken = $signed(rs_value) <= 0; end
-        OP_BGTZ: begin is_branch = 1; target = branch_target; taken = $signed(rs_value) > 0; end
-        OP_ADDI: begin
-          dest_value = rs_value + imm_sext;
+        mips1_core_pkg::OP_BEQ: begin is_branch = 1; target = branch_target; taken = rs_value == rt_value; end
+        mips1_core_pkg::OP_BNE: begin is_branch = 1; target = branch_target; taken = rs_value != rt_value; end
+        mips1_core_pkg::OP_BLEZ: begin
+          is_branch = 1; target = branch_target;
+          taken = plant == mips1_core_pkg::FAULT_BLEZ_IGNORES_ZERO ? rs_value[31] : $signed(rs_value) <= 0;
+        end
+        mips1_core_pkg::OP_BGTZ: begin is_branch = 1; target = branch_target; taken = $signed(rs_value) > 0; end
+        mips1_core_pkg::OP_ADDI: begin
+          dest = rt; dest_value = rs_value + imm_sext;
           if (rs_value[31] == imm_sext[31] && dest_value[31] != rs_value[31]) begin
-            take_exception = 1; code = EXC_OV;
+            take_exception = 1; code = mips1_core_pkg::EXC_OV;
           end else begin
-            writes_gpr = 1; dest = rt;
+            writes_gpr = 1;
           end
         end
-        OP_ADDIU: begin writes_gpr = 1; dest = rt; dest_value = rs_value + imm_sext; end
-        OP_SLTI: begin writes_gpr = 1; dest = rt; dest_value = {31'b0, $signed(rs_value) < $signed(imm_sext)}; end
-        OP_SLTIU: begin writes_gpr = 1; dest = rt; dest_value = {31'b0, rs_value < imm_sext}; end
-        OP_ANDI: begin writes_gpr = 1; dest = rt; dest_value = rs_value & imm_zext; end
-        OP_ORI: begin writes_gpr = 1; dest = rt; dest_value = rs_value | imm_zext; end
-        OP_XORI: begin writes_gpr = 1; dest = rt; dest_value = rs_value ^ imm_zext; end
-        OP_LUI: begin writes_gpr = 1; dest = rt; dest_value = {insn[15:0], 16'b0}; end
-        OP_COP0: begin
-          if (rs == COP0_MF) begin
+        mips1_core_pkg::OP_ADDIU: begin writes_gpr = 1; dest = rt; dest_value = rs_value + imm_sext; end
+        mips1_core_pkg::OP_SLTI: begin writes_gpr = 1; dest = rt; dest_value = {31'b0, $signed(rs_value) < $signed(imm_sext)}; end
+        mips1_core_pkg::OP_SLTIU: begin writes_gpr = 1; dest = rt; dest_value = {31'b0, rs_value < imm_sext}; end
+        mips1_core_pkg::OP_ANDI: begin writes_gpr = 1; dest = rt; dest_value = rs_value & imm_zext; end
+        mips1_core_pkg::OP_ORI: begin writes_gpr = 1; dest = rt; dest_value = rs_value | imm_zext; end
+        mips1_core_pkg::OP_XORI: begin writes_gpr = 1; dest = rt; dest_value = rs_value ^ imm_zext; end
+        mips1_core_pkg::OP_LUI: begin writes_gpr = 1; dest = rt; dest_value = {insn[15:0], 16'b0}; end
+        mips1_core_pkg::OP_COP0: begin
+          if (rs == mips1_core_pkg::COP0_MF) begin
             writes_gpr = 1; dest = rt; dest_value = cop0_read(rd);
-          end else if (rs == COP0_MT) begin
+          end else if (rs == mips1_core_pkg::COP0_MT) begin
             write_cop0 = 1;
-          end else if (rs == COP0_CO && funct == F_RFE) begin
+          end else if (rs == mips1_core_pkg::COP0_CO && funct == mips1_core_pkg::F_RFE) begin
             rfe = 1;
           end else begin
-            take_exception = 1; code = EXC_RI;
+            take_exception = 1; code = mips1_core_pkg::EXC_RI;
           end
         end
-        OP_COP1, OP_COP2, OP_COP3, OP_LWC1, OP_LWC2, OP_LWC3, OP_SWC1, OP_SWC2, OP_SWC3: begin
-          take_exception = 1; code = EXC_CPU; ce = opcode[1:0];
+        mips1_core_pkg::OP_COP1, mips1_core_pkg::OP_COP2, mips1_core_pkg::OP_COP3, mips1_core_pkg::OP_LWC1, mips1_core_pkg::OP_LWC2, mips1_core_pkg::OP_LWC3, mips1_core_pkg::OP_SWC1, mips1_core_pkg::OP_SWC2, mips1_core_pkg::OP_SWC3: begin
+          take_exception = 1; code = mips1_core_pkg::EXC_CPU; ce = opcode[1:0];
         end
-        OP_LB, OP_LBU: begin
+        mips1_core_pkg::OP_LB, mips1_core_pkg::OP_LBU: begin
           dmem_lanes = 4'b1000 >> offset;
-          if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          if (dmem_error) begin take_exception = 1; code = mips1_core_pkg::EXC_DBE; end
           else begin
             writes_gpr = 1; dest = rt;
-            dest_value = (opcode == OP_LB && plant != FAULT_LB_ZERO_EXTENDS) ? {{24{load_byte[7]}}, load_byte}
+            dest_value = (opcode == mips1_core_pkg::OP_LB && plant != mips1_core_pkg::FAULT_LB_ZERO_EXTENDS) ? {{24{load_byte[7]}}, load_byte}
                                                                              : {24'b0, load_byte};
           end
         end
-        OP_LH, OP_LHU: begin
+        mips1_core_pkg::OP_LH, mips1_core_pkg::OP_LHU: begin
           dmem_lanes = offset[1] ? 4'b0011 : 4'b1100;
-          if (offset[0]) begin take_exception = 1; code = EXC_ADEL; fault_vaddr = address; set_badvaddr = 1; end
-          else if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          if (offset[0]) begin take_exception = 1; code = mips1_core_pkg::EXC_ADEL; fault_vaddr = address; set_badvaddr = 1; end
+          else if (dmem_error) begin take_exception = 1; code = mips1_core_pkg::EXC_DBE; end
           else begin
             writes_gpr = 1; dest = rt;
-            dest_value = opcode == OP_LH ? {{16{load_half[15]}}, load_half} : {16'b0, load_half};
+            dest_value = opcode == mips1_core_pkg::OP_LH ? {{16{load_half[15]}}, load_half} : {16'b0, load_half};
           end
         end
-        OP_LW: begin
+        mips1_core_pkg::OP_LW: begin
           dmem_lanes = 4'b1111;
-          if (offset != 0) begin take_exception = 1; code = EXC_ADEL; fault_vaddr = address; set_badvaddr = 1; end
-          else if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          if (offset != 0) begin take_exception = 1; code = mips1_core_pkg::EXC_ADEL; fault_vaddr = address; set_badvaddr = 1; end
+          else if (dmem_error) begin take_exception = 1; code = mips1_core_pkg::EXC_DBE; end
           else begin writes_gpr = 1; dest = rt; dest_value = dmem_rdata; end
         end
-        OP_LWL: begin
+        mips1_core_pkg::OP_LWL: begin
           // The bytes from the address to the end of its word, into the high
           // end of rt.
           dmem_lanes = 4'b1111 >> offset;
-          if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          if (dmem_error) begin take_exception = 1; code = mips1_core_pkg::EXC_DBE; end
           else begin
             writes_gpr = 1; dest = rt;
             dest_value = (dmem_rdata << bits_before) | (rt_value & ~(32'hFFFF_FFFF << bits_before));
           end
         end
-        OP_LWR: begin
+        mips1_core_pkg::OP_LWR: begin
           // The bytes from the start of the word to the address, into the low
           // end of rt.
           dmem_lanes = 4'b1111 << (2'd3 - offset);
-          if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          if (dmem_error) begin take_exception = 1; code = mips1_core_pkg::EXC_DBE; end
           else begin
             writes_gpr = 1; dest = rt;
             dest_value = (dmem_rdata >> bits_after) | (rt_value & ~(32'hFFFF_FFFF >> bits_after));
           end
         end
-        OP_SB: begin
+        mips1_core_pkg::OP_SB: begin
           dmem_lanes = 4'b1000 >> offset;
           dmem_byte = 1;
           dmem_wdata = {4{rt_value[7:0]}};
-          if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          if (dmem_error) begin take_exception = 1; code = mips1_core_pkg::EXC_DBE; end
           else begin dmem_write = 1; store_size = 1; store_addr = address; store_data = {24'b0, rt_value[7:0]}; end
         end
-        OP_SH: begin
+        mips1_core_pkg::OP_SH: begin
           dmem_lanes = offset[1] ? 4'b0011 : 4'b1100;
           dmem_wdata = {2{rt_value[15:0]}};
-          if (offset[0]) begin take_exception = 1; code = EXC_ADES; fault_vaddr = address; set_badvaddr = 1; end
-          else if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          if (offset[0]) begin take_exception = 1; code = mips1_core_pkg::EXC_ADES; fault_vaddr = address; set_badvaddr = 1; end
+          else if (dmem_error) begin take_exception = 1; code = mips1_core_pkg::EXC_DBE; end
           else begin dmem_write = 1; store_size = 2; store_addr = address; store_data = {16'b0, rt_value[15:0]}; end
         end
-        OP_SW: begin
+        mips1_core_pkg::OP_SW: begin
           dmem_lanes = 4'b1111;
           dmem_wdata = rt_value;
-          if (offset != 0) begin take_exception = 1; code = EXC_ADES; fault_vaddr = address; set_badvaddr = 1; end
-          else if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          if (offset != 0) begin take_exception = 1; code = mips1_core_pkg::EXC_ADES; fault_vaddr = address; set_badvaddr = 1; end
+          else if (dmem_error) begin take_exception = 1; code = mips1_core_pkg::EXC_DBE; end
           else begin dmem_write = 1; store_size = 4; store_addr = address; store_data = rt_value; end
         end
-        OP_SWL: begin
+        mips1_core_pkg::OP_SWL: begin
           // The high bytes of rt, from the address to the end of its word.
           dmem_lanes = 4'b1111 >> offset;
           dmem_wdata = rt_value >> bits_before;
-          if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          if (dmem_error) begin take_exception = 1; code = mips1_core_pkg::EXC_DBE; end
           else begin
             dmem_write = 1; store_size = 3'd4 - {1'b0, offset}; store_addr = address;
             store_data = rt_value >> bits_before;
           end
         end
-        OP_SWR: begin
+        mips1_core_pkg::OP_SWR: begin
           // The low bytes of rt, from the start of the word to the address.
           dmem_lanes = 4'b1111 << (2'd3 - offset);
           dmem_wdata = rt_value << bits_after;
-          if (dmem_error) begin take_exception = 1; code = EXC_DBE; end
+          if (dmem_error) begin take_exception = 1; code = mips1_core_pkg::EXC_DBE; end
           else begin
             dmem_write = 1; store_size = {1'b0, offset} + 3'd1; store_addr = {address[31:2], 2'b00};
             store_data = rt_value & (32'hFFFF_FFFF >> bits_after);
           end
         end
-        default: begin take_exception = 1; code = EXC_RI; end
+        default: begin take_exception = 1; code = mips1_core_pkg::EXC_RI; end
       endcase
     end
-    if (take_exception) begin
+    if (take_exception || wait_unit) begin
       writes_gpr = 1'b0;
       dmem_write = 1'b0;
       store_size = 3'd0;
@@ -441,12 +461,13 @@ module mips1_core
       next_lo = lo;
     end
     if (replay) begin
-      dmem_addr = MSG_PORT_ADDRESS;
+      dmem_addr = mips1_core_pkg::MSG_PORT_ADDRESS;
       dmem_lanes = replay_lanes;
       dmem_write = 1'b1;
       dmem_byte = 1'b1;
       dmem_wdata = replay_wdata;
     end
+    if (stall) dmem_write = 1'b0;
   end
 
   // The register file's write enable, and Status after this cycle: MTC0
@@ -456,19 +477,19 @@ module mips1_core
   logic [31:0] retire_status_next, entry_status;
   assign gpr_we = writes_gpr && dest != 0;
   assign retire_status_next =
-      write_cop0 && rd == COP0_STATUS ? (plant == FAULT_MTC0_STATUS_LOW_HALF ? {status[31:16], rt_value[15:0]} : rt_value)
-    : rfe ? (plant == FAULT_RFE_POPS_TWICE ? {status[31:4], status[5:4], status[5:4]} : {status[31:4], status[5:2]})
+      write_cop0 && rd == mips1_core_pkg::COP0_STATUS ? (plant == mips1_core_pkg::FAULT_MTC0_STATUS_LOW_HALF ? {status[31:16], rt_value[15:0]} : rt_value)
+    : rfe ? (plant == mips1_core_pkg::FAULT_RFE_POPS_TWICE ? {status[31:4], status[5:4], status[5:4]} : {status[31:4], status[5:2]})
     : status;
   assign entry_status = {status[31:6], status[3:0], 2'b00};
 
   // The ports.
-  assign retire_valid = !rst && !replay && !take_exception;
+  assign retire_valid = !rst && !stall && !replay && !take_exception && !wait_unit;
   assign retire_rd_we = gpr_we;
   assign retire_status = retire_status_next;
   assign retire_cop0_we = write_cop0 || rfe;
-  assign retire_cop0_index = rfe ? COP0_STATUS : rd;
-  assign retire_cop0_value = rfe || rd == COP0_STATUS ? retire_status_next
-                           : rd == COP0_CAUSE ? cause_value(cause_bd, cause_ce, rt_value[9:8], cause_exc, pending_now)
+  assign retire_cop0_index = rfe ? mips1_core_pkg::COP0_STATUS : rd;
+  assign retire_cop0_value = rfe || rd == mips1_core_pkg::COP0_STATUS ? retire_status_next
+                           : rd == mips1_core_pkg::COP0_CAUSE ? cause_value(cause_bd, cause_ce, rt_value[9:8], cause_exc, pending_now)
                            : cop0_read(rd);
   assign retire_pc = pc;
   assign retire_insn = insn;
@@ -479,22 +500,66 @@ module mips1_core
   assign retire_store_size = store_size;
   assign retire_store_addr = store_addr;
   assign retire_store_data = store_data;
+  // Where this instruction sends execution: a branch or jump to its
+  // destination after the delay slot, anything else to the instruction
+  // after it (in a delay slot, the branch's destination, which npc holds).
+  assign retire_next_pc = is_branch ? (taken ? target : npc + 32'd4) : npc;
 
   // Exception entry: EPC names the branch when the victim sits in its delay
   // slot, and Cause.BD says so.
   logic [31:0] entry_epc;
-  assign entry_epc = in_delay_slot && plant != FAULT_EPC_IGNORES_DELAY_SLOT ? pc - 32'd4 : pc;
-  assign exc_valid = !rst && !replay && take_exception;
+  assign entry_epc = in_delay_slot && plant != mips1_core_pkg::FAULT_EPC_IGNORES_DELAY_SLOT ? pc - 32'd4 : pc;
+  assign exc_valid = !rst && !stall && !replay && take_exception;
   assign exc_pc = pc;
   assign exc_code = code;
   assign exc_epc = entry_epc;
-  assign exc_cause = cause_value(in_delay_slot, ce, cause_sw, code, code == EXC_INT ? 1'b0 : pending_now);
-  assign exc_badvaddr = set_badvaddr && plant != FAULT_BADVADDR_UNSET ? fault_vaddr : badvaddr;
+  assign exc_cause = cause_value(in_delay_slot, ce, cause_sw, code, code == mips1_core_pkg::EXC_INT ? 1'b0 : pending_now);
+  assign exc_badvaddr = set_badvaddr && plant != mips1_core_pkg::FAULT_BADVADDR_UNSET ? fault_vaddr : badvaddr;
   assign exc_status = entry_status;
+  // What the victim still writes: nothing, but under FAULT_TRAP_WRITES_DEST
+  // an overflowing ADD, ADDI or SUB writes its destination.
+  logic        victim_gpr_we;
+  assign victim_gpr_we = take_exception && code == mips1_core_pkg::EXC_OV &&
+                         plant == mips1_core_pkg::FAULT_TRAP_WRITES_DEST && dest != 0;
+  assign exc_rd_we = victim_gpr_we;
+  assign exc_store_we = dmem_write;
+
+  // The register file, written when an instruction that writes a register
+  // retires.
+  logic gpr_write;
+  assign gpr_write = (retire_valid && gpr_we) || (exc_valid && victim_gpr_we);
+  generate
+    if (SYNC_REGFILE) begin : g_sync_regfile
+      // Read on the clock edge (a block RAM per read port); reset clears
+      // one register a clock.
+      logic [31:0] gpr[32];
+      logic [4:0]  clear_index;
+      logic [31:0] rs_q, rt_q;
+      always_ff @(posedge clk) begin
+        clear_index <= rst ? clear_index + 5'd1 : 5'd0;
+        if (rst) gpr[clear_index] <= 32'b0;
+        else if (gpr_write) gpr[dest] <= dest_value;
+        rs_q <= gpr[rs];
+        rt_q <= gpr[rt];
+      end
+      assign rs_value = rs_q;
+      assign rt_value = rt_q;
+    end else begin : g_comb_regfile
+      logic [31:0] gpr[32];
+      always_ff @(posedge clk) begin
+        if (rst) begin
+          for (int i = 0; i < 32; i++) gpr[i] <= 32'b0;
+        end else if (gpr_write) begin
+          gpr[dest] <= dest_value;
+        end
+      end
+      assign rs_value = gpr[rs];
+      assign rt_value = gpr[rt];
+    end
+  endgenerate
 
   always_ff @(posedge clk) begin
     if (rst) begin
-      for (int i = 0; i < 32; i++) gpr[i] <= 32'b0;
       pc <= 32'b0;
       npc <= 32'd4;
       in_delay_slot <= 1'b0;
@@ -511,6 +576,10 @@ module mips1_core
       replay <= 1'b0;
       replay_lanes <= 4'b0;
       replay_wdata <= 32'b0;
+      unit_busy <= 1'b0;
+      unit_done <= 1'b0;
+    end else if (stall) begin
+      irq_pending <= pending_now;
     end else if (replay) begin
       replay <= 1'b0;
       irq_pending <= pending_now;
@@ -519,25 +588,54 @@ module mips1_core
       cause_bd <= in_delay_slot;
       cause_ce <= ce;
       cause_exc <= code;
-      if (set_badvaddr && plant != FAULT_BADVADDR_UNSET) badvaddr <= fault_vaddr;
+      if (set_badvaddr && plant != mips1_core_pkg::FAULT_BADVADDR_UNSET) badvaddr <= fault_vaddr;
       status <= entry_status;
       // Taking the interrupt clears the request; a pending one otherwise waits.
-      irq_pending <= code == EXC_INT ? 1'b0 : pending_now;
+      irq_pending <= code == mips1_core_pkg::EXC_INT ? 1'b0 : pending_now;
       pc <= EXCEPTION_VECTOR;
       npc <= EXCEPTION_VECTOR + 32'd4;
       in_delay_slot <= 1'b0;
+      // The victim of an interrupt may have been a multiply or divide
+      // under way; it starts again when it runs again.
+      unit_busy <= 1'b0;
+      unit_done <= 1'b0;
+    end else if (wait_unit) begin
+      irq_pending <= pending_now;
+      if (start_mult) begin
+        product_q <= product;
+        unit_done <= 1'b1;
+      end
+      if (start_div) begin
+        div_quotient <= div_signed && rs_value[31] ? -rs_value : rs_value;
+        div_divisor <= div_signed && rt_value[31] ? -rt_value : rt_value;
+        div_remainder <= 32'b0;
+        div_negate_quotient <= div_signed && (rs_value[31] ^ rt_value[31]);
+        div_negate_remainder <= div_signed && rs_value[31];
+        div_bit <= 5'd0;
+        unit_busy <= 1'b1;
+      end else if (unit_busy) begin
+        // One restoring step: the next dividend bit into the remainder,
+        // and the divisor taken away where it fits.
+        div_quotient <= {div_quotient[30:0], !div_trial[32]};
+        div_remainder <= div_trial[32] ? div_shifted[31:0] : div_trial[31:0];
+        div_bit <= div_bit + 5'd1;
+        if (div_bit == 5'd31) begin
+          unit_busy <= 1'b0;
+          unit_done <= 1'b1;
+        end
+      end
     end else begin
       irq_pending <= pending_now;
-      replay <= plant == FAULT_PORT_BYTE_TWICE && opcode == OP_SB && address == MSG_PORT_ADDRESS;
+      unit_done <= 1'b0;
+      replay <= plant == mips1_core_pkg::FAULT_PORT_BYTE_TWICE && opcode == mips1_core_pkg::OP_SB && address == mips1_core_pkg::MSG_PORT_ADDRESS;
       replay_lanes <= dmem_lanes;
       replay_wdata <= dmem_wdata;
-      if (gpr_we) gpr[dest] <= dest_value;
       hi <= next_hi;
       lo <= next_lo;
       status <= retire_status_next;
       // Only the software interrupt bits of Cause are writable.
-      if (write_cop0 && rd == COP0_CAUSE) cause_sw <= rt_value[9:8];
-      if (taken && plant == FAULT_DELAY_SLOT_SKIPPED && is_conditional(opcode)) begin
+      if (write_cop0 && rd == mips1_core_pkg::COP0_CAUSE) cause_sw <= rt_value[9:8];
+      if (taken && plant == mips1_core_pkg::FAULT_DELAY_SLOT_SKIPPED && mips1_core_pkg::is_conditional(opcode)) begin
         pc <= target;
         npc <= target + 32'd4;
         in_delay_slot <= 1'b0;

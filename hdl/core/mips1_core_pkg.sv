@@ -19,7 +19,9 @@ package mips1_core_pkg;
     FAULT_RFE_POPS_TWICE = 5'd13,          // RFE pops the KU/IE stack twice
     FAULT_MTC0_STATUS_LOW_HALF = 5'd14,    // MTC0 to Status writes only bits 15:0
     FAULT_SUB_NO_OVERFLOW = 5'd15,         // SUB never traps on overflow
-    FAULT_PORT_BYTE_TWICE = 5'd16          // an SB to the message port is put on the bus twice
+    FAULT_PORT_BYTE_TWICE = 5'd16,         // an SB to the message port is put on the bus twice
+    FAULT_TRAP_WRITES_DEST = 5'd17,        // an overflowing ADD, ADDI or SUB still writes its destination
+    FAULT_BLEZ_IGNORES_ZERO = 5'd18        // BLEZ tests only the sign: not taken for 0
   } fault_e;
 
   // Primary opcodes.
@@ -71,7 +73,7 @@ package mips1_core_pkg;
   } exc_code_e;
 
   function automatic logic is_conditional(logic [5:0] opcode);
-    return opcode == OP_BEQ || opcode == OP_BNE || opcode == OP_BLEZ || opcode == OP_BGTZ || opcode == OP_REGIMM;
+    is_conditional = opcode == OP_BEQ || opcode == OP_BNE || opcode == OP_BLEZ || opcode == OP_BGTZ || opcode == OP_REGIMM;
   endfunction
 
   // The return address a linking jump or branch writes: past its delay slot.
@@ -79,7 +81,7 @@ package mips1_core_pkg;
   localparam logic [31:0] MSG_PORT_ADDRESS = 32'h0000_0FF0;
 
   function automatic logic [31:0] link_address(logic [31:0] pc, fault_e plant);
-    return plant == FAULT_LINK_OFF_BY_FOUR ? pc + 32'd4 : pc + 32'd8;
+    link_address = plant == mips1_core_pkg::FAULT_LINK_OFF_BY_FOUR ? pc + 32'd4 : pc + 32'd8;
   endfunction
 
 endpackage

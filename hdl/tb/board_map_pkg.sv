@@ -8,9 +8,9 @@ package board_map_pkg;
   localparam int RAM_WORDS = 16384;
 
   function automatic logic is_ram(logic [31:0] address);
-    return address < RAM_END && address != MSG_PORT;
+    is_ram = address < RAM_END && address != MSG_PORT;
   endfunction
   function automatic logic is_port(logic [31:0] address);
-    return address == MSG_PORT || address == CONSOLE_PORT;
+    is_port = address == MSG_PORT || address == CONSOLE_PORT;
   endfunction
 endpackage

@@ -37,6 +37,8 @@ inline constexpr FaultName kCoreFaults[] = {
     {"mtc0-status-low-half", 14},
     {"sub-no-overflow", 15},
     {"port-byte-twice", 16},
+    {"trap-writes-dest", 17},
+    {"blez-ignores-zero", 18},
 };
 
 // One program's command line.

@@ -19,6 +19,8 @@ module free_top
   logic        imem_error, dmem_write, dmem_byte, dmem_error;
   logic [3:0]  dmem_lanes;
   logic        irq;
+  logic        stall;  // the core never waits for this memory
+  assign stall = 1'b0;
 
   /* verilator lint_off UNUSEDSIGNAL */
   logic        retire_valid, exc_valid;
@@ -29,7 +31,8 @@ module free_top
   logic [31:0] exc_pc, exc_epc, exc_cause, exc_badvaddr, exc_status;
   logic        retire_rd_we, retire_cop0_we;
   logic [4:0]  retire_cop0_index;
-  logic [31:0] retire_status, retire_cop0_value;
+  logic [31:0] retire_status, retire_cop0_value, retire_next_pc;
+  logic        exc_rd_we, exc_store_we;
   /* verilator lint_on UNUSEDSIGNAL */
 
   mips1_core core (.*);

@@ -17,6 +17,7 @@
 
 #include "Vtb_top.h"
 #include "core_program.h"
+#include "thrice/cosim.h"
 #include "thrice/cosim_dpi.h"
 #include "verilated.h"
 
@@ -77,9 +78,9 @@ int main(int argc, char** argv) {
   }
 
   // The example core drives every field: Status and coprocessor 0 writes,
-  // its register file's write enable, and its bus.
-  constexpr unsigned kDrivesAll = 0x7;
-  if (thrice_dpi_setup(options.image.c_str(), options.status, kDrivesAll, 0, 0, kStallCycles) != 0) {
+  // its register file's write enable, its bus, the next pc and what a
+  // trapping instruction writes.
+  if (thrice_dpi_setup(options.image.c_str(), options.status, THRICE_COSIM_DRIVES_ALL, 0, 0, kStallCycles) != 0) {
     std::fprintf(stderr, "%s: %s\n", kProgram.tool, thrice_dpi_message());
     return 2;
   }

@@ -30,6 +30,8 @@ module tb_top
   logic        imem_error, dmem_write, dmem_byte, dmem_error;
   logic [3:0]  dmem_lanes;
   logic        irq;
+  logic        stall;  // the core never waits for this memory
+  assign stall = 1'b0;
 
   logic        retire_valid, exc_valid;
   logic [31:0] retire_pc, retire_insn, retire_rd_value, retire_hi, retire_lo;
@@ -39,7 +41,8 @@ module tb_top
   logic [31:0] exc_pc, exc_epc, exc_cause, exc_badvaddr;
   logic        retire_rd_we, retire_cop0_we;
   logic [4:0]  retire_cop0_index;
-  logic [31:0] retire_status, retire_cop0_value, exc_status;
+  logic [31:0] retire_status, retire_cop0_value, exc_status, retire_next_pc;
+  logic        exc_rd_we, exc_store_we;
 
   mips1_core core (.*);
   // RAM and the memory map; the port stores go out through the bus stage
@@ -112,10 +115,10 @@ module tb_top
       automatic int r = thrice_dpi_clock($time);
       irq <= 1'b0;
       if (r == 0 && retire_valid) begin
-        r = thrice_dpi_retire_if(1'b1, retire_pc, retire_insn, retire_rd_we, {27'b0, retire_rd},
-                                 retire_rd_value, retire_hi, retire_lo, retire_status, retire_cop0_we,
-                                 {27'b0, retire_cop0_index}, retire_cop0_value,
-                                 {29'b0, retire_store_size}, retire_store_addr, retire_store_data);
+        r = thrice_dpi_retire_v3_if(1'b1, retire_pc, retire_insn, retire_next_pc, retire_rd_we,
+                                    {27'b0, retire_rd}, retire_rd_value, retire_hi, retire_lo, retire_status,
+                                    retire_cop0_we, {27'b0, retire_cop0_index}, retire_cop0_value,
+                                    {29'b0, retire_store_size}, retire_store_addr, retire_store_data);
         retired <= retired + 1;
         // The core's environment raises the line, and tells the model so.
         if (r == 0 && irq_every != 0 && (retired + 1) % irq_every == 0) begin
@@ -124,7 +127,8 @@ module tb_top
         end
       end
       if (r == 0 && exc_valid)
-        r = thrice_dpi_exception_if(1'b1, exc_pc, {27'b0, exc_code}, exc_epc, exc_cause, exc_badvaddr, exc_status);
+        r = thrice_dpi_exception_v3_if(1'b1, exc_pc, {27'b0, exc_code}, exc_epc, exc_cause, exc_badvaddr, exc_status,
+                                       exc_rd_we, exc_store_we);
       if (again_store) begin
         send_ports(held.address, held.width, held.value);
         if (r == 0) r = thrice_dpi_bus_store_if(1'b1, held.address, held.width, held.value);

@@ -23,6 +23,12 @@
  * retirement that makes them, the bus checks, the watchdog and the report.
  * A caller built against version 1 passes version 1's struct sizes, which
  * are still accepted: the new fields then count as not driven.
+ *
+ * Version 3 added, the same way, the next pc of each retirement (so a branch
+ * that goes the wrong way is named at the branch) and the register-write and
+ * store enables of an exception's victim (so a trapping instruction that
+ * still writes is named at its trap). Records of
+ * versions 1 and 2 are still accepted, their missing fields not compared.
  */
 #ifndef THRICE_COSIM_H
 #define THRICE_COSIM_H
@@ -35,7 +41,7 @@ extern "C" {
 #endif
 
 /* The interface version this header describes. */
-#define THRICE_COSIM_VERSION 2
+#define THRICE_COSIM_VERSION 3
 
 typedef enum thrice_cosim_status {
   THRICE_COSIM_OK = 0,
@@ -57,7 +63,10 @@ typedef struct thrice_cosim_snapshot thrice_cosim_snapshot;
 #define THRICE_COSIM_DRIVES_COP0 0x1u      /* Status after each event, the retirement's cop0 write */
 #define THRICE_COSIM_DRIVES_GPR_WRITE 0x2u /* gpr_written: a write to $0 is reported as one */
 #define THRICE_COSIM_DRIVES_BUS 0x4u       /* the testbench reports port stores on its bus */
-#define THRICE_COSIM_DRIVES_ALL 0x7u
+/* Since version 3. */
+#define THRICE_COSIM_DRIVES_NEXT_PC 0x8u        /* next_pc of each retirement */
+#define THRICE_COSIM_DRIVES_VICTIM_WRITES 0x10u /* gpr_written and store_written of each exception */
+#define THRICE_COSIM_DRIVES_ALL 0x1Fu
 
 /* config.options */
 #define THRICE_COSIM_HOLD_ON_MISMATCH 0x1u /* after a mismatch the model waits at the event */
@@ -106,7 +115,11 @@ typedef struct thrice_cosim_event {
   uint32_t exc_code;      /* Cause.ExcCode of the exception */
   uint32_t epc, cause, badvaddr; /* coprocessor 0 after the exception entry */
   uint32_t status;        /* Status after the event (since version 2; version 1 left it as padding) */
+  /* Since version 3; version 2's struct ends before them. */
+  uint32_t next_pc;       /* a retirement's next pc, as thrice_cosim_retirement's */
+  uint32_t reserved;      /* 0 */
 } thrice_cosim_event;
+#define THRICE_COSIM_EVENT_V2_SIZE 72u
 
 /* What a core reports when it retires an instruction. */
 typedef struct thrice_cosim_retirement {
@@ -124,8 +137,14 @@ typedef struct thrice_cosim_retirement {
   uint32_t cop0_written;  /* 1 when it wrote coprocessor 0: MTC0, or RFE (Status) */
   uint32_t cop0_index;    /* the register written */
   uint32_t cop0_value;    /* its value after the write */
+  /* Since version 3. */
+  uint32_t next_pc;       /* where the instruction sends execution (DRIVES_NEXT_PC): for a branch or
+                             jump its destination after the delay slot (the target when taken, pc + 8
+                             when not); for any other instruction the address of the one after it
+                             (pc + 4, or in a delay slot the branch's destination) */
 } thrice_cosim_retirement;
 #define THRICE_COSIM_RETIREMENT_V1_SIZE 36u
+#define THRICE_COSIM_RETIREMENT_V2_SIZE 56u
 
 /* What a core reports when it takes an exception or interrupt. */
 typedef struct thrice_cosim_exception {
@@ -134,8 +153,13 @@ typedef struct thrice_cosim_exception {
   uint32_t epc, cause, badvaddr; /* coprocessor 0 after the entry */
   /* Since version 2. */
   uint32_t status;        /* Status after the entry (DRIVES_COP0) */
+  /* Since version 3 (DRIVES_VICTIM_WRITES): what the victim still did in
+   * the cycle it trapped; both must be 0. */
+  uint32_t gpr_written;   /* 1 when the register file was written */
+  uint32_t store_written; /* 1 when memory or a port was written */
 } thrice_cosim_exception;
 #define THRICE_COSIM_EXCEPTION_V1_SIZE 20u
+#define THRICE_COSIM_EXCEPTION_V2_SIZE 24u
 
 typedef enum thrice_cosim_port {
   THRICE_COSIM_PORT_MESSAGE = 0,
@@ -209,9 +233,9 @@ thrice_cosim_status thrice_cosim_step(thrice_cosim* cosim, thrice_cosim_event* e
  * the last retirement or skips the model's one is named as a duplicate or
  * missing retirement. A gpr_index above 31 is refused (E_ARGUMENT).
  * `event`, when not null, receives the model's event. Pass
- * sizeof(thrice_cosim_retirement) or THRICE_COSIM_RETIREMENT_V1_SIZE (and
- * likewise for exceptions). THRICE_COSIM_WATCHDOG when the retirement
- * budget is spent. */
+ * sizeof(thrice_cosim_retirement), or an older version's size,
+ * THRICE_COSIM_RETIREMENT_V2_SIZE or _V1_SIZE (and likewise for exceptions
+ * and events). THRICE_COSIM_WATCHDOG when the retirement budget is spent. */
 thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thrice_cosim_retirement* record,
                                                   size_t record_size, thrice_cosim_event* event,
                                                   size_t event_size);
@@ -277,10 +301,17 @@ THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_config, drives) == THRICE_COSIM_CONFIG
 THRICE_COSIM_LAYOUT(sizeof(thrice_cosim_config) == 40, "config size");
 THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_retirement, gpr_written) == THRICE_COSIM_RETIREMENT_V1_SIZE,
                     "retirement layout");
-THRICE_COSIM_LAYOUT(sizeof(thrice_cosim_retirement) == 56, "retirement size");
+THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_retirement, next_pc) == THRICE_COSIM_RETIREMENT_V2_SIZE,
+                    "retirement layout");
+THRICE_COSIM_LAYOUT(sizeof(thrice_cosim_retirement) == 60, "retirement size");
 THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_exception, status) == THRICE_COSIM_EXCEPTION_V1_SIZE, "exception layout");
-THRICE_COSIM_LAYOUT(sizeof(thrice_cosim_exception) == 24, "exception size");
-THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_event, status) == 68 && sizeof(thrice_cosim_event) == 72, "event layout");
+THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_exception, gpr_written) == THRICE_COSIM_EXCEPTION_V2_SIZE,
+                    "exception layout");
+THRICE_COSIM_LAYOUT(sizeof(thrice_cosim_exception) == 32, "exception size");
+THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_event, status) == 68 &&
+                        offsetof(thrice_cosim_event, next_pc) == THRICE_COSIM_EVENT_V2_SIZE &&
+                        sizeof(thrice_cosim_event) == 80,
+                    "event layout");
 #undef THRICE_COSIM_LAYOUT
 #endif
 

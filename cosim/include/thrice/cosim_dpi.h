@@ -34,6 +34,18 @@ int thrice_dpi_retire_if(unsigned char valid, unsigned int pc, unsigned int word
                          unsigned int store_value);
 int thrice_dpi_exception_if(unsigned char valid, unsigned int pc, unsigned int exc_code, unsigned int epc,
                             unsigned int cause, unsigned int badvaddr, unsigned int status);
+/* Version 3's records: the retirement's next pc (THRICE_COSIM_DRIVES_NEXT_PC)
+ * and the victim's register-write and store enables
+ * (THRICE_COSIM_DRIVES_VICTIM_WRITES). thrice_dpi_retire_if and
+ * thrice_dpi_exception_if pass version 2's records, without them. */
+int thrice_dpi_retire_v3_if(unsigned char valid, unsigned int pc, unsigned int word, unsigned int next_pc,
+                            unsigned char gpr_written, unsigned int gpr_index, unsigned int gpr_value,
+                            unsigned int hi, unsigned int lo, unsigned int status, unsigned char cop0_written,
+                            unsigned int cop0_index, unsigned int cop0_value, unsigned int store_size,
+                            unsigned int store_address, unsigned int store_value);
+int thrice_dpi_exception_v3_if(unsigned char valid, unsigned int pc, unsigned int exc_code, unsigned int epc,
+                               unsigned int cause, unsigned int badvaddr, unsigned int status,
+                               unsigned char gpr_written, unsigned char store_written);
 /* A store on the core's bus that reaches a port, in the cycle its
  * instruction retires, after thrice_dpi_retire_if(). */
 int thrice_dpi_bus_store_if(unsigned char valid, unsigned int address, unsigned int width, unsigned int value);
