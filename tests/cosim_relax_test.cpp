@@ -50,6 +50,7 @@ struct Core {
       r.store_value = e.store_value;
     }
     r.status = machine.cop0(cop0::kStatus);
+    r.next_pc = machine.in_delay_slot() ? machine.npc() : machine.pc();
     if (e.dest == Dest::Cop0) {
       r.cop0_written = 1;
       r.cop0_index = e.dest_index;
@@ -58,7 +59,7 @@ struct Core {
     return r;
   }
   thrice_cosim_exception exception(const Event& e) const {
-    return {e.pc, static_cast<std::uint32_t>(e.exc), e.epc, e.cause, e.badvaddr, machine.cop0(cop0::kStatus)};
+    return {e.pc, static_cast<std::uint32_t>(e.exc), e.epc, e.cause, e.badvaddr, machine.cop0(cop0::kStatus), 0, 0};
   }
   Machine machine;
 };
@@ -377,7 +378,7 @@ TEST(CosimRelax, ReportsGiveTheTimeInTheUnitSet) {
     Model model(image);
     ASSERT_EQ(thrice_cosim_set_time_unit(model.cosim, exponent), THRICE_COSIM_OK);
     ASSERT_EQ(thrice_cosim_clock(model.cosim, 78), THRICE_COSIM_OK);
-    const thrice_cosim_retirement wrong{4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const thrice_cosim_retirement wrong{4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     ASSERT_EQ(thrice_cosim_check_retirement(model.cosim, &wrong, sizeof wrong, nullptr, 0), THRICE_COSIM_MISMATCH);
     EXPECT_NE(std::string(thrice_cosim_report(model.cosim)).find(text), std::string::npos)
         << thrice_cosim_report(model.cosim);
