@@ -90,11 +90,12 @@ exception_entry:
         ori     $k1, $zero, EXCEPTION_MARK
         /* 3. One "." to the console port. */
         sb      $k1, 0($k0)
-        /* 4. k0 <- 1: interrupts enabled, kernel mode, all masks clear. */
-        ori     $k0, $zero, 1
-        /* 5. k1 <- EPC (coprocessor-0 register 14); the board lets the very
-         *    next instruction use it. */
+        /* 4. k1 <- EPC (coprocessor-0 register 14). */
         mfc0    $k1, $14
+        /* 5. k0 <- 1: interrupts enabled, kernel mode, all masks clear. It
+         *    sits in the MFC0's load delay slot and does not read k1, so the
+         *    image runs the same on a core without interlocks (an R3000). */
+        ori     $k0, $zero, 1
         /* 6. Return to EPC ... */
         jr      $k1
         /* ... writing Status (coprocessor-0 register 12) in the delay slot. */

@@ -53,6 +53,10 @@ void add_gen_command(CLI::App& app, int& status) {
   one_count(cmd->add_option("--length", options->length, "groups of instructions in the body, 1 to 1500 (default 400)")
                 ->type_name("N"));
   one_count(cmd->add_option("--repeat", options->repeat, "runs of the body, 1 to 1000 (default 8)")->type_name("N"));
+  cmd->add_flag("--hazards", options->hazards,
+                "emit hazards on purpose, for cores that interlock: reads of a register in its load or MFC0 delay "
+                "slot and HI/LO writes within two instructions after MFHI/MFLO (default: none, so the program runs "
+                "the same on a core with the R3000's load delay)");
   cmd->add_flag("--no-traps", options->no_traps,
                 "no instruction that traps (no ADD, ADDI, SUB, SYSCALL, BREAK, misaligned access) and no "
                 "coprocessor 0 access, for a core without the R3000's exceptions");

@@ -19,36 +19,45 @@
         .equ    IRQ_BD_EPC, SCRATCH + 12    # EPC of the last with BD
 
 # Interrupts are counted and resumed at EPC; any other exception goes to
-# the recorder.
+# the recorder. Like every image it is hazard-free (see common.inc): k0 and
+# k1 take turns after each load and MFC0. It runs 19 instructions for an
+# interrupt out of a delay slot and 24 for one in a delay slot, whose
+# parity makes the requests alternate between the loop's branch and slot.
 interrupt_handler:
         mfc0    $k0, $13
+        mfc0    $k1, $12
+        sw      $k0, EXC_CAUSE($zero)
+        sw      $k1, EXC_STATUS($zero)
         andi    $k1, $k0, 0x7c
         bne     $k1, $zero, record_exception
-        sw      $k0, EXC_CAUSE($zero)
-        mfc0    $k1, $12
-        sw      $k1, EXC_STATUS($zero)
-        mfc0    $k1, $14
-        sw      $k1, EXC_EPC($zero)
-        lw      $k1, EXC_COUNT($zero)
-        addiu   $k1, $k1, 1
+        mfc0    $k1, $14                # delay slot: EPC
         bltz    $k0, 1f                 # Cause.BD
-        sw      $k1, EXC_COUNT($zero)
+        sw      $k1, EXC_EPC($zero)     # delay slot
+        lw      $k0, EXC_COUNT($zero)
         lw      $k1, IRQ_PLAIN($zero)
+        addiu   $k0, $k0, 1
         addiu   $k1, $k1, 1
+        sw      $k0, EXC_COUNT($zero)
+        mfc0    $k0, $14
         b       2f
-        sw      $k1, IRQ_PLAIN($zero)
-1:      lw      $k1, IRQ_BD($zero)
+        sw      $k1, IRQ_PLAIN($zero)   # delay slot
+1:      lw      $k0, EXC_COUNT($zero)
+        lw      $k1, IRQ_BD($zero)
+        addiu   $k0, $k0, 1
         addiu   $k1, $k1, 1
+        sw      $k0, EXC_COUNT($zero)
         sw      $k1, IRQ_BD($zero)
         mfc0    $k1, $14
-        sw      $k1, IRQ_BD_EPC($zero)
         la      $k0, loop
-        beq     $k0, $k1, 2f
+        sw      $k1, IRQ_BD_EPC($zero)
+        beq     $k0, $k1, 3f
+        or      $k0, $k1, $zero         # delay slot: k0 <- EPC
         lw      $k1, IRQ_BD_WRONG($zero)
+        nop                             # load delay slot
         addiu   $k1, $k1, 1
         sw      $k1, IRQ_BD_WRONG($zero)
-2:      mfc0    $k0, $14
-        jr      $k0
+3:      nop                             # keeps the length at 24
+2:      jr      $k0
         rfe
 
         .globl  main
@@ -60,9 +69,10 @@ main:
         # Masked: wait for a request to show in Cause.IP2.
         ori     $t0, $zero, 1000
 1:      mfc0    $t1, $13
+        addiu   $t0, $t0, -1
         andi    $t1, $t1, 0x400
         bne     $t1, $zero, 2f
-        addiu   $t0, $t0, -1
+        nop
         bne     $t0, $zero, 1b
         nop
         NOT_REACHED
@@ -105,11 +115,11 @@ loop:   bgtz    $t0, loop
         mtc0    $zero, $12
         CHECK   $t0, 0xffffffff
         lw      $t1, IRQ_BD($zero)
+        lw      $t2, IRQ_PLAIN($zero)
         sltu    $t1, $zero, $t1
         CHECK   $t1, 1
-        lw      $t1, IRQ_PLAIN($zero)
-        sltu    $t1, $zero, $t1
-        CHECK   $t1, 1
+        sltu    $t2, $zero, $t2
+        CHECK   $t2, 1
         CHECK_WORD IRQ_BD_WRONG, 0
         lw      $t8, IRQ_BD_EPC($zero)
         CHECK_ADDR $t8, loop

@@ -24,8 +24,8 @@ constexpr std::uint32_t kEntryWords[] = {
     0x341AFFFF,  // ori   k0,zero,0xffff
     0x341B002E,  // ori   k1,zero,0x2e
     0xA35B0000,  // sb    k1,0(k0)
-    0x341A0001,  // ori   k0,zero,1
     0x401B7000,  // mfc0  k1,EPC
+    0x341A0001,  // ori   k0,zero,1 (the MFC0's load delay slot)
     0x03600008,  // jr    k1
     0x409A6000,  // mtc0  k0,Status
 };
@@ -93,7 +93,7 @@ TEST(Check, AcceptsEquivalentEncodingsAndEdges) {
   };
   const Row rows[] = {
       {"k1 <- 0x2e by addiu", [](LoadedImage& i) { set_word(i, 0x40, 0x241B002E); }},
-      {"k0 <- 1 by addiu", [](LoadedImage& i) { set_word(i, 0x48, 0x241A0001); }},
+      {"k0 <- 1 by addiu", [](LoadedImage& i) { set_word(i, 0x4C, 0x241A0001); }},
       {"data ends at MSG_PORT", [](LoadedImage& i) {
          i.segments[2].vaddr = board::kMsgPort - i.segments[2].memsz;
        }},
@@ -151,11 +151,17 @@ std::vector<Broken> broken_rules() {
        "exception_entry step 3 at 0x00000044 should be sb k1,0(k0), found 0xa75b0000"},
       {"step 3 offset", [](I i) { set_word(i, 0x44, 0xA35B0001); }, "step 3 at 0x00000044"},
       {"step 3 swapped", [](I i) { set_word(i, 0x44, 0xA37A0000); }, "step 3 at 0x00000044"},
-      {"step 4 wrong value", [](I i) { set_word(i, 0x48, 0x341A0002); },
-       "exception_entry step 4 at 0x00000048 should be k0 <- 1, found 0x341a0002"},
-      {"step 5 reads Cause", [](I i) { set_word(i, 0x4C, 0x401B6800); },
-       "exception_entry step 5 at 0x0000004c should be mfc0 k1,EPC, found 0x401b6800"},
-      {"step 5 writes EPC", [](I i) { set_word(i, 0x4C, 0x409B7000); }, "step 5 at 0x0000004c"},
+      {"step 4 reads Cause", [](I i) { set_word(i, 0x48, 0x401B6800); },
+       "exception_entry step 4 at 0x00000048 should be mfc0 k1,EPC, found 0x401b6800"},
+      {"step 4 writes EPC", [](I i) { set_word(i, 0x48, 0x409B7000); }, "step 4 at 0x00000048"},
+      {"step 4 into k0", [](I i) { set_word(i, 0x48, 0x401A7000); }, "step 4 at 0x00000048"},
+      {"step 5 wrong value", [](I i) { set_word(i, 0x4C, 0x341A0002); },
+       "exception_entry step 5 at 0x0000004c should be k0 <- 1, found 0x341a0002"},
+      // The load delay slot may hold only k0 <- 1: a nop there, or anything
+      // that reads k1, is not the entry.
+      {"step 5 nop", [](I i) { set_word(i, 0x4C, kNop); }, "step 5 at 0x0000004c"},
+      {"step 5 from k1", [](I i) { set_word(i, 0x4C, 0x377A0001); },
+       "exception_entry step 5 at 0x0000004c should be k0 <- 1, found 0x377a0001"},
       {"step 6 wrong register", [](I i) { set_word(i, 0x50, 0x03400008); },
        "exception_entry step 6 at 0x00000050 should be jr k1, found 0x03400008"},
       {"step 6 rfe", [](I i) { set_word(i, 0x50, 0x42000010); }, "step 6 at 0x00000050"},
@@ -198,6 +204,23 @@ TEST(Check, EachBrokenRuleGivesOneMessage) {
     EXPECT_NE(messages[0].find(row.message), std::string::npos)
         << row.name << ": got \"" << messages[0] << "\", expected \"" << row.message << "\"";
   }
+}
+
+// The entry's old order, `k0 <- 1` before the MFC0 and the jump right after
+// it, jumps through the old k1 on a core with the R3000's load delay: both
+// misplaced words are named.
+TEST(Check, RefusesTheOrderThatJumpsInTheLoadDelaySlot) {
+  LoadedImage image = demo_image();
+  set_word(image, 0x48, 0x341A0001);  // ori  k0,zero,1
+  set_word(image, 0x4C, 0x401B7000);  // mfc0 k1,EPC, then jr k1
+  const std::vector<std::string> messages = check_image(image);
+  ASSERT_EQ(messages.size(), 2u) << joined(messages);
+  EXPECT_EQ(messages[0],
+            "exception_entry step 4 at 0x00000048 should be mfc0 k1,EPC, found 0x341a0001 (ori "
+            "k0,zero,0x1)");
+  EXPECT_EQ(messages[1],
+            "exception_entry step 5 at 0x0000004c should be k0 <- 1, found 0x401b7000 (mfc0 "
+            "k1,c0_epc)");
 }
 
 TEST(Check, ReportsEveryFailedRuleAtOnce) {

@@ -237,11 +237,13 @@ TEST(CosimApi, EveryErrorIsACodeWithAMessage) {
     EXPECT_EQ(c.call(h.cosim, message), c.status);
     if (message.empty()) message = thrice_cosim_last_error(h.cosim);
     EXPECT_EQ(message.substr(0, c.message.size()), c.message);
-    // A failed call leaves the model where it was.
+    // A failed call leaves the model where it was, and a call that
+    // succeeds after it leaves its message.
+    const std::string failed = thrice_cosim_last_error(h.cosim);
     thrice_cosim_event first{};
     EXPECT_EQ(thrice_cosim_step(h.cosim, &first, sizeof first), THRICE_COSIM_OK);
     EXPECT_EQ(first.count, 1u);
-    EXPECT_STREQ(thrice_cosim_last_error(h.cosim), "");
+    EXPECT_EQ(thrice_cosim_last_error(h.cosim), failed);
   }
 }
 

@@ -410,6 +410,183 @@ TEST(CosimChecks, NextPcAndVictimWritesAreNamedAtTheirInstruction) {
   }
 }
 
+// A snapshot rewinds the kit's checks with the machine: each kind of check
+// under way when it was taken (a port byte waiting for the bus, the last
+// byte the bus delivered, the cycle a byte is due in, the last event, the
+// stall count) gives the same verdict after a restore as it would have at
+// the snapshot, whatever happened in between.
+TEST(CosimChecks, SnapshotsRewindEveryPendingCheck) {
+  // Runs the pair, clocked and with every port byte delivered at once,
+  // until `stop` says so after an event's check (or the event before the
+  // first port store, with `before_store`).
+  struct Run {
+    Pair& p;
+    std::uint64_t cycle = 0;
+    Event last;
+    void until(const std::function<bool(const Event&)>& stop) {
+      for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(thrice_cosim_clock(p.cosim, ++cycle), THRICE_COSIM_OK) << p.error();
+        last = p.next();
+        ASSERT_EQ(p.check(), THRICE_COSIM_OK) << p.error();
+        if (stop(last)) return;
+        if (last.stored && last.store_address == 0xFF0) {
+          ASSERT_EQ(thrice_cosim_bus_store(p.cosim, 0xFF0, 1, last.store_value), THRICE_COSIM_OK) << p.error();
+        }
+      }
+      FAIL() << "never stopped";
+    }
+  };
+  const auto port_store = [](const Event& e) { return e.stored && e.store_address == 0xFF0; };
+  const auto next_is_port_store = [](const Pair& p) {
+    Machine ahead = p.core;
+    const Event e = ahead.step();
+    return e.stored && e.store_address == 0xFF0;
+  };
+  thrice_cosim_config config{};
+  config.drives = THRICE_COSIM_DRIVES_BUS;
+  config.stall_cycles = 10;
+
+  struct Case {
+    const char* name;
+    // Runs to the snapshot; then away from it; then, after the restore,
+    // the check whose verdict must be the snapshot's.
+    std::function<void(Run&)> to_snapshot, away;
+    std::function<thrice_cosim_status(Run&, std::string&)> after;
+    thrice_cosim_status status;
+    std::function<std::string(const Run&)> message;
+  };
+  const Case cases[] = {
+      {"a byte waiting for the bus is still owed", [&](Run& r) { r.until(port_store); },
+       [](Run& r) { ASSERT_EQ(thrice_cosim_bus_store(r.p.cosim, 0xFF0, 1, r.last.store_value), THRICE_COSIM_OK); },
+       [](Run& r, std::string&) { return thrice_cosim_finish(r.p.cosim); }, THRICE_COSIM_MISMATCH,
+       [](const Run& r) {
+         return test::event_where(r.last) + ": bus: message port (00000ff0) byte " +
+                hex8(r.last.store_value).substr(6) + " never reached the bus: not there when the run finished";
+       }},
+      {"a byte waiting for the bus may come once", [&](Run& r) { r.until(port_store); },
+       [](Run& r) {
+         ASSERT_EQ(thrice_cosim_bus_store(r.p.cosim, 0xFF0, 1, r.last.store_value), THRICE_COSIM_OK);
+         for (int i = 0; i < 3; ++i) ASSERT_EQ(thrice_cosim_clock(r.p.cosim, ++r.cycle), THRICE_COSIM_OK);
+       },
+       [](Run& r, std::string&) {
+         // In the cycle of its store, as at the snapshot: neither late nor twice.
+         const thrice_cosim_status status = thrice_cosim_bus_store(r.p.cosim, 0xFF0, 1, r.last.store_value);
+         return status != THRICE_COSIM_OK ? status : thrice_cosim_finish(r.p.cosim);
+       },
+       THRICE_COSIM_OK, [](const Run&) { return std::string(); }},
+      {"the last byte delivered is still the last",
+       [&](Run& r) {
+         r.until(port_store);
+         ASSERT_EQ(thrice_cosim_bus_store(r.p.cosim, 0xFF0, 1, r.last.store_value), THRICE_COSIM_OK);
+       },
+       [&](Run& r) {
+         const Event store = r.last;
+         r.until([&](const Event& e) { return port_store(e) && e.count > store.count + 20; });
+         ASSERT_EQ(thrice_cosim_bus_store(r.p.cosim, 0xFF0, 1, r.last.store_value), THRICE_COSIM_OK);
+         r.last = store;
+       },
+       [](Run& r, std::string&) { return thrice_cosim_bus_store(r.p.cosim, 0xFF0, 1, r.last.store_value); },
+       THRICE_COSIM_MISMATCH,
+       [](const Run& r) {
+         return test::event_where(r.last) + ": bus: message port (00000ff0) byte " +
+                hex8(r.last.store_value).substr(6) + " written twice";
+       }},
+      {"the last event is still the last",
+       [&](Run& r) { r.until([&](const Event&) { return next_is_port_store(r.p); }); },
+       [&](Run& r) {
+         const Event before = r.last;
+         r.until([&](const Event& e) { return e.count > before.count + 30; });
+         r.last = before;
+       },
+       [](Run& r, std::string&) { return thrice_cosim_bus_store(r.p.cosim, 0xFF0, 1, 0x4d); }, THRICE_COSIM_MISMATCH,
+       [](const Run& r) {
+         return test::event_where(r.last) + ": bus: message port (00000ff0) byte 4d came early: the board has stored "
+                "no byte there by count " + std::to_string(r.last.count);
+       }},
+      {"the stall count is the snapshot's", [](Run& r) { r.until([](const Event& e) { return e.count == 5; }); },
+       [](Run& r) {
+         for (int i = 0; i < 8; ++i) ASSERT_EQ(thrice_cosim_clock(r.p.cosim, ++r.cycle), THRICE_COSIM_OK);
+       },
+       [](Run& r, std::string& early) {
+         // Ten cycles with no retirement are allowed, as from the snapshot.
+         for (int i = 0; i < 10; ++i) {
+           const thrice_cosim_status status = thrice_cosim_clock(r.p.cosim, ++r.cycle);
+           if (status != THRICE_COSIM_OK) {
+             early = "the watchdog fired after " + std::to_string(i + 1) + " cycles";
+             return status;
+           }
+         }
+         return thrice_cosim_clock(r.p.cosim, ++r.cycle);
+       },
+       THRICE_COSIM_WATCHDOG,
+       [](const Run& r) {
+         return "watchdog: no retirement in 10 cycles; the last event was " + test::event_where(r.last);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair p(demo_image(), config);
+    Run run{p, 0, {}};
+    c.to_snapshot(run);
+    thrice_cosim_snapshot* snapshot = nullptr;
+    ASSERT_EQ(thrice_cosim_snapshot_take(p.cosim, &snapshot), THRICE_COSIM_OK);
+    const Machine core_at_snapshot = p.core;
+    const std::uint64_t cycle_at_snapshot = run.cycle;
+    c.away(run);
+    ASSERT_EQ(thrice_cosim_snapshot_restore(p.cosim, snapshot), THRICE_COSIM_OK);
+    thrice_cosim_snapshot_free(snapshot);
+    p.core = core_at_snapshot;
+    run.cycle = cycle_at_snapshot;
+    std::string early;
+    EXPECT_EQ(c.after(run, early), c.status) << p.error();
+    EXPECT_EQ(early, "");
+    if (c.status != THRICE_COSIM_OK) {
+      EXPECT_EQ(p.error(), c.message(run));
+    }
+  }
+}
+
+// A snapshot belongs to its model for good: not to a model made after that
+// one was destroyed, even at the same address.
+TEST(CosimChecks, ASnapshotOfADestroyedModelFitsNoOther) {
+  const std::vector<std::uint8_t> image = demo_image();
+  auto create = [&] {
+    thrice_cosim* cosim = nullptr;
+    EXPECT_EQ(thrice_cosim_create_from_bytes(image.data(), image.size(), "image.elf", nullptr, 0, &cosim, nullptr, 0),
+              THRICE_COSIM_OK);
+    return cosim;
+  };
+  thrice_cosim* first = create();
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(thrice_cosim_step(first, nullptr, 0), THRICE_COSIM_OK);
+  thrice_cosim_snapshot* snapshot = nullptr;
+  ASSERT_EQ(thrice_cosim_snapshot_take(first, &snapshot), THRICE_COSIM_OK);
+  const void* address = first;
+  thrice_cosim_destroy(first);
+  // New models, kept alive, until the allocator gives one the destroyed
+  // model's address (it soon does); refused either way.
+  std::vector<thrice_cosim*> others;
+  thrice_cosim* second = create();
+  while (static_cast<const void*>(second) != address && others.size() < 64) {
+    others.push_back(second);
+    second = create();
+  }
+  std::printf("a new model at the destroyed one's address: %s\n",
+              static_cast<const void*>(second) == address ? "yes" : "no");
+  for (thrice_cosim* other : others) {
+    EXPECT_EQ(thrice_cosim_snapshot_restore(other, snapshot), THRICE_COSIM_E_ARGUMENT);
+    thrice_cosim_destroy(other);
+  }
+  EXPECT_EQ(thrice_cosim_snapshot_restore(second, snapshot), THRICE_COSIM_E_ARGUMENT);
+  EXPECT_STREQ(thrice_cosim_last_error(second), "snapshot was taken from another handle");
+  std::uint32_t pc = 1;
+  ASSERT_EQ(thrice_cosim_read_reg(second, THRICE_COSIM_REG_PC, &pc), THRICE_COSIM_OK);
+  EXPECT_EQ(pc, 0u);
+  // The refusal's message outlives the calls that succeed after it.
+  EXPECT_STREQ(thrice_cosim_last_error(second), "snapshot was taken from another handle");
+  thrice_cosim_snapshot_free(snapshot);
+  thrice_cosim_destroy(second);
+}
+
 // The watchdog: a retirement budget, and a limit on cycles with no
 // retirement, each reported with the last count and pc.
 TEST(CosimChecks, WatchdogStopsASpentBudgetAndAStall) {

@@ -263,8 +263,8 @@ TEST_F(ImageTest, EntryAddressesHoldTheBootCode) {
       0x341AFFFF,  // ori  k0, zero, 0xffff
       0x341B002E,  // ori  k1, zero, 0x2e
       0xA35B0000,  // sb   k1, 0(k0)
-      0x341A0001,  // ori  k0, zero, 1
       0x401B7000,  // mfc0 k1, EPC
+      0x341A0001,  // ori  k0, zero, 1 (the MFC0's load delay slot)
       0x03600008,  // jr   k1
       0x409A6000,  // mtc0 k0, Status (delay slot)
   };
@@ -376,9 +376,8 @@ TEST_F(ImageTest, RoutinesCallTheRoutinesTheyAreBuiltOn) {
 //
 // On a plain R3000 the instruction right after a load or MFC0 still sees the
 // register's old value. The board has no such delay, but the image must not
-// depend on that: outside exception_entry's `mfc0 k1` / `jr k1`, no
-// instruction may read the register that the load or MFC0 just before it
-// writes. "Just before" is in the order the instructions run: after a load
+// depend on that: no instruction may read the register that the load or
+// MFC0 just before it writes, exception_entry's included. "Just before" is in the order the instructions run: after a load
 // in a branch delay slot come the branch target and, for a conditional
 // branch, the fall-through.
 
@@ -451,15 +450,11 @@ Successors successors(const Elf& elf, std::uint32_t addr) {
 TEST_F(ImageTest, NoInstructionReadsWhatTheLoadJustBeforeItWrites) {
   const Section* text = elf().section(".text");
   ASSERT_NE(text, nullptr);
-  const Symbol& entry = elf().symbols.at("exception_entry");
   std::size_t loads = 0;
   for (std::uint32_t addr = text->addr; addr < text->addr + text->size; addr += 4) {
     const Instruction load(elf().word_at(addr));
     if (!is_load(decode(load.word())) || load.rt() == 0) continue;
     ++loads;
-    // exception_entry relies on the board for its `jr k1` after `mfc0 k1`;
-    // a core with the load delay mends those two words and nothing else.
-    if (addr >= entry.value && addr < entry.value + entry.size) continue;
     const Successors next = successors(elf(), addr);
     EXPECT_FALSE(next.unknown) << "a load in the delay slot of a jump through a register at 0x"
                                << std::hex << addr;
@@ -472,6 +467,55 @@ TEST_F(ImageTest, NoInstructionReadsWhatTheLoadJustBeforeItWrites) {
   }
   // The routines do load: a sweep that finds none has read the wrong words.
   EXPECT_GT(loads, 10u);
+}
+
+bool is_branch(Op op) {
+  switch (op) {
+    case Op::J: case Op::Jal: case Op::Jr: case Op::Jalr:
+    case Op::Beq: case Op::Bne: case Op::Blez: case Op::Bgtz:
+    case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool writes_hi_lo(Op op) {
+  switch (op) {
+    case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu: case Op::Mthi: case Op::Mtlo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The other cases the architecture leaves open: HI or LO written within two
+// instructions after MFHI or MFLO, and a branch or jump in a delay slot.
+TEST_F(ImageTest, NoHiLoWriteRightAfterAMoveFromThemAndNoBranchInADelaySlot) {
+  const Section* text = elf().section(".text");
+  ASSERT_NE(text, nullptr);
+  std::size_t moves = 0;
+  for (std::uint32_t addr = text->addr; addr < text->addr + text->size; addr += 4) {
+    const Instruction insn(elf().word_at(addr));
+    const Op op = decode(insn.word());
+    if (is_branch(op)) {
+      EXPECT_FALSE(is_branch(decode(elf().word_at(addr + 4))))
+          << std::hex << "0x" << addr + 4 << ": a branch or jump in the delay slot of "
+          << disassemble(insn.word(), addr).text();
+    }
+    if (op != Op::Mfhi && op != Op::Mflo) continue;
+    ++moves;
+    // The next two instructions in every order they can run.
+    for (std::uint32_t first : successors(elf(), addr).addresses) {
+      EXPECT_FALSE(writes_hi_lo(decode(elf().word_at(first)))) << std::hex << "0x" << first;
+      const Successors second = successors(elf(), first);
+      EXPECT_FALSE(second.unknown) << std::hex << "0x" << first;
+      for (std::uint32_t after : second.addresses)
+        EXPECT_FALSE(writes_hi_lo(decode(elf().word_at(after)))) << std::hex << "0x" << after;
+    }
+  }
+  // format_decimal10 moves its products out of HI and LO.
+  EXPECT_GT(moves, 4u);
 }
 
 // The rule above, on words made here: it must see every way of reading.

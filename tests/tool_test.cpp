@@ -868,8 +868,8 @@ TEST_F(ToolTrace, AnExceptionHasItsOwnLine) {
             "        48 0000003c 341affff  ori k0,zero,0xffff            k0=0000ffff\n"
             "        49 00000040 341b002e  ori k1,zero,0x2e              k1=0000002e\n"
             "        50 00000044 a35b0000  sb k1,0(k0)                   [0000ffff]=2e\n"
-            "        51 00000048 341a0001  ori k0,zero,0x1               k0=00000001\n"
-            "        52 0000004c 401b7000  mfc0 k1,c0_epc                k1=00000094\n"
+            "        51 00000048 401b7000  mfc0 k1,c0_epc                k1=00000094\n"
+            "        52 0000004c 341a0001  ori k0,zero,0x1               k0=00000001\n"
             "        53 00000050 03600008  jr k1\n"
             "        54 00000054 409a6000  mtc0 k0,c0_sr                 c0_sr=00000001\n");
 }

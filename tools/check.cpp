@@ -69,12 +69,14 @@ constexpr Step kExceptionSteps[] = {
        Instruction i(w);
        return decode(w) == Op::Sb && i.rt() == kK1 && i.rs() == kK0 && i.imm() == 0;
      }},
-    {"step 4", "k0 <- 1", [](std::uint32_t w) { return loads_constant(w, kK0, 1); }},
-    {"step 5", "mfc0 k1,EPC",
+    {"step 4", "mfc0 k1,EPC",
      [](std::uint32_t w) {
        Instruction i(w);
        return decode(w) == Op::Mfc0 && i.rt() == kK1 && i.rd() == kCop0Epc;
      }},
+    // The MFC0's load delay slot: on an R3000 an instruction here that read
+    // k1 would see its old value, so it must be this one, which does not.
+    {"step 5", "k0 <- 1", [](std::uint32_t w) { return loads_constant(w, kK0, 1); }},
     {"step 6", "jr k1",
      [](std::uint32_t w) { return decode(w) == Op::Jr && Instruction(w).rs() == kK1; }},
     {"step 6 (delay slot)", "mtc0 k0,Status",

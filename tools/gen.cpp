@@ -8,6 +8,7 @@
 #include "thrice/board.h"
 #include "thrice/bytes.h"
 #include "thrice/elf.h"
+#include "thrice/instruction.h"
 
 namespace thrice {
 
@@ -54,6 +55,59 @@ std::uint32_t i_type(unsigned op, unsigned rs, unsigned rt, std::uint32_t imm) {
   return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF);
 }
 
+// What the architecture leaves open that the next instructions could meet:
+// a read of `loaded` (a mask of the general registers the load or MFC0 just
+// run writes), or a write of HI or LO while `hilo_guard` (the instructions
+// still to come within two after MFHI or MFLO) is not zero. Where control
+// flow merges, the states merge too.
+struct Hazards {
+  std::uint32_t loaded = 0;
+  unsigned hilo_guard = 0;
+  void merge(const Hazards& other) {
+    loaded |= other.loaded;
+    hilo_guard = std::max(hilo_guard, other.hilo_guard);
+  }
+  bool pending() const { return loaded != 0 || hilo_guard != 0; }
+};
+
+std::uint32_t bit(unsigned reg) { return reg == 0 ? 0 : 1u << reg; }
+
+// The general registers an instruction reads. LWL and LWR merge into rt, so
+// they read it too.
+std::uint32_t reads(std::uint32_t word) {
+  const Instruction insn(word);
+  const std::uint32_t rs = bit(insn.rs()), rt = bit(insn.rt());
+  const Op op = decode(word);
+  switch (op) {
+    case Op::Sll: case Op::Srl: case Op::Sra: return rt;
+    case Op::Jr: case Op::Jalr: case Op::Mthi: case Op::Mtlo: return rs;
+    case Op::Mtc0: return rt;
+    case Op::Lui: case Op::J: case Op::Jal: case Op::Mfhi: case Op::Mflo: case Op::Mfc0: case Op::Rfe:
+    case Op::Syscall: case Op::Break: case Op::Reserved: case Op::CopUnusable:
+      return 0;
+    case Op::Lwl: case Op::Lwr: return rs | rt;
+    default: break;
+  }
+  switch (facts(op).kind) {
+    case OpKind::Alu: return facts(op).writes == Writes::Rt ? rs : rs | rt;  // immediate or register form
+    case OpKind::Load: return rs;
+    case OpKind::Branch: return (op == Op::Beq || op == Op::Bne) ? rs | rt : rs;
+    default: return rs | rt;  // shifts by a register, multiply and divide, stores
+  }
+}
+
+bool writes_hi_lo(Op op) { return facts(op).kind == OpKind::MulDiv || op == Op::Mthi || op == Op::Mtlo; }
+
+// Runs one instruction on the hazard state: whether it meets a hazard.
+bool meets_hazard(Hazards& state, std::uint32_t word) {
+  const Op op = decode(word);
+  const bool met = (reads(word) & state.loaded) != 0 || (writes_hi_lo(op) && state.hilo_guard != 0);
+  const bool loads = facts(op).kind == OpKind::Load || op == Op::Mfc0;
+  state.loaded = loads ? bit(Instruction(word).rt()) : 0;
+  state.hilo_guard = (op == Op::Mfhi || op == Op::Mflo) ? 2 : state.hilo_guard == 0 ? 0 : state.hilo_guard - 1;
+  return met;
+}
+
 // One group of the body: its words, and for a branch or jump the group it
 // goes to (an index into the body; the body's length means its end).
 struct Group {
@@ -95,6 +149,9 @@ class Generator {
   std::uint32_t plain();          // an instruction that cannot trap or branch
   std::uint32_t trapping();       // one that may trap (never in a delay slot)
   Group group(std::size_t index, std::size_t count);
+  // A group that, entered in state `in`, meets no hazard; with
+  // options_.hazards, one that often meets one on purpose.
+  Group group_after(const Hazards& in, std::size_t index, std::size_t count);
 
   GenOptions options_;
   Random random_;
@@ -205,6 +262,27 @@ Group Generator::group(std::size_t index, std::size_t count) {
   return g;
 }
 
+Group Generator::group_after(const Hazards& in, std::size_t index, std::size_t count) {
+  auto hazardous = [&in](const Group& g) {
+    Hazards state = in;
+    bool met = false;
+    for (const std::uint32_t word : g.words) met = meets_hazard(state, word) || met;
+    return met;
+  };
+  // With hazards wanted, half the groups entered with one pending are drawn
+  // until they meet it.
+  const bool want = options_.hazards && in.pending() && random_.chance(50);
+  constexpr int kDraws = 64;
+  for (int draw = 0; draw < kDraws; ++draw) {
+    Group g = group(index, count);
+    if (options_.hazards ? !want || hazardous(g) : !hazardous(g)) return g;
+  }
+  if (options_.hazards) return group(index, count);
+  Group nop;  // reads nothing, writes nothing
+  nop.words = {0};
+  return nop;
+}
+
 void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   out.resize(out.size() + 4);
   store_be32(&out[out.size() - 4], value);
@@ -266,10 +344,12 @@ GeneratedImage Generator::run() {
   // Reset and the exception entry.
   std::vector<std::uint32_t> boot(board::kExceptionVector / 4, 0);
   boot[0] = 0x08000000u | kCodeBase >> 2;  // j 0x1000
+  // Hazard-free like the body: each MFC0's next instruction reads
+  // neither k0 nor k1 loaded by it.
   const std::uint32_t handler[] = {
       0x40000000u | kK1 << 16 | 13u << 11,  // mfc0 k1, Cause
-      i_type(0x0C, kK1, kK1, 0x7C),         // andi k1, k1, 0x7c: ExcCode
       0x40000000u | kK0 << 16 | 14u << 11,  // mfc0 k0, EPC
+      i_type(0x0C, kK1, kK1, 0x7C),         // andi k1, k1, 0x7c: ExcCode
       i_type(0x04, kK1, 0, 2),              // beq k1, zero, to the jr: an interrupt resumes at EPC
       0,                                    // nop
       i_type(0x09, kK0, kK0, 4),            // addiu k0, k0, 4: past the trapping instruction
@@ -291,8 +371,20 @@ GeneratedImage Generator::run() {
   }
 
   // The body, then the loop around it.
+  // Each group's entry state merges the state its predecessor leaves and
+  // that of every branch or jump to it (all of them earlier: targets lie
+  // ahead). The body is entered from code that loads nothing, and its loop
+  // branch and delay slot come between its end and its start.
   std::vector<Group> groups;
-  for (std::size_t i = 0; i < options_.length; ++i) groups.push_back(group(i, options_.length));
+  std::vector<Hazards> entry(options_.length + 1);
+  for (std::size_t i = 0; i < options_.length; ++i) {
+    const Group g = group_after(entry[i], i, options_.length);
+    Hazards out = entry[i];
+    for (const std::uint32_t word : g.words) meets_hazard(out, word);
+    entry[i + 1].merge(out);
+    if (g.link != Group::Link::None) entry[g.target].merge(out);
+    groups.push_back(g);
+  }
   const std::uint32_t body_start = kCodeBase + static_cast<std::uint32_t>(code.size()) * 4;
   std::vector<std::uint32_t> starts;
   std::uint32_t address = body_start;

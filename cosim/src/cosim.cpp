@@ -5,6 +5,7 @@
 #include "thrice/cosim.h"
 
 #include <array>
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <deque>
@@ -160,9 +161,15 @@ void copy_message(const std::string& text, char* message, size_t message_size) {
 
 }  // namespace
 
+// Names every model of the process with a number no other model has had,
+// so that a snapshot names its model even after that one is destroyed and
+// another takes its address.
+std::atomic<std::uint64_t> next_model_id{1};
+
 struct thrice_cosim {
   thrice_cosim(thrice::LoadedImage loaded, const thrice_cosim_config& settings)
-      : image(std::move(loaded)), options(settings), config(machine_config(settings)), machine(config) {
+      : image(std::move(loaded)), options(settings), config(machine_config(settings)), machine(config),
+        id(next_model_id.fetch_add(1)) {
     streams.track = (options.drives & THRICE_COSIM_DRIVES_BUS) != 0;
     restart();
   }
@@ -252,6 +259,7 @@ struct thrice_cosim {
   thrice_cosim_config options;
   thrice::MachineConfig config;
   thrice::Machine machine;
+  const std::uint64_t id;
   Streams streams;
   std::string error;
   std::string report;
@@ -281,11 +289,56 @@ struct thrice_cosim {
   std::deque<PortByte> early;
 };
 
+namespace {
+
+// The checks under way, which a snapshot takes with the machine: the port
+// bytes waiting for the bus and the last one it delivered, the events and
+// registers a report shows, and the cycle, time and stall counts.
+struct CheckingState {
+  std::deque<PortByte> pending;
+  std::optional<PortByte> last_bus;
+  Event last_event;
+  std::array<Event, kHistory> history;
+  std::size_t history_size, history_next;
+  std::uint32_t core_gpr[kGprs];
+  std::uint32_t core_hi, core_lo, core_status;
+  std::uint64_t cycle, time, since_retirement;
+  bool clocked;
+};
+
+CheckingState checking_state(const thrice_cosim& c) {
+  CheckingState s{c.streams.pending, c.last_bus, c.last_event, c.history, c.history_size, c.history_next, {},
+                  c.core_hi,         c.core_lo,  c.core_status, c.cycle,  c.time,         c.since_retirement,
+                  c.clocked};
+  std::copy(std::begin(c.core_gpr), std::end(c.core_gpr), s.core_gpr);
+  return s;
+}
+
+void restore_checking_state(thrice_cosim& c, const CheckingState& s) {
+  c.streams.pending = s.pending;
+  c.last_bus = s.last_bus;
+  c.last_event = s.last_event;
+  c.history = s.history;
+  c.history_size = s.history_size;
+  c.history_next = s.history_next;
+  std::copy(std::begin(s.core_gpr), std::end(s.core_gpr), c.core_gpr);
+  c.core_hi = s.core_hi;
+  c.core_lo = s.core_lo;
+  c.core_status = s.core_status;
+  c.cycle = s.cycle;
+  c.time = s.time;
+  c.since_retirement = s.since_retirement;
+  c.clocked = s.clocked;
+}
+
+}  // namespace
+
 struct thrice_cosim_snapshot {
-  const thrice_cosim* owner;
+  std::uint64_t owner;  // the model's id
   std::uint64_t generation;
   thrice::Machine::Snapshot state;
   size_t lengths[2];
+  CheckingState checking;
 };
 
 namespace {
@@ -296,10 +349,9 @@ template <class Body>
 thrice_cosim_status guarded(thrice_cosim* cosim, Body&& body) {
   if (cosim == nullptr) return THRICE_COSIM_E_ARGUMENT;
   std::optional<std::string> thrown;
-  const thrice_cosim_status status = catching(thrown, [&] {
-    cosim->error.clear();
-    return body();
-  });
+  // The message stays until a later call fails: a call that succeeds
+  // leaves it.
+  const thrice_cosim_status status = catching(thrown, body);
   if (thrown) {
     try {
       cosim->error = std::move(*thrown);
@@ -881,10 +933,7 @@ thrice_cosim_status thrice_cosim_clock(thrice_cosim* cosim, uint64_t time) {
   // This cycle may still retire: the limit is passed when a whole
   // stall_cycles cycles went by with none and another has begun.
   const bool stalled = cosim->options.stall_cycles != 0 && cosim->since_retirement > cosim->options.stall_cycles;
-  if (!overdue && !stalled) {
-    cosim->error.clear();
-    return THRICE_COSIM_OK;
-  }
+  if (!overdue && !stalled) return THRICE_COSIM_OK;
   return guarded(cosim, [&] {
     if (overdue) {
       const PortByte& b = cosim->streams.pending.front();
@@ -1063,8 +1112,9 @@ thrice_cosim_status thrice_cosim_snapshot_take(thrice_cosim* cosim, thrice_cosim
   return guarded(cosim, [&] {
     check_not_null(out, "out");
     *out = nullptr;
-    *out = new thrice_cosim_snapshot{cosim, cosim->generation, cosim->machine.snapshot(),
-                                     {cosim->streams.bytes[0].size(), cosim->streams.bytes[1].size()}};
+    *out = new thrice_cosim_snapshot{cosim->id, cosim->generation, cosim->machine.snapshot(),
+                                     {cosim->streams.bytes[0].size(), cosim->streams.bytes[1].size()},
+                                     checking_state(*cosim)};
     return THRICE_COSIM_OK;
   });
 }
@@ -1072,7 +1122,9 @@ thrice_cosim_status thrice_cosim_snapshot_take(thrice_cosim* cosim, thrice_cosim
 thrice_cosim_status thrice_cosim_snapshot_restore(thrice_cosim* cosim, const thrice_cosim_snapshot* snapshot) {
   return guarded(cosim, [&] {
     check_not_null(snapshot, "snapshot");
-    if (snapshot->owner != cosim) throw Failure{THRICE_COSIM_E_ARGUMENT, "snapshot was taken from another handle"};
+    if (snapshot->owner != cosim->id) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, "snapshot was taken from another handle"};
+    }
     if (snapshot->generation != cosim->generation) {
       throw Failure{THRICE_COSIM_E_ARGUMENT, "snapshot was taken before the last reset"};
     }
@@ -1081,9 +1133,7 @@ thrice_cosim_status thrice_cosim_snapshot_restore(thrice_cosim* cosim, const thr
       std::vector<std::uint8_t>& stream = cosim->streams.bytes[port];
       if (stream.size() > snapshot->lengths[port]) stream.resize(snapshot->lengths[port]);
     }
-    const std::uint64_t count = cosim->machine.counters().instructions;
-    std::deque<PortByte>& pending = cosim->streams.pending;
-    while (!pending.empty() && pending.back().count > count) pending.pop_back();
+    restore_checking_state(*cosim, snapshot->checking);
     return THRICE_COSIM_OK;
   });
 }

@@ -190,8 +190,9 @@ thrice_cosim_status thrice_cosim_create_from_bytes(const uint8_t* bytes, size_t 
 void thrice_cosim_destroy(thrice_cosim* cosim);
 
 /* The message of the last call on this handle that failed or found a
- * mismatch; "" when none has. Valid until the next call on the handle. A
- * null handle gives a fixed message. */
+ * mismatch; "" when none has. Calls that succeed after it leave it. The
+ * pointer is valid until the next call on the handle. A null handle gives
+ * a fixed message. */
 const char* thrice_cosim_last_error(const thrice_cosim* cosim);
 
 /* The full report of the last mismatch or watchdog: the one-line message,
@@ -267,11 +268,16 @@ thrice_cosim_status thrice_cosim_read_memory(thrice_cosim* cosim, uint32_t addre
 thrice_cosim_status thrice_cosim_write_memory(thrice_cosim* cosim, uint32_t address, const uint8_t* bytes,
                                               size_t size);
 
-/* The whole model, the port streams' lengths included: restoring makes it
- * continue exactly as from the moment of the snapshot, and drops the port
- * bytes stored since. A snapshot is freed with thrice_cosim_snapshot_free
- * and may be restored only into the handle it came from, and not across a
- * thrice_cosim_reset (which drops the port bytes it would need). */
+/* The whole model, the port streams' lengths included, and the checks
+ * under way: the port bytes waiting for the bus and the last one it
+ * delivered, the cycle and time thrice_cosim_clock() has counted, the
+ * cycles since the last retirement, and the events and registers a report
+ * shows. Restoring makes it continue exactly as from the moment of the
+ * snapshot, and drops the port bytes stored since. A snapshot is freed with
+ * thrice_cosim_snapshot_free and may be restored only into the handle it
+ * came from (not into one created later, even at the same address), and
+ * not across a thrice_cosim_reset (which drops the port bytes it would
+ * need). */
 thrice_cosim_status thrice_cosim_snapshot_take(thrice_cosim* cosim, thrice_cosim_snapshot** out);
 thrice_cosim_status thrice_cosim_snapshot_restore(thrice_cosim* cosim, const thrice_cosim_snapshot* snapshot);
 void thrice_cosim_snapshot_free(thrice_cosim_snapshot* snapshot);

@@ -17,7 +17,8 @@
 //   0x8000  4 KiB of data words, edge values; every load and store stays
 //           inside it (base register $gp = 0x8800, never written)
 // Registers $gp, $s7 (the repeat counter), $k0 and $k1 (the handler's) are
-// never written by the body; every other register is.
+// never written by the body; every other register is. No branch or jump
+// ever sits in a delay slot.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,11 @@ struct GenOptions {
   std::uint64_t seed = 0;
   unsigned length = 400;  // groups of instructions in the body (1 to 1500)
   unsigned repeat = 8;    // runs of the body (1 to 1000)
+  // Off: the program is hazard-free (no read of a register in its load or
+  // MFC0 delay slot, no HI or LO write within two instructions after MFHI
+  // or MFLO), so it runs the same on a core with the R3000's load delay.
+  // On: such hazards on purpose, for cores that interlock.
+  bool hazards = false;
   // No instruction that traps and no coprocessor 0 access: for a core
   // without the R3000's exception entry or coprocessor 0. The exception
   // entry stays, for interrupts.
