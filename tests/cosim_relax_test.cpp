@@ -303,7 +303,8 @@ TEST(CosimRelax, PortBytesBeforeTheirRetirementAreCheckedExactly) {
                                           "port (0000ffff) (on the bus before the store retired)"},
       {"no store makes it", Fault::NoStore, 3, "*: bus: message port (00000ff0) byte 21 came early: on the bus after "
                                                "count "},
-      {"left at the end", Fault::AtEnd, 3, "*: bus: message port (00000ff0) byte 21 came early"},
+      // A byte inside its window when the run ends is in flight.
+      {"in flight at the end", Fault::AtEnd, 3, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -356,7 +357,7 @@ TEST(CosimRelax, PortBytesBeforeTheirRetirementAreCheckedExactly) {
       ahead.pop_front();
     }
     if (status == THRICE_COSIM_OK) status = thrice_cosim_finish(model.cosim);
-    if (c.fault == Fault::None) {
+    if (c.error.empty()) {
       EXPECT_EQ(status, THRICE_COSIM_OK) << model.error();
       continue;
     }

@@ -1020,7 +1020,12 @@ thrice_cosim_status thrice_cosim_finish(thrice_cosim* cosim) {
       return mismatch(cosim, store_where(b) + ": bus: " + port_text(b.port) + " byte " + byte_text(b.byte) +
                                  " never reached the bus: not there when the run finished");
     }
-    if (!cosim->early.empty()) return mismatch(cosim, early_unmatched(*cosim, "when the run finished"));
+    // A byte still inside its window is in flight: its store had not
+    // retired when the run ended.
+    if (!cosim->early.empty() &&
+        cosim->machine.counters().instructions - cosim->early.front().count > cosim->bus_window) {
+      return mismatch(cosim, early_unmatched(*cosim, "when the run finished"));
+    }
     if (const std::string why = cosim->relax.finish(); !why.empty()) return mismatch(cosim, why);
     return THRICE_COSIM_OK;
   });

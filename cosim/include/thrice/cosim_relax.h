@@ -62,7 +62,10 @@ thrice_cosim_status thrice_cosim_hilo_known(thrice_cosim* cosim, uint32_t hi, ui
  * to a port, on the same port, within `window` retirements of its coming;
  * a byte that no store of the model makes, or makes differently, is a
  * mismatch named at the store, or at the retirement where the window
- * ran out. Bytes after their retirement are checked as before. */
+ * ran out. A byte still inside its window when thrice_cosim_finish() is
+ * called is taken to be in flight (its store had not retired when the run
+ * ended) and is not reported. Bytes after their retirement are checked as
+ * before. */
 thrice_cosim_status thrice_cosim_set_bus_window(thrice_cosim* cosim, uint32_t window);
 
 /* The unit of the times passed to thrice_cosim_clock(), as a power of ten
