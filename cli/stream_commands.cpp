@@ -11,6 +11,7 @@
 
 #include "board_check.h"
 #include "commands.h"
+#include "hazards.h"
 #include "option_checks.h"
 #include "parse.h"
 #include "run.h"
@@ -41,11 +42,24 @@ int verify_on_board(const std::string& image_option, const VerifyOptions& option
   const std::uint64_t lines = options.lines.value_or(kWholePeriodLines);
   BoardStreamCheck check(verifier, lines);
   StopReason reason;
+  const HazardMode hazards = hazard_mode(run.hazards);
   {
     Progress progress(std::cerr, options.progress);
     progress.set_total(lines);
+    HazardReporter hazard_reporter(hazards, setup->image, [&progress](const std::string& line) {
+      progress.finish();
+      report_error(line);
+    });
+    if (hazards != HazardMode::Off) machine.set_hazard_sink(&hazard_reporter);
     reason = run_board_check(machine, check, &stop_flag(), progress);
     progress.finish();
+    machine.set_hazard_sink(nullptr);
+    if (const std::string summary = hazard_reporter.summary(); !summary.empty()) report_error(summary);
+  }
+  if (reason == StopReason::Hazard) {
+    report_error(options.input_name + ": stopped at a hazard after " +
+                 std::to_string(verifier.result().lines_checked) + " matching lines");
+    return 1;
   }
   if (reason == StopReason::StopRequested) {
     const VerifyResult result = verifier.result();
@@ -110,9 +124,11 @@ void add_verify_command(CLI::App& app, int& status) {
                 ->type_name("N"));
   one_value(cmd->add_option("--status", run->status, "with --board: Status at reset (default 0)")->type_name("VALUE"));
   one_value(cmd->add_option("--engine", run->engine, "with --board: interp or jit, as for run")->type_name("ENGINE"));
+  add_board_behaviour_options(*cmd, *run, "with --board: ");
   cmd->footer(
       "A capture passes when it is a prefix of the expected stream that holds at least one whole number "
-      "line (or the --lines asked for). Exit status: 0 pass, 1 a difference or too short, 2 bad usage, "
+      "line (or the --lines asked for). Exit status: 0 pass, 1 a difference, too short or (with --hazards "
+      "error) a hazard, 2 bad usage, "
       "a bad image, a capture that cannot be read or nothing to check, 130 after Ctrl-C, 143 after SIGTERM.");
   cmd->callback([cmd, capture, format, lines, board, image, run, &status] {
     VerifyOptions options;
@@ -130,7 +146,7 @@ void add_verify_command(CLI::App& app, int& status) {
       status = verify_on_board(*image, options, *run);
       return;
     }
-    for (const char* board_only : {"--image", "--tick", "--status", "--engine"}) {
+    for (const char* board_only : {"--image", "--tick", "--status", "--engine", "--load-delay", "--hazards"}) {
       if (cmd->count(board_only) != 0) {
         report_error(std::string(board_only) + ": only with --board");
         status = 2;

@@ -269,18 +269,22 @@ TEST_F(Gen, TheExampleCoreLockStepsWithThem) {
     const GeneratedImage program = generate_program(options);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(program.elf.data()), static_cast<std::streamsize>(program.elf.size()));
+    // Both builds of the core: the programs have no load-delay hazard.
     for (const Schedule& schedule : kSchedules) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + (options.no_traps ? " --no-traps, " : ", ") + schedule.name);
-      const fs::path capture = scratch("capture.bin");
-      std::vector<std::string> argv = {THRICE_CORE_SIM, path.string(), "1", "--message", capture.string()};
-      if (schedule.tick != 0) {
-        argv.insert(argv.end(), {"--status", std::to_string(schedule.status), "--irq-every",
-                                 std::to_string(schedule.tick)});
+      for (const char* sim : {THRICE_CORE_SIM, THRICE_CORE_SIM_LOAD_DELAY}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + (options.no_traps ? " --no-traps, " : ", ") + schedule.name +
+                     ", " + sim);
+        const fs::path capture = scratch("capture.bin");
+        std::vector<std::string> argv = {sim, path.string(), "1", "--message", capture.string()};
+        if (schedule.tick != 0) {
+          argv.insert(argv.end(), {"--status", std::to_string(schedule.status), "--irq-every",
+                                   std::to_string(schedule.tick)});
+        }
+        const test::ProcessResult run = test::run_process(argv);
+        EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
+        const std::vector<std::uint8_t> got = read_bytes(capture);
+        EXPECT_EQ(std::string(got.begin(), got.end()), program.line);
       }
-      const test::ProcessResult run = test::run_process(argv);
-      EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
-      const std::vector<std::uint8_t> got = read_bytes(capture);
-      EXPECT_EQ(std::string(got.begin(), got.end()), program.line);
     }
   }
 }

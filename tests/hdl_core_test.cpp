@@ -57,21 +57,24 @@ TEST_F(HdlCore, DemoImageLockStepsAndItsCaptureVerifies) {
   };
   const std::string sim = core_sim();
   if (sim.empty()) return;
+  // In both builds of the core: the demo has no load-delay hazard.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path capture = scratch("capture.bin");
-    std::vector<std::string> argv = {sim, test::image_path(), "2000", "--message", capture.string()};
-    argv.insert(argv.end(), c.options.begin(), c.options.end());
-    const test::ProcessResult run = test::run_process(argv);
-    ASSERT_TRUE(run.exited(0)) << test::describe(argv, run);
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("2000 lines, "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("no difference"), std::string::npos) << run.err;
+    for (const std::string& build : {sim, std::string(THRICE_CORE_SIM_LOAD_DELAY)}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + build);
+      const fs::path capture = scratch("capture.bin");
+      std::vector<std::string> argv = {build, test::image_path(), "2000", "--message", capture.string()};
+      argv.insert(argv.end(), c.options.begin(), c.options.end());
+      const test::ProcessResult run = test::run_process(argv);
+      ASSERT_TRUE(run.exited(0)) << test::describe(argv, run);
+      EXPECT_EQ(run.out, "");
+      EXPECT_NE(run.err.find("2000 lines, "), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("no difference"), std::string::npos) << run.err;
 
-    const std::vector<std::string> verify = {test::tool_path(), "verify", capture.string(), "--format", "raw"};
-    const test::ProcessResult checked = test::run_process(verify);
-    EXPECT_TRUE(checked.exited(0)) << test::describe(verify, checked);
-    EXPECT_NE(checked.out.find("2000 lines match"), std::string::npos) << checked.out;
+      const std::vector<std::string> verify = {test::tool_path(), "verify", capture.string(), "--format", "raw"};
+      const test::ProcessResult checked = test::run_process(verify);
+      EXPECT_TRUE(checked.exited(0)) << test::describe(verify, checked);
+      EXPECT_NE(checked.out.find("2000 lines match"), std::string::npos) << checked.out;
+    }
   }
 }
 
@@ -386,14 +389,76 @@ TEST_F(HdlCore, EachPlantedFaultIsNamedAtItsFirstRetirement) {
     const std::optional<std::string> report = c.first(board_run(load_image_file(c.image), config, 200000));
     ASSERT_TRUE(report) << "the board never meets the situation this fault needs";
 
-    std::vector<std::string> argv = {sim, c.image, "2000", "--fault", c.fault};
-    if (c.irq_every != 0) {
-      argv.insert(argv.end(), {"--status", std::to_string(c.status), "--irq-every", std::to_string(c.irq_every)});
+    // The same words in both builds of the core.
+    for (const auto& [program, tool] : {std::pair{sim, std::string("thrice-core-sim")},
+                                        std::pair{std::string(THRICE_CORE_SIM_LOAD_DELAY),
+                                                  std::string("thrice-core-sim-load-delay")}}) {
+      std::vector<std::string> argv = {program, c.image, "2000", "--fault", c.fault};
+      if (c.irq_every != 0) {
+        argv.insert(argv.end(), {"--status", std::to_string(c.status), "--irq-every", std::to_string(c.irq_every)});
+      }
+      const test::ProcessResult run = test::run_process(argv);
+      EXPECT_TRUE(run.exited(1)) << test::describe(argv, run);
+      EXPECT_NE(run.err.find(tool + ": " + *report + "\n"), std::string::npos)
+          << "expected: " << *report << "\n" << test::describe(argv, run);
     }
-    const test::ProcessResult run = test::run_process(argv);
-    EXPECT_TRUE(run.exited(1)) << test::describe(argv, run);
-    EXPECT_NE(run.err.find("thrice-core-sim: " + *report + "\n"), std::string::npos)
-        << "expected: " << *report << "\n" << test::describe(argv, run);
+  }
+}
+
+// The load-delay build of the core gives the instruction after a load or
+// MFC0 the old value of its destination (an LWL/LWR pair still merges);
+// against the board, which interlocks, the lock-step names that
+// instruction. The interlocked build agrees with the board.
+TEST_F(HdlCore, TheLoadDelayBuildGivesTheNextInstructionTheOldValue) {
+  const std::string sim = core_sim();
+  if (sim.empty()) return;
+  if (!test::have_mips_tools()) GTEST_FAIL() << "mips-linux-gnu binutils are needed for the load-delay images";
+  struct Case {
+    const char* name;
+    const char* hazard;  // two instructions: the load and the read in its delay slot
+    const char* reg;
+    std::uint32_t loaded;
+  };
+  const Case cases[] = {
+      {"a load", "lw $t1, 0($t0)\n addu $t2, $t1, $zero", "t2", 0x12345678},
+      {"an MFC0", "mfc0 $t1, $15\n addu $t2, $t1, $zero", "t2", 0x200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = std::string(R"(
+        li    $t0, 0x100
+        lwl   $t3, 0($t0)          # an LWL/LWR pair merges
+        lwr   $t3, 3($t0)
+        nop
+        addu  $s0, $t3, $zero
+        )") + c.hazard + R"(
+        li    $t9, 10
+        sb    $t9, 0xff0($zero)
+    1:  j     1b
+        nop
+        .org  0x100
+        .word 0x12345678
+    )";
+    test::ElfBuilder b;
+    b.segments.push_back(test::segment(0, elf::kPfR | elf::kPfX, test::assemble(source, 0)));
+    const test::BuiltElf elf = b.build();
+    const fs::path image = scratch("load_delay.elf");
+    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(elf.bytes.data()),
+                                                 static_cast<std::streamsize>(elf.bytes.size()));
+    const std::vector<Event> events = board_run(load_image_file(image.string()), MachineConfig{}, 7);
+    const Event& read = events[6];
+    ASSERT_EQ(read.pc, 0x18u);
+
+    const std::vector<std::string> interlocked = {sim, image.string(), "1"};
+    const test::ProcessResult agree = test::run_process(interlocked);
+    EXPECT_TRUE(agree.exited(0)) << test::describe(interlocked, agree);
+
+    const std::vector<std::string> delayed = {THRICE_CORE_SIM_LOAD_DELAY, image.string(), "1"};
+    const test::ProcessResult differ = test::run_process(delayed);
+    EXPECT_TRUE(differ.exited(1)) << test::describe(delayed, differ);
+    const std::string expected = "thrice-core-sim-load-delay: " + test::event_where(read) + ": " + c.reg +
+                                 ": expected " + hex8(c.loaded) + ", found 00000000\n";
+    EXPECT_EQ(differ.err.substr(0, expected.size()), expected) << test::describe(delayed, differ);
   }
 }
 

@@ -229,32 +229,49 @@ TEST_F(TestImages, TogetherTheyCoverEveryIntegerInstructionAndExceptionKind) {
               mnemonics, kinds, kinds);
 }
 
-std::string core_sim() { return THRICE_CORE_SIM; }
+// A build of the example core: its lock-stepped and its free-running
+// program.
+struct CoreBuild {
+  const char* name;
+  const char* sim;
+  const char* run;
+};
+void PrintTo(const CoreBuild& build, std::ostream* out) { *out << build.name; }
+const CoreBuild kInterlocked = {"interlocked", THRICE_CORE_SIM, THRICE_CORE_RUN};
+const CoreBuild kLoadDelay = {"load_delay", THRICE_CORE_SIM_LOAD_DELAY, THRICE_CORE_RUN_LOAD_DELAY};
 
-std::vector<std::string> sim_argv(const TestImage& image, const std::string& capture) {
-  std::vector<std::string> argv = {core_sim(), image_file(image), "1", "--message", capture};
+std::vector<std::string> sim_argv(const TestImage& image, const std::string& capture,
+                                  const CoreBuild& build = kInterlocked) {
+  std::vector<std::string> argv = {build.sim, image_file(image), "1", "--message", capture};
   if (image.tick != 0) argv.insert(argv.end(), {"--irq-every", std::to_string(image.tick)});
   return argv;
 }
 
 // The example core with no model beside it, as on an FPGA: what the image
 // prints on the message port.
-std::vector<std::string> free_argv(const TestImage& image) {
-  std::vector<std::string> argv = {THRICE_CORE_RUN, image_file(image), "1"};
+std::vector<std::string> free_argv(const TestImage& image, const CoreBuild& build = kInterlocked) {
+  std::vector<std::string> argv = {build.run, image_file(image), "1"};
   if (image.tick != 0) argv.insert(argv.end(), {"--irq-every", std::to_string(image.tick)});
   return argv;
 }
 
-TEST_F(TestImages, EachLockStepsWithTheExampleCoreAndPassesOnItAlone) {
+// Each test in both builds of the core: loads interlocked, and with the
+// R3000's load delay. The images are free of load-delay hazards, so both
+// pass them, and a fault is caught at the same retirement in either.
+class TestImagesOnCore : public TestImages, public ::testing::WithParamInterface<CoreBuild> {};
+INSTANTIATE_TEST_SUITE_P(Builds, TestImagesOnCore, ::testing::Values(kInterlocked, kLoadDelay),
+                         [](const ::testing::TestParamInfo<CoreBuild>& info) { return std::string(info.param.name); });
+
+TEST_P(TestImagesOnCore, EachLockStepsWithTheExampleCoreAndPassesOnItAlone) {
   for (const TestImage& image : kImages) {
     SCOPED_TRACE(image.name);
     const fs::path capture = scratch("capture.bin");
-    const std::vector<std::string> argv = sim_argv(image, capture.string());
+    const std::vector<std::string> argv = sim_argv(image, capture.string(), GetParam());
     const test::ProcessResult run = test::run_process(argv);
     EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
     EXPECT_EQ(read_file(capture), image.pass_line);
 
-    const std::vector<std::string> alone = free_argv(image);
+    const std::vector<std::string> alone = free_argv(image, GetParam());
     const test::ProcessResult free = test::run_process(alone);
     EXPECT_TRUE(free.exited(0)) << test::describe(alone, free);
     EXPECT_EQ(free.out, image.pass_line);
@@ -462,12 +479,13 @@ const std::vector<Fault>& faults() {
 // exception) where the core's state departs from the board's, and every
 // image that meets the fault catches it there: the kit compares
 // coprocessor 0 at each retirement and checks each port store on the bus.
-TEST_F(TestImages, EveryPlantedFaultIsCaughtByAShippedImage) {
+TEST_P(TestImagesOnCore, EveryPlantedFaultIsCaughtByAShippedImage) {
   std::map<std::string, std::vector<Step>> steps;
   for (const TestImage& image : kImages) steps[image.name] = board_steps(image);
 
   // The first "count N pc" of the report names where the lock-step stopped.
   static const std::regex report("count ([0-9]+) pc ");
+  std::printf("the core's build: %s\n", GetParam().name);
   std::printf("%-24s %-11s %9s %12s  %s\n", "fault", "image", "caught at", "first change", "the image alone prints");
   for (const Fault& fault : faults()) {
     SCOPED_TRACE(fault.name);
@@ -476,7 +494,7 @@ TEST_F(TestImages, EveryPlantedFaultIsCaughtByAShippedImage) {
       const std::optional<std::uint64_t> first = fault.first(steps[image.name]);
       if (!first) continue;
       const fs::path capture = scratch("fault.bin");
-      std::vector<std::string> argv = sim_argv(image, capture.string());
+      std::vector<std::string> argv = sim_argv(image, capture.string(), GetParam());
       argv.insert(argv.end(), {"--fault", fault.name});
       const test::ProcessResult run = test::run_process(argv);
       std::smatch m;
@@ -493,7 +511,7 @@ TEST_F(TestImages, EveryPlantedFaultIsCaughtByAShippedImage) {
       }
       // The same core and fault with no model beside it: the image's own
       // verdict, or nothing when the core hangs before it.
-      std::vector<std::string> alone = free_argv(image);
+      std::vector<std::string> alone = free_argv(image, GetParam());
       alone.insert(alone.end(), {"--fault", fault.name});
       const test::ProcessResult free = test::run_process(alone);
       std::string verdict = free.out.substr(0, free.out.find('\r'));

@@ -1,6 +1,10 @@
 // A small MIPS-I core for the thrice board: big-endian, kernel mode, integer
 // unit and coprocessor 0 (MFC0, MTC0, RFE), one instruction per clock, no
-// pipeline, no load delay. Every branch and jump has one delay slot.
+// pipeline. Every branch and jump has one delay slot. Loads interlock (a
+// loaded value is usable by the next instruction) unless LOAD_DELAY is set:
+// then, as on an R3000, the instruction right after a load or MFC0 that
+// reads its destination sees the old value, except that an LWL or LWR
+// right after an LWL or LWR into the same register merges with its result.
 //
 // Each clock either takes an interrupt, takes an exception, or retires one
 // instruction. The retirement and exception ports describe what the coming
@@ -25,7 +29,8 @@
 // instruction word must then be stable for a stalled clock before the core
 // runs it, and reset must last 32 clocks, which clear the registers.
 module mips1_core #(
-    parameter bit SYNC_REGFILE = 1'b0
+    parameter bit SYNC_REGFILE = 1'b0,
+    parameter bit LOAD_DELAY = 1'b0
 ) (
     input  logic        clk,
     input  logic        rst,
@@ -94,6 +99,7 @@ module mips1_core #(
   logic [5:0]  opcode, funct;
   logic [4:0]  rs, rt, rd, shamt;
   logic [31:0] rs_value, rt_value, imm_sext, imm_zext, branch_target;
+  logic [31:0] rs_file, rt_file;  // as the register file reads them
   assign insn = imem_data;
   assign opcode = insn[31:26];
   assign rs = insn[25:21];
@@ -542,8 +548,8 @@ module mips1_core #(
         rs_q <= gpr[rs];
         rt_q <= gpr[rt];
       end
-      assign rs_value = rs_q;
-      assign rt_value = rt_q;
+      assign rs_file = rs_q;
+      assign rt_file = rt_q;
     end else begin : g_comb_regfile
       logic [31:0] gpr[32];
       always_ff @(posedge clk) begin
@@ -553,10 +559,46 @@ module mips1_core #(
           gpr[dest] <= dest_value;
         end
       end
-      assign rs_value = gpr[rs];
-      assign rt_value = gpr[rt];
+      assign rs_file = gpr[rs];
+      assign rt_file = gpr[rt];
     end
   endgenerate
+
+  // The load delay: a load or MFC0 that retires leaves its destination's old
+  // value here for the instruction after it (the next to retire or trap),
+  // which reads that instead. The register file itself is written at once.
+  logic        delay_valid, delay_merge;
+  logic [4:0]  delay_reg;
+  logic [31:0] delay_old;
+  logic        is_partial_load;
+  assign is_partial_load = opcode == mips1_core_pkg::OP_LWL || opcode == mips1_core_pkg::OP_LWR;
+  generate
+    if (LOAD_DELAY) begin : g_load_delay
+      logic loads;
+      assign loads = opcode == mips1_core_pkg::OP_LB || opcode == mips1_core_pkg::OP_LBU ||
+                     opcode == mips1_core_pkg::OP_LH || opcode == mips1_core_pkg::OP_LHU ||
+                     opcode == mips1_core_pkg::OP_LW || is_partial_load ||
+                     (opcode == mips1_core_pkg::OP_COP0 && rs == mips1_core_pkg::COP0_MF);
+      always_ff @(posedge clk) begin
+        if (rst) begin
+          delay_valid <= 1'b0;
+        end else if (retire_valid || exc_valid) begin
+          delay_valid <= retire_valid && loads && gpr_we;
+          delay_reg <= dest;
+          delay_old <= rt_file;  // a load's and MFC0's destination is rt, as the file holds it
+          delay_merge <= is_partial_load;
+        end
+      end
+    end else begin : g_interlocked
+      assign delay_valid = 1'b0;
+      assign delay_merge = 1'b0;
+      assign delay_reg = 5'd0;
+      assign delay_old = 32'b0;
+    end
+  endgenerate
+  assign rs_value = delay_valid && rs == delay_reg ? delay_old : rs_file;
+  // LWL and LWR right after one of them merge into the new value.
+  assign rt_value = delay_valid && rt == delay_reg && !(delay_merge && is_partial_load) ? delay_old : rt_file;
 
   always_ff @(posedge clk) begin
     if (rst) begin

@@ -18,6 +18,13 @@ struct FaultName {
   unsigned value;
 };
 
+// How this build's core loads (mips1_core's LOAD_DELAY, set with
+// THRICE_CORE_LOAD_DELAY by the build).
+inline constexpr const char* kCoreBuild = THRICE_CORE_LOAD_DELAY
+                                              ? "has the R3000's load delay (the instruction after a load sees "
+                                                "the old value)"
+                                              : "interlocks its loads";
+
 // The faults mips1_core_pkg::fault_e can plant, by name.
 inline constexpr FaultName kCoreFaults[] = {
     {"none", 0},

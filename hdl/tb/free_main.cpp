@@ -20,7 +20,7 @@
 namespace {
 
 const core_program::Program kProgram = {
-    .tool = "thrice-core-run",
+    .tool = THRICE_CORE_LOAD_DELAY ? "thrice-core-run-load-delay" : "thrice-core-run",
     .synopsis = "IMAGE LINES [--status VALUE] [--irq-every N] [--fault NAME]",
 };
 

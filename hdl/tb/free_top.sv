@@ -6,7 +6,9 @@
 module free_top
   import mips1_core_pkg::*;
   import board_map_pkg::*;
-(
+#(
+    parameter bit LOAD_DELAY = 1'b0  // as tb_top's
+) (
     input logic        clk,
     input logic        rst,
     input logic [31:0] reset_status,
@@ -35,7 +37,7 @@ module free_top
   logic        exc_rd_we, exc_store_we;
   /* verilator lint_on UNUSEDSIGNAL */
 
-  mips1_core core (.*);
+  mips1_core #(.LOAD_DELAY(LOAD_DELAY)) core (.*);
   board_memory memory (.*);
 
   // Each byte stored to a port goes out as it is stored.

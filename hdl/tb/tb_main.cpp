@@ -27,7 +27,7 @@ namespace {
 constexpr core_program::FaultName kBusFaults[] = {{"bus-byte-twice", 1}, {"bus-byte-late", 2}};
 
 const core_program::Program kProgram = {
-    .tool = "thrice-core-sim",
+    .tool = THRICE_CORE_LOAD_DELAY ? "thrice-core-sim-load-delay" : "thrice-core-sim",
     .synopsis = "IMAGE LINES [--message FILE] [--status VALUE] [--irq-every N] [--fault NAME]",
     .has_message = true,
     .has_help = true,
@@ -44,12 +44,12 @@ int help() {
   std::printf(
       "usage: %s %s\n"
       "Runs the example core on IMAGE lock-stepped with the board until it has stored LINES line feeds on\n"
-      "the message port; stops at the first difference with the kit's report.\n"
+      "the message port; stops at the first difference with the kit's report. This build's core %s.\n"
       "  --message FILE   write the core's message-port bytes to FILE (- for stdout)\n"
       "  --status VALUE   Status at reset (for instance 1: interrupts enabled)\n"
       "  --irq-every N    raise the interrupt line after every N retirements\n"
       "  --fault NAME     plant a fault in the core or in the testbench's bus:",
-      kProgram.tool, kProgram.synopsis);
+      kProgram.tool, kProgram.synopsis, core_program::kCoreBuild);
   for (const core_program::FaultName& f : core_program::kCoreFaults) {
     std::printf(" %.*s", static_cast<int>(f.name.size()), f.name.data());
   }

@@ -8,7 +8,11 @@ module tb_top
   import thrice_cosim_pkg::*;
   import mips1_core_pkg::*;
   import board_map_pkg::*;
-(
+#(
+    // The core's build: interlocked loads, or the R3000's load delay
+    // (Verilator's -GLOAD_DELAY=1).
+    parameter bit LOAD_DELAY = 1'b0
+) (
     input logic        clk,
     input logic        rst,
     input logic [31:0] reset_status,
@@ -44,7 +48,7 @@ module tb_top
   logic [31:0] retire_status, retire_cop0_value, exc_status, retire_next_pc;
   logic        exc_rd_we, exc_store_we;
 
-  mips1_core core (.*);
+  mips1_core #(.LOAD_DELAY(LOAD_DELAY)) core (.*);
   // RAM and the memory map; the port stores go out through the bus stage
   // below.
   board_memory memory (.*);
