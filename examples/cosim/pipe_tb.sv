@@ -111,6 +111,8 @@ module pipe_tb (
       $fatal(1, "%s", thrice_dpi_message());
     if (thrice_dpi_hilo_mode(THRICE_HILO_LATE) != 0) $fatal(1, "%s", thrice_dpi_message());
     if (thrice_dpi_bus_window(2) != 0) $fatal(1, "%s", thrice_dpi_message());
+    // Reports give $time in this module's unit, named.
+    if (thrice_dpi_time_unit($timeunit) != 0) $fatal(1, "%s", thrice_dpi_message());
     for (int i = 0; i < 16384; i++) ram[i] = thrice_dpi_image_word(32'(i) * 4);
   end
 
