@@ -142,6 +142,14 @@ package thrice_cosim_pkg;
   import "DPI-C" function int thrice_dpi_hilo_mode(input int unsigned mode);
   import "DPI-C" function int thrice_dpi_bus_window(input int unsigned window);
   import "DPI-C" function int thrice_dpi_time_unit(input int exponent);
+  // For a core whose coprocessor 0 is not the R3000's (MIPS32's EXL and
+  // ERET): compare only what the two share at an exception, with the
+  // core's own exception vector.
+  /* verilator lint_off UNUSEDPARAM */
+  localparam int unsigned THRICE_COP0_R3000 = 0;
+  localparam int unsigned THRICE_COP0_SHARED = 1;
+  /* verilator lint_on UNUSEDPARAM */
+  import "DPI-C" function int thrice_dpi_cop0_style(input int unsigned style, input int unsigned entry);
   // With THRICE_HILO_LATE, when `valid`: HI and LO after the oldest retired
   // writer of HI or LO not yet reported, in program order.
   import "DPI-C" function int thrice_dpi_hilo_known_if(

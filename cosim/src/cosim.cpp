@@ -201,7 +201,7 @@ struct thrice_cosim {
   // checks, the port bytes it stores learn their store and cycle.
   thrice_cosim_event step() {
     const std::size_t pending_before = streams.track ? streams.pending.size() : 0;
-    last_event = machine.step();
+    last_event = relax.step(machine);
     const Event& e = last_event;
     if (streams.track) {
       for (std::size_t i = pending_before; i < streams.pending.size(); ++i) {
@@ -892,6 +892,7 @@ thrice_cosim_status thrice_cosim_check_exception(thrice_cosim* cosim, const thri
     std::unique_ptr<Before> before;
     if (hold) before = std::make_unique<Before>(take_before(*cosim));
     const thrice_cosim_event e = step_event(cosim, event, event_size);
+    cosim->relax.before_exception(e, r);
     if (drives_cop0) cosim->core_status = r.status;
     auto fail = [&](std::string text) {
       const thrice_cosim_status status = mismatch(cosim, std::move(text), hold);
@@ -1199,6 +1200,15 @@ thrice_cosim_status thrice_cosim_set_bus_window(thrice_cosim* cosim, uint32_t wi
       throw Failure{THRICE_COSIM_E_ARGUMENT, "a bus window needs THRICE_COSIM_DRIVES_BUS in the config"};
     }
     cosim->bus_window = window;
+    return THRICE_COSIM_OK;
+  });
+}
+
+thrice_cosim_status thrice_cosim_set_cop0_style(thrice_cosim* cosim, uint32_t style, uint32_t vector) {
+  return guarded(cosim, [&] {
+    if (const std::string why = cosim->relax.set_cop0_style(style, vector); !why.empty()) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, why};
+    }
     return THRICE_COSIM_OK;
   });
 }

@@ -255,6 +255,12 @@ int thrice_dpi_time_unit(int exponent) {
   return result(thrice_cosim_set_time_unit(m.cosim, exponent));
 }
 
+int thrice_dpi_cop0_style(unsigned int style, unsigned int vector) {
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  return result(thrice_cosim_set_cop0_style(m.cosim, style, vector));
+}
+
 int thrice_dpi_hilo_known_if(unsigned char valid, unsigned int hi, unsigned int lo) {
   if (valid == 0) return THRICE_COSIM_OK;
   DpiModel& m = model();

@@ -87,6 +87,54 @@ std::string Relax::set_time_unit(int exponent) {
   return {};
 }
 
+std::string Relax::set_cop0_style(std::uint32_t style, std::uint32_t vector) {
+  if (style > THRICE_COSIM_COP0_SHARED) return "coprocessor 0 style " + std::to_string(style) + " is not 0 or 1";
+  if ((vector & 3) != 0) return "exception vector " + hex8(vector) + " is not word-aligned";
+  shared_cop0_ = style == THRICE_COSIM_COP0_SHARED;
+  vector_ = vector;
+  status_reads_.name = "mfc0-status:gpr (coprocessor 0 not the R3000's)";
+  rebuild_summary();
+  return {};
+}
+
+Event Relax::step(Machine& machine) {
+  constexpr std::uint32_t kEret = 0x42000018;
+  if (!shared_cop0_) return machine.step();
+  std::uint8_t bytes[4];
+  const std::uint32_t pc = machine.pc();
+  if (!machine.in_delay_slot() && machine.read_memory(pc, bytes) &&
+      (std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3]) == kEret) {
+    // ERET retires as a no-op would (an interrupt may still pre-empt it),
+    // then goes to EPC and pops the KU/IE stack as RFE does.
+    static constexpr std::uint8_t kNop[4] = {0, 0, 0, 0};
+    machine.write_memory(pc, kNop);
+    Event e = machine.step();
+    machine.write_memory(pc, bytes);
+    if (e.kind == Event::Kind::Retired) {
+      e.word = kEret;
+      e.op = Op::Reserved;
+      const std::uint32_t status = machine.cop0(cop0::kStatus);
+      machine.set_cop0(cop0::kStatus, (status & ~0xFu) | ((status >> 2) & 0xFu));
+      machine.set_pc(machine.cop0(cop0::kEpc));
+      return e;
+    }
+    if (e.kind == Event::Kind::Exception) machine.set_pc(vector_);
+    return e;
+  }
+  const Event e = machine.step();
+  if (e.kind == Event::Kind::Exception) machine.set_pc(vector_);
+  return e;
+}
+
+void Relax::before_exception(const thrice_cosim_event& e, thrice_cosim_exception& r) const {
+  if (!shared_cop0_ || e.kind != THRICE_COSIM_EXCEPTION) return;
+  constexpr std::uint32_t kShared = cop0::kCauseBD | 0x7Cu;  // BD and ExcCode
+  r.cause = (r.cause & kShared) | (e.cause & ~kShared);
+  r.status = e.status;
+  const auto code = static_cast<ExcCode>(e.exc_code);
+  if (code != ExcCode::AdEL && code != ExcCode::AdES) r.badvaddr = e.badvaddr;
+}
+
 std::string Relax::time_suffix() const {
   if (!time_unit_) return {};
   static const char* const kPrefixes[] = {"f", "p", "n", "u", "m", ""};
@@ -103,6 +151,8 @@ void Relax::restart() {
     w.times = 0;
     w.first.clear();
   }
+  status_reads_.times = 0;
+  status_reads_.first.clear();
   rebuild_summary();
 }
 
@@ -123,7 +173,11 @@ void Relax::note(Waiver& w, const std::string& where_and_values) {
 
 void Relax::rebuild_summary() {
   summary_.clear();
-  for (const Waiver& w : waivers_) {
+  std::vector<const Waiver*> all;
+  for (const Waiver& w : waivers_) all.push_back(&w);
+  all.push_back(&status_reads_);
+  for (const Waiver* wp : all) {
+    const Waiver& w = *wp;
     if (w.times == 0) continue;
     summary_ += "waived " + w.name + " at " + std::to_string(w.times) + (w.times == 1 ? " retirement" : " retirements") +
                 ", first at " + w.first + "\n";
@@ -143,6 +197,28 @@ void Relax::before_compare(Machine& machine, Event& model, thrice_cosim_event& e
     current_.event = e;
     current_.writes_hi = writes_hi(e.dest);
     current_.writes_lo = writes_lo(e.dest);
+  }
+  if (shared_cop0_) {
+    // Status is not compared; the cop0 write is, but for Status, and an
+    // MTC0 to EPC (read-only on the R3000) writes the model's too.
+    r.status = e.status;
+    if (r.cop0_written != 0 && r.cop0_index == cop0::kEpc) machine.set_cop0(cop0::kEpc, r.cop0_value);
+    const bool model_cop0 = e.dest == THRICE_COSIM_DEST_COP0;
+    if ((r.cop0_written != 0 && (r.cop0_index == cop0::kStatus || r.cop0_index == cop0::kEpc)) ||
+        (model_cop0 && (e.dest_index == cop0::kStatus || e.dest_index == cop0::kEpc)) || e.word == 0x42000018u) {
+      r.cop0_written = model_cop0 ? 1 : 0;
+      r.cop0_index = model_cop0 ? e.dest_index : 0;
+      r.cop0_value = model_cop0 ? e.dest_value : 0;
+    }
+    if (model.op == Op::Mfc0 && Instruction(model.word).rd() == cop0::kStatus && e.dest == THRICE_COSIM_DEST_GPR &&
+        r.gpr_index == e.dest_index && e.dest_index != 0 && r.gpr_value != e.dest_value) {
+      const std::string values = std::string(register_name(e.dest_index)) + ": model " + hex8(e.dest_value) +
+                                 ", core " + hex8(r.gpr_value);
+      machine.set_reg(e.dest_index, r.gpr_value);
+      e.dest_value = r.gpr_value;
+      model.dest_value = r.gpr_value;
+      note(status_reads_, event_where(e) + ": " + values);
+    }
   }
   for (std::size_t i = 0; i < waivers_.size(); ++i) {
     Waiver& w = waivers_[i];

@@ -34,6 +34,15 @@ class Relax {
   std::string set_waivers(std::string_view list);
   std::string set_hilo(std::uint32_t mode);
   std::string set_time_unit(int exponent);
+  std::string set_cop0_style(std::uint32_t style, std::uint32_t vector);
+
+  // The model's next event: the machine's, but with the shared coprocessor
+  // 0 style an exception enters at the core's vector and ERET returns.
+  thrice::Event step(thrice::Machine& machine);
+  // An exception record, between the model's step and the comparison:
+  // with the shared style, the fields the two kinds do not share are the
+  // model's.
+  void before_exception(const thrice_cosim_event& e, thrice_cosim_exception& r) const;
 
   // A retirement, between the model's step and the comparison: adopts the
   // core's value of each waived field that differs (into the machine, the
@@ -61,7 +70,7 @@ class Relax {
  private:
   struct Waiver {
     std::string name;      // "div-by-zero:hilo"
-    int situation;         // a Situation, or -1 for `op`
+    int situation = -1;    // a Situation, or -1 for `op`
     thrice::Op op = thrice::Op::Reserved;
     bool hi = false, lo = false, gpr = false;
     std::uint64_t times = 0;
@@ -73,6 +82,10 @@ class Relax {
   void rebuild_summary();
 
   std::vector<Waiver> waivers_;
+  bool shared_cop0_ = false;
+  std::uint32_t vector_ = 0;
+  // What the shared style adopts, named in the summary as waivers are.
+  Waiver status_reads_;
   std::uint32_t hilo_ = THRICE_COSIM_HILO_AT_RETIREMENT;
   std::deque<HiloWriter> waiting_;
   HiloWriter current_;  // the retirement being checked

@@ -89,6 +89,9 @@ int thrice_dpi_waive(const char* list);
 int thrice_dpi_hilo_mode(unsigned int mode);
 int thrice_dpi_bus_window(unsigned int window);
 int thrice_dpi_time_unit(int exponent);
+/* THRICE_COSIM_COP0_SHARED and the core's exception vector, for a core
+ * whose coprocessor 0 is not the R3000's. */
+int thrice_dpi_cop0_style(unsigned int style, unsigned int vector);
 /* With THRICE_COSIM_HILO_LATE, when `valid`: HI and LO after the oldest
  * retired writer of HI or LO whose values the core had not yet reported. */
 int thrice_dpi_hilo_known_if(unsigned char valid, unsigned int hi, unsigned int lo);

@@ -68,6 +68,19 @@ thrice_cosim_status thrice_cosim_hilo_known(thrice_cosim* cosim, uint32_t hi, ui
  * before. */
 thrice_cosim_status thrice_cosim_set_bus_window(thrice_cosim* cosim, uint32_t window);
 
+/* Coprocessor 0 as the core has it (thrice_cosim_set_cop0_style's style). */
+#define THRICE_COSIM_COP0_R3000 0u  /* the R3000's: everything compared (the default) */
+#define THRICE_COSIM_COP0_SHARED 1u /* another's, such as MIPS32's EXL and ERET */
+/* With THRICE_COSIM_COP0_SHARED, the kit compares only what the two kinds
+ * of coprocessor 0 share: at an exception the victim, ExcCode, EPC,
+ * Cause.BD and, for address errors, BadVAddr; the core enters at `vector`
+ * (the model follows it there). Status is compared nowhere, and an MFC0 of
+ * Status takes the core's value (named once in the summary, as a waiver
+ * is). An MTC0 to EPC writes the model's EPC too, and ERET (0x42000018)
+ * returns to EPC with the model's interrupts enabled again, as the R3000's
+ * RFE would, without a delay slot. Everything else is compared as before. */
+thrice_cosim_status thrice_cosim_set_cop0_style(thrice_cosim* cosim, uint32_t style, uint32_t vector);
+
 /* The unit of the times passed to thrice_cosim_clock(), as a power of ten
  * of a second (-9: ns, -12: ps; SystemVerilog's $timeunit). Reports then
  * print "at simulation time 78 ns" instead of a bare number, which is in
