@@ -34,8 +34,15 @@ package thrice_cosim_pkg;
   localparam int unsigned THRICE_DRIVES_VICTIM_WRITES = 32'h10;
   localparam int unsigned THRICE_DRIVES_ALL = 32'h1F;
   // thrice_dpi_setup's `options`: after a mismatch the model waits at the
-  // event instead of moving past it.
+  // event instead of moving past it;
   localparam int unsigned THRICE_HOLD_ON_MISMATCH = 32'h1;
+  // ... the board delays loads as an R3000 does (its --load-delay), for a
+  // core without load interlocks;
+  localparam int unsigned THRICE_LOAD_DELAY = 32'h2;
+  // ... a record of an instruction whose result the architecture leaves
+  // open (a read in a load delay slot, and the like) stops the run with the
+  // board's hazard line (result 8) before anything is compared.
+  localparam int unsigned THRICE_STOP_AT_HAZARD = 32'h4;
   /* verilator lint_on UNUSEDPARAM */
 
   // Loads the ELF image and resets the model with Status = reset_status;

@@ -103,10 +103,10 @@ TEST(CosimApi, EveryErrorIsACodeWithAMessage) {
       {"config options",
        [&](thrice_cosim*, std::string& m) {
          thrice_cosim_config unknown{};
-         unknown.options = 4;
+         unknown.options = 0x18;
          return create_file(test::image_path().c_str(), &unknown, sizeof unknown, m);
        },
-       THRICE_COSIM_E_ARGUMENT, "config options has unknown bits 00000004"},
+       THRICE_COSIM_E_ARGUMENT, "config options has unknown bits 00000018"},
       {"config reserved",
        [&](thrice_cosim*, std::string& m) {
          return create_file(test::image_path().c_str(), &reserved, sizeof reserved, m);

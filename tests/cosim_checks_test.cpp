@@ -40,6 +40,7 @@ struct Pair {
     MachineConfig mc;
     mc.reset_status = config.reset_status;
     mc.tick = config.tick;
+    mc.load_delay = (config.options & THRICE_COSIM_LOAD_DELAY) != 0;
     core = Machine(mc);
     load_into(core, load_image(image, "image.elf"));
   }
@@ -585,6 +586,64 @@ TEST(CosimChecks, ASnapshotOfADestroyedModelFitsNoOther) {
   EXPECT_STREQ(thrice_cosim_last_error(second), "snapshot was taken from another handle");
   thrice_cosim_snapshot_free(snapshot);
   thrice_cosim_destroy(second);
+}
+
+// The load-delay option gives the model the R3000's load delay, so a core
+// that has it matches, and one that interlocks is named at the read in the
+// delay slot; with STOP_AT_HAZARD that read is named as the program's
+// hazard before anything is compared.
+TEST(CosimChecks, LoadDelayAndHazardOptions) {
+  if (!test::have_mips_tools()) GTEST_FAIL() << "mips-linux-gnu binutils are needed for the load-delay image";
+  const std::vector<std::uint8_t> image = image_from(R"(
+        li    $t0, 0x100
+        li    $t1, 0x33
+        lw    $t1, 0($t0)
+        addu  $t2, $t1, $zero      # in the load delay slot
+    1:  j     1b
+        nop
+        .org  0x100
+        .word 0x12345678
+  )");
+  struct Case {
+    const char* name;
+    std::uint32_t options;  // the model's
+    bool core_delays;
+    thrice_cosim_status status;  // at the read in the delay slot
+    std::string message;
+  };
+  const Case cases[] = {
+      {"both delay", THRICE_COSIM_LOAD_DELAY, true, THRICE_COSIM_OK, ""},
+      {"both interlock", 0, false, THRICE_COSIM_OK, ""},
+      {"the model delays, the core interlocks", THRICE_COSIM_LOAD_DELAY, false, THRICE_COSIM_MISMATCH,
+       "t2: expected 00000033, found 12345678"},
+      {"the model interlocks, the core delays", 0, true, THRICE_COSIM_MISMATCH, "t2: expected 12345678, found 00000033"},
+      {"a stop at the hazard", THRICE_COSIM_STOP_AT_HAZARD, true, THRICE_COSIM_HAZARD,
+       "hazard: count 4 pc 0000000c addu t2,t1,zero: load-delay (reads t1 in the load delay slot of lw t1,0(t0) at "
+       "00000008)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    thrice_cosim_config config{};
+    config.options = c.options;
+    Pair p(image, config);
+    MachineConfig mc;
+    mc.load_delay = c.core_delays;
+    p.core = Machine(mc);
+    load_into(p.core, load_image(image, "image.elf"));
+    for (int i = 0; i < 3; ++i) {
+      p.next();
+      ASSERT_EQ(p.check(), THRICE_COSIM_OK) << p.error();
+    }
+    const Event read = p.next();
+    ASSERT_EQ(read.pc, 0x0Cu);
+    EXPECT_EQ(p.check(), c.status);
+    if (c.status == THRICE_COSIM_MISMATCH) {
+      EXPECT_EQ(p.error(), test::event_where(read) + ": " + c.message);
+    } else if (c.status == THRICE_COSIM_HAZARD) {
+      EXPECT_EQ(p.error(), c.message);
+      EXPECT_EQ(p.report().substr(0, c.message.size() + 1), c.message + "\n");
+    }
+  }
 }
 
 // The watchdog: a retirement budget, and a limit on cycles with no

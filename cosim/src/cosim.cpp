@@ -61,6 +61,17 @@ class Streams : public thrice::PortSink {
   std::deque<PortByte> pending;
 };
 
+// The first hazard the board meets in a step, for THRICE_COSIM_STOP_AT_HAZARD.
+class Hazards : public thrice::HazardSink {
+ public:
+  bool hazard(const thrice::Hazard& hazard) override {
+    if (listening && !met) met = hazard;
+    return true;
+  }
+  bool listening = true;  // off while the model looks one event ahead
+  std::optional<thrice::Hazard> met;
+};
+
 constexpr std::uint32_t kPorts = 2;
 constexpr std::uint32_t kGprs = 32;
 constexpr std::uint32_t kCop0Registers = 32;
@@ -120,9 +131,10 @@ thrice_cosim_config read_config(const thrice_cosim_config* config, size_t config
   if ((result.drives & ~THRICE_COSIM_DRIVES_ALL) != 0) {
     throw Failure{THRICE_COSIM_E_ARGUMENT, "config drives has unknown bits " + hex8(result.drives & ~THRICE_COSIM_DRIVES_ALL)};
   }
-  if ((result.options & ~THRICE_COSIM_HOLD_ON_MISMATCH) != 0) {
-    throw Failure{THRICE_COSIM_E_ARGUMENT,
-                  "config options has unknown bits " + hex8(result.options & ~THRICE_COSIM_HOLD_ON_MISMATCH)};
+  constexpr std::uint32_t known_options =
+      THRICE_COSIM_HOLD_ON_MISMATCH | THRICE_COSIM_LOAD_DELAY | THRICE_COSIM_STOP_AT_HAZARD;
+  if ((result.options & ~known_options) != 0) {
+    throw Failure{THRICE_COSIM_E_ARGUMENT, "config options has unknown bits " + hex8(result.options & ~known_options)};
   }
   return result;
 }
@@ -131,6 +143,7 @@ thrice::MachineConfig machine_config(const thrice_cosim_config& config) {
   thrice::MachineConfig result;
   result.reset_status = config.reset_status;
   result.tick = config.tick;
+  result.load_delay = (config.options & THRICE_COSIM_LOAD_DELAY) != 0;
   return result;
 }
 
@@ -179,6 +192,7 @@ struct thrice_cosim {
   void restart() {
     machine = thrice::Machine(config);
     machine.set_sink(&streams);
+    if ((options.options & THRICE_COSIM_STOP_AT_HAZARD) != 0) machine.set_hazard_sink(&hazards);
     thrice::load_into(machine, image);
     streams.bytes[0].clear();
     streams.bytes[1].clear();
@@ -201,6 +215,7 @@ struct thrice_cosim {
   // checks, the port bytes it stores learn their store and cycle.
   thrice_cosim_event step() {
     const std::size_t pending_before = streams.track ? streams.pending.size() : 0;
+    hazards.met.reset();
     last_event = relax.step(machine);
     const Event& e = last_event;
     if (streams.track) {
@@ -261,6 +276,7 @@ struct thrice_cosim {
   thrice::Machine machine;
   const std::uint64_t id;
   Streams streams;
+  Hazards hazards;
   std::string error;
   std::string report;
   // Counts resets: a snapshot from before the last one cannot give back the
@@ -507,6 +523,22 @@ thrice_cosim_status watchdog(thrice_cosim* cosim, std::string text) {
   return THRICE_COSIM_WATCHDOG;
 }
 
+// "hazard: count 68 pc 00000124 <main+0x24> addu v0,v0,a0: load-delay
+// (...)": the board's line for the hazard its last step met, labelled from
+// the image's symbols.
+std::string hazard_text(const thrice_cosim& c, const thrice::Hazard& hazard) {
+  thrice::TraceContext context;
+  context.label = [&c](std::uint32_t address) -> std::string {
+    const thrice::Symbol* symbol = c.image.symbol_at(address);
+    if (symbol == nullptr) return {};
+    if (symbol->value == address) return symbol->name;
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "+0x%x", address - symbol->value);
+    return symbol->name + offset;
+  };
+  return "hazard: " + thrice::format_hazard_line(hazard, context);
+}
+
 
 // An event struct of this version, or version 2's (which version 1 shares).
 void check_event_size(size_t event_size) {
@@ -631,7 +663,9 @@ Event peek_next(thrice_cosim& c) {
   const Before before = take_before(c);
   thrice::PortSink* none = nullptr;
   c.machine.set_sink(none);
+  c.hazards.listening = false;
   const Event next = c.machine.step();
+  c.hazards.listening = true;
   put_back(c, before);
   c.machine.set_sink(&c.streams);
   return next;
@@ -806,6 +840,15 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
       if (before) put_back(*cosim, *before);
       return status;
     };
+    // The program, not the core, is at fault where the architecture leaves
+    // the result open.
+    if (cosim->hazards.met) {
+      std::string text = hazard_text(*cosim, *cosim->hazards.met);
+      cosim->report = full_report(*cosim, text, hold);
+      cosim->error = std::move(text);
+      if (before) put_back(*cosim, *before);
+      return THRICE_COSIM_HAZARD;
+    }
     if (e.kind == THRICE_COSIM_EXCEPTION) {
       return fail(differs(e, "event", "exception " + exc_text(e.exc_code) + " epc=" + hex8(e.epc) +
                                           " cause=" + hex8(e.cause),
@@ -899,6 +942,15 @@ thrice_cosim_status thrice_cosim_check_exception(thrice_cosim* cosim, const thri
       if (before) put_back(*cosim, *before);
       return status;
     };
+    // The program, not the core, is at fault where the architecture leaves
+    // the result open.
+    if (cosim->hazards.met) {
+      std::string text = hazard_text(*cosim, *cosim->hazards.met);
+      cosim->report = full_report(*cosim, text, hold);
+      cosim->error = std::move(text);
+      if (before) put_back(*cosim, *before);
+      return THRICE_COSIM_HAZARD;
+    }
     if (e.kind == THRICE_COSIM_RETIRED) {
       return fail(differs(e, "event", "retirement", "exception " + exc_text(r.exc_code) + " at " + hex8(r.pc)));
     }

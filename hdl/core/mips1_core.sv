@@ -4,7 +4,8 @@
 // loaded value is usable by the next instruction) unless LOAD_DELAY is set:
 // then, as on an R3000, the instruction right after a load or MFC0 that
 // reads its destination sees the old value, except that an LWL or LWR
-// right after an LWL or LWR into the same register merges with its result.
+// right after a load into its rt merges with the loaded value (so an
+// LWL/LWR pair works); an exception entry ends the delay.
 //
 // Each clock either takes an interrupt, takes an exception, or retires one
 // instruction. The retirement and exception ports describe what the coming
@@ -586,7 +587,7 @@ module mips1_core #(
           delay_valid <= retire_valid && loads && gpr_we;
           delay_reg <= dest;
           delay_old <= rt_file;  // a load's and MFC0's destination is rt, as the file holds it
-          delay_merge <= is_partial_load;
+          delay_merge <= opcode != mips1_core_pkg::OP_COP0;
         end
       end
     end else begin : g_interlocked
@@ -597,7 +598,7 @@ module mips1_core #(
     end
   endgenerate
   assign rs_value = delay_valid && rs == delay_reg ? delay_old : rs_file;
-  // LWL and LWR right after one of them merge into the new value.
+  // LWL and LWR right after a load merge into the loaded value.
   assign rt_value = delay_valid && rt == delay_reg && !(delay_merge && is_partial_load) ? delay_old : rt_file;
 
   always_ff @(posedge clk) begin

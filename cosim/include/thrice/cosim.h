@@ -27,7 +27,8 @@
  * Version 3 added, the same way, the next pc of each retirement (so a branch
  * that goes the wrong way is named at the branch) and the register-write and
  * store enables of an exception's victim (so a trapping instruction that
- * still writes is named at its trap). Records of
+ * still writes is named at its trap), and the options of the board's load
+ * delay and of a stop at a hazard. Records of
  * versions 1 and 2 are still accepted, their missing fields not compared.
  */
 #ifndef THRICE_COSIM_H
@@ -51,7 +52,9 @@ typedef enum thrice_cosim_status {
   THRICE_COSIM_E_IMAGE = 4,        /* the image cannot be read or loaded */
   THRICE_COSIM_E_ADDRESS = 5,      /* memory access outside RAM */
   THRICE_COSIM_E_INTERNAL = 6,     /* out of memory or another failure of the library */
-  THRICE_COSIM_WATCHDOG = 7        /* the retirement budget is spent or the core has stalled */
+  THRICE_COSIM_WATCHDOG = 7,       /* the retirement budget is spent or the core has stalled */
+  THRICE_COSIM_HAZARD = 8          /* the program ran an instruction the architecture leaves open
+                                      (THRICE_COSIM_STOP_AT_HAZARD, since version 3) */
 } thrice_cosim_status;
 
 typedef struct thrice_cosim thrice_cosim;
@@ -70,6 +73,18 @@ typedef struct thrice_cosim_snapshot thrice_cosim_snapshot;
 
 /* config.options */
 #define THRICE_COSIM_HOLD_ON_MISMATCH 0x1u /* after a mismatch the model waits at the event */
+/* Since version 3. The board as an R3000 without interlocks (the board's
+ * --load-delay): the instruction right after a load or MFC0 that reads its
+ * destination sees the old value; an LWL or LWR right after a load into its
+ * rt merges with the loaded value; an exception entry ends the delay. */
+#define THRICE_COSIM_LOAD_DELAY 0x2u
+/* A check whose event is an instruction the MIPS-I architecture leaves open
+ * (a read in a load delay slot, HI or LO written within two after MFHI or
+ * MFLO, a branch in a delay slot, JALR linking its own target register,
+ * BLTZAL or BGEZAL testing ra) returns THRICE_COSIM_HAZARD, before any
+ * comparison, with the board's hazard line as the message (the board's
+ * --hazards error): the program, not the core, is at fault there. */
+#define THRICE_COSIM_STOP_AT_HAZARD 0x4u
 
 /* How the board starts and what is compared. A null config means all zero. */
 typedef struct thrice_cosim_config {
@@ -78,7 +93,7 @@ typedef struct thrice_cosim_config {
   uint64_t tick;         /* an interrupt request every `tick` retirements; 0 for none */
   /* Since version 2. */
   uint32_t drives;        /* THRICE_COSIM_DRIVES_* */
-  uint32_t options;       /* THRICE_COSIM_HOLD_ON_MISMATCH */
+  uint32_t options;       /* THRICE_COSIM_HOLD_ON_MISMATCH, _LOAD_DELAY, _STOP_AT_HAZARD */
   uint64_t retire_budget; /* the watchdog ends the run after this many retirements; 0 for none */
   uint64_t stall_cycles;  /* ... or after this many thrice_cosim_clock() cycles with none; 0 for none */
 } thrice_cosim_config;
