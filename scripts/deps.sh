@@ -10,6 +10,7 @@ packages=(
   g++-mips-linux-gnu binutils-mips-linux-gnu
   gdb-multiarch python3
   libxbyak-dev verilator clang libclang-rt-14-dev pkg-config
+  yosys nextpnr-ice40 fpga-icestorm
 )
 # The stepper page (scripts/web.sh): emscripten, node with npm for its
 # tests, and Chromium that they drive.

@@ -21,16 +21,20 @@
 // mips1_core_pkg); it is an input so that one simulation build serves every
 // variant.
 //
-// MULT and MULTU take two clocks (the product is registered), DIV and DIVU
-// with a non-zero divisor 34 (one quotient bit a clock); the instruction
-// retires when its HI and LO are ready, so MFHI and MFLO always see them.
+// MULT and MULTU take two clocks (the product is registered; with
+// SERIAL_MULTIPLY, for FPGAs without multipliers, 34: a bit a clock), DIV
+// and DIVU with a non-zero divisor 34 (one quotient bit a clock); the
+// instruction retires when its HI and LO are ready, so MFHI and MFLO
+// always see them.
 // `stall` holds the whole core for a clock (an interrupt request is still
-// latched): an FPGA top uses it while its memory reads. With SYNC_REGFILE
+// latched), and the memory then ignores dmem_write: an FPGA top stalls
+// while its memory reads. With SYNC_REGFILE
 // the register file reads on the clock edge, as a block RAM does: the
 // instruction word must then be stable for a stalled clock before the core
 // runs it, and reset must last 32 clocks, which clear the registers.
 module mips1_core #(
     parameter bit SYNC_REGFILE = 1'b0,
+    parameter bit SERIAL_MULTIPLY = 1'b0,
     parameter bit LOAD_DELAY = 1'b0
 ) (
     input  logic        clk,
@@ -156,11 +160,12 @@ module mips1_core #(
   logic [63:0] product;
 
   // The multi-cycle units: the registered product, and a divider that
-  // makes one quotient bit a clock from the operands' magnitudes. A
+  // makes one quotient bit a clock from the operands' magnitudes (with
+  // SERIAL_MULTIPLY its registers also add a product up a bit a clock). A
   // multiply or divide waits (`wait_unit`, nothing retires) until its
   // result is ready (`unit_done`), then retires with it.
-  logic        wait_unit, start_mult, start_div, div_signed;
-  logic        unit_busy, unit_done;
+  logic        wait_unit, start_mult, start_div, div_signed, start_serial_mult, mult_signed;
+  logic        unit_busy, unit_done, unit_multiplying;
   logic [4:0]  div_bit;
   logic [63:0] product_q;
   logic [31:0] div_quotient, div_remainder, div_divisor;
@@ -168,6 +173,10 @@ module mips1_core #(
   logic [32:0] div_shifted, div_trial;
   assign div_shifted = {div_remainder, div_quotient[31]};
   assign div_trial = div_shifted - {1'b0, div_divisor};
+  // A serial multiply: HI + the multiplicand where LO's low bit is 1, then
+  // HI:LO shifted right with the sum's carry in.
+  logic [32:0] mul_sum;
+  assign mul_sum = {1'b0, div_remainder} + (div_quotient[0] ? {1'b0, div_divisor} : 33'b0);
 
   // Under FAULT_PORT_BYTE_TWICE the cycle after an SB to the message port
   // repeats that store on the bus and does nothing else.
@@ -218,6 +227,8 @@ module mips1_core #(
     start_mult = 1'b0;
     start_div = 1'b0;
     div_signed = 1'b0;
+    start_serial_mult = 1'b0;
+    mult_signed = 1'b0;
 
     if (pending_now && status[STATUS_IEC]) begin
       // The interrupt line is taken at any boundary where IEc is 1.
@@ -262,13 +273,21 @@ module mips1_core #(
             mips1_core_pkg::F_MFLO: begin writes_gpr = 1; dest = rd; dest_value = lo; end
             mips1_core_pkg::F_MTLO: next_lo = rs_value;
             mips1_core_pkg::F_MULT, mips1_core_pkg::F_MULTU: begin
-              if (funct == mips1_core_pkg::F_MULTU || plant == mips1_core_pkg::FAULT_MULT_UNSIGNED)
-                product = {32'b0, rs_value} * {32'b0, rt_value};
-              else product = $signed({{32{rs_value[31]}}, rs_value}) * $signed({{32{rt_value[31]}}, rt_value});
-              // The first clock registers the product, the second retires.
+              mult_signed = funct == mips1_core_pkg::F_MULT && plant != mips1_core_pkg::FAULT_MULT_UNSIGNED;
               wait_unit = !unit_done;
-              start_mult = !unit_done;
-              {next_hi, next_lo} = product_q;
+              if (SERIAL_MULTIPLY) begin
+                // On magnitudes, the product negated when the signs differ.
+                start_serial_mult = !unit_done && !unit_busy;
+                {next_hi, next_lo} = div_negate_quotient ? -{div_remainder, div_quotient}
+                                                         : {div_remainder, div_quotient};
+              end else begin
+                if (mult_signed)
+                  product = $signed({{32{rs_value[31]}}, rs_value}) * $signed({{32{rt_value[31]}}, rt_value});
+                else product = {32'b0, rs_value} * {32'b0, rt_value};
+                // The first clock registers the product, the second retires.
+                start_mult = !unit_done;
+                {next_hi, next_lo} = product_q;
+              end
             end
             mips1_core_pkg::F_DIV, mips1_core_pkg::F_DIVU: begin
               if (rt_value == 0) begin
@@ -474,7 +493,6 @@ module mips1_core #(
       dmem_byte = 1'b1;
       dmem_wdata = replay_wdata;
     end
-    if (stall) dmem_write = 1'b0;
   end
 
   // The register file's write enable, and Status after this cycle: MTC0
@@ -546,8 +564,12 @@ module mips1_core #(
         clear_index <= rst ? clear_index + 5'd1 : 5'd0;
         if (rst) gpr[clear_index] <= 32'b0;
         else if (gpr_write) gpr[dest] <= dest_value;
-        rs_q <= gpr[rs];
-        rt_q <= gpr[rt];
+        // No read in a clock that writes, so no read ever meets a write
+        // to its register (which block RAM leaves undefined).
+        if (!rst && !gpr_write) begin
+          rs_q <= gpr[rs];
+          rt_q <= gpr[rt];
+        end
       end
       assign rs_file = rs_q;
       assign rt_file = rt_q;
@@ -648,7 +670,15 @@ module mips1_core #(
         product_q <= product;
         unit_done <= 1'b1;
       end
-      if (start_div) begin
+      if (start_serial_mult) begin
+        div_quotient <= mult_signed && rt_value[31] ? -rt_value : rt_value;
+        div_divisor <= mult_signed && rs_value[31] ? -rs_value : rs_value;
+        div_remainder <= 32'b0;
+        div_negate_quotient <= mult_signed && (rs_value[31] ^ rt_value[31]);
+        div_bit <= 5'd0;
+        unit_busy <= 1'b1;
+        unit_multiplying <= 1'b1;
+      end else if (start_div) begin
         div_quotient <= div_signed && rs_value[31] ? -rs_value : rs_value;
         div_divisor <= div_signed && rt_value[31] ? -rt_value : rt_value;
         div_remainder <= 32'b0;
@@ -656,11 +686,17 @@ module mips1_core #(
         div_negate_remainder <= div_signed && rs_value[31];
         div_bit <= 5'd0;
         unit_busy <= 1'b1;
+        unit_multiplying <= 1'b0;
       end else if (unit_busy) begin
-        // One restoring step: the next dividend bit into the remainder,
-        // and the divisor taken away where it fits.
-        div_quotient <= {div_quotient[30:0], !div_trial[32]};
-        div_remainder <= div_trial[32] ? div_shifted[31:0] : div_trial[31:0];
+        if (SERIAL_MULTIPLY && unit_multiplying) begin
+          div_remainder <= mul_sum[32:1];
+          div_quotient <= {mul_sum[0], div_quotient[31:1]};
+        end else begin
+          // One restoring step: the next dividend bit into the remainder,
+          // and the divisor taken away where it fits.
+          div_quotient <= {div_quotient[30:0], !div_trial[32]};
+          div_remainder <= div_trial[32] ? div_shifted[31:0] : div_trial[31:0];
+        end
         div_bit <= div_bit + 5'd1;
         if (div_bit == 5'd31) begin
           unit_busy <= 1'b0;
