@@ -222,6 +222,10 @@ TEST(CosimRelax, BadWaiversAreRefusedByName) {
   EXPECT_EQ(thrice_cosim_set_hilo(model.cosim, 3), THRICE_COSIM_E_ARGUMENT);
   EXPECT_EQ(thrice_cosim_set_time_unit(model.cosim, -16), THRICE_COSIM_E_ARGUMENT);
   EXPECT_EQ(thrice_cosim_hilo_known(model.cosim, 0, 0), THRICE_COSIM_E_ARGUMENT);
+  EXPECT_EQ(thrice_cosim_set_cop0_style(model.cosim, 2, 0x80), THRICE_COSIM_E_ARGUMENT);
+  EXPECT_EQ(model.error(), "coprocessor 0 style 2 is not 0 or 1");
+  EXPECT_EQ(thrice_cosim_set_cop0_style(model.cosim, THRICE_COSIM_COP0_SHARED, 0x82), THRICE_COSIM_E_ARGUMENT);
+  EXPECT_EQ(model.error(), "exception vector 00000082 is not word-aligned");
   Model no_bus(image, THRICE_COSIM_DRIVES_COP0);
   EXPECT_EQ(thrice_cosim_set_bus_window(no_bus.cosim, 4), THRICE_COSIM_E_ARGUMENT);
 }
