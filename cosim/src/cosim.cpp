@@ -485,7 +485,13 @@ std::string full_report(const thrice_cosim& c, const std::string& headline, bool
     text += "  at simulation time " + std::to_string(c.time) + c.relax.time_suffix() + ", cycle " +
             std::to_string(c.cycle) + "\n";
   }
-  if (!c.relax.summary().empty()) text += "  " + c.relax.summary();
+  // The waivers applied so far, one indented line each.
+  const std::string& waived = c.relax.summary();
+  for (std::size_t at = 0; at < waived.size();) {
+    const std::size_t end = waived.find('\n', at);
+    text += "  " + waived.substr(at, end - at + 1);
+    at = end + 1;
+  }
   std::string regs;
   auto reg = [&](const std::string& name, std::uint32_t model, std::uint32_t core) {
     if (model != core) regs += "  " + name + ": model " + hex8(model) + ", core " + hex8(core) + "\n";
