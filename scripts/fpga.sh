@@ -23,6 +23,7 @@ sources=(
   "$hdl/fpga/fpga_ram.sv" "$hdl/fpga/boot_loader.sv" "$hdl/fpga/thrice_fpga.sv" "$hdl/fpga/board_reset.sv"
   "$hdl/fpga/up5k_top.sv" "$hdl/fpga/hx8k_top.sv" "$hdl/fpga/core_alone.sv"
 )
+prep=
 case "$target" in
   up5k) top=up5k_top; synth="synth_ice40 -dsp -spram"; device=(--up5k --package sg48); icetime_device=(-d up5k -P sg48)
         pcf=$hdl/fpga/up5k_icebreaker.pcf ;;
@@ -30,7 +31,7 @@ case "$target" in
         pcf=$hdl/fpga/hx8k_breakout.pcf ;;
   core-up5k) top=core_alone; synth="synth_ice40 -dsp"; device=(--up5k --package sg48); icetime_device=(-d up5k -P sg48)
              pcf= ;;
-  core-hx8k) top=core_alone; synth="chparam -set SERIAL_MULTIPLY 1 core_alone; synth_ice40"
+  core-hx8k) top=core_alone; prep="chparam -set SERIAL_MULTIPLY 1 core_alone;"; synth="synth_ice40"
              device=(--hx8k --package ct256); icetime_device=(-d hx8k -P ct256); pcf= ;;
   *) echo "scripts/fpga.sh: no such target '$target' (up5k, hx8k, core-up5k, core-hx8k)" >&2; exit 2 ;;
 esac
@@ -48,7 +49,7 @@ run() {
   fi
 }
 
-run "$out/$target.yosys.log" yosys -p "read_verilog -sv ${sources[*]}; hierarchy -top $top; $synth -top $top -json $out/$target.json; tee -q -o $out/$target.stat stat"
+run "$out/$target.yosys.log" yosys -p "read_verilog -sv ${sources[*]}; $prep hierarchy -top $top; $synth -top $top -json $out/$target.json; tee -q -o $out/$target.stat stat"
 pnr=(nextpnr-ice40 "${device[@]}" --json "$out/$target.json" --asc "$out/$target.asc" --freq 12
      --timing-allow-fail --seed 1 --report "$out/$target.report.json")
 [ -n "$pcf" ] && pnr+=(--pcf "$pcf")

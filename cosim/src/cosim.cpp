@@ -61,6 +61,40 @@ class Streams : public thrice::PortSink {
   std::deque<PortByte> pending;
 };
 
+// What a retirement read: its rs and rt registers as the instruction saw
+// them (with the load delay, a register in its delay slot gives its old
+// value) and a load's bytes, as version 4's records carry them.
+struct Reads {
+  std::uint32_t rs_value = 0, rt_value = 0;
+  std::uint32_t load_size = 0, load_address = 0, load_value = 0;
+};
+
+// The general registers an operation reads: its rs field, its rt field.
+struct Sources {
+  bool rs = false, rt = false;
+};
+
+Sources sources(thrice::Op op) {
+  using thrice::Op;
+  switch (op) {
+    case Op::Sll: case Op::Srl: case Op::Sra: case Op::Mtc0:
+      return {false, true};
+    case Op::Sllv: case Op::Srlv: case Op::Srav: case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu:
+    case Op::Add: case Op::Addu: case Op::Sub: case Op::Subu: case Op::And: case Op::Or: case Op::Xor:
+    case Op::Nor: case Op::Slt: case Op::Sltu: case Op::Beq: case Op::Bne: case Op::Lwl: case Op::Lwr:
+    case Op::Sb: case Op::Sh: case Op::Sw: case Op::Swl: case Op::Swr:
+      return {true, true};
+    case Op::Jr: case Op::Jalr: case Op::Mthi: case Op::Mtlo: case Op::Bltz: case Op::Bgez: case Op::Bltzal:
+    case Op::Bgezal: case Op::Blez: case Op::Bgtz: case Op::Addi: case Op::Addiu: case Op::Slti: case Op::Sltiu:
+    case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lb: case Op::Lh: case Op::Lw: case Op::Lbu: case Op::Lhu:
+      return {true, false};
+    case Op::Reserved: case Op::Syscall: case Op::Break: case Op::Mfhi: case Op::Mflo: case Op::J: case Op::Jal:
+    case Op::Lui: case Op::Mfc0: case Op::Rfe: case Op::CopUnusable:
+      return {};
+  }
+  return {};
+}
+
 // The first hazard the board meets in a step, for THRICE_COSIM_STOP_AT_HAZARD.
 class Hazards : public thrice::HazardSink {
  public:
@@ -157,6 +191,8 @@ std::string not_compared(std::uint32_t drives) {
   if ((drives & THRICE_COSIM_DRIVES_BUS) == 0) add("port stores on the bus");
   if ((drives & THRICE_COSIM_DRIVES_NEXT_PC) == 0) add("the next pc");
   if ((drives & THRICE_COSIM_DRIVES_VICTIM_WRITES) == 0) add("what a trapping instruction writes");
+  if ((drives & THRICE_COSIM_DRIVES_OPERANDS) == 0) add("the operands as read");
+  if ((drives & THRICE_COSIM_DRIVES_LOAD) == 0) add("what a load reads");
   return text;
 }
 
@@ -216,8 +252,18 @@ struct thrice_cosim {
   thrice_cosim_event step() {
     const std::size_t pending_before = streams.track ? streams.pending.size() : 0;
     hazards.met.reset();
+    std::uint32_t before[kGprs];
+    for (std::uint32_t i = 0; i < kGprs; ++i) before[i] = machine.reg(i);
+    const unsigned delayed = machine.delayed_register();
     last_event = relax.step(machine);
     const Event& e = last_event;
+    if (e.kind == Event::Kind::Retired) {
+      last_reads = reads(e, before, delayed);
+      delay_forwards = thrice::facts(e.op).kind == thrice::OpKind::Load;
+    }
+    // The register a load or MFC0 just wrote gives the next instruction
+    // the value it had before.
+    if (machine.delayed_register() != 0) delay_old = before[machine.delayed_register()];
     if (streams.track) {
       for (std::size_t i = pending_before; i < streams.pending.size(); ++i) {
         streams.pending[i].count = e.count;
@@ -262,6 +308,34 @@ struct thrice_cosim {
     return out;
   }
 
+  // What the retired instruction `e` read, from the registers before it
+  // and the register in its load delay slot, if any.
+  Reads reads(const Event& e, const std::uint32_t (&before)[kGprs], unsigned delayed) const {
+    const thrice::Instruction insn(e.word);
+    // An LWL or LWR after a load into its own rt merges with the loaded value.
+    const bool merges = delay_forwards && (e.op == thrice::Op::Lwl || e.op == thrice::Op::Lwr);
+    auto as_read = [&](unsigned index, bool merge) {
+      return index != 0 && index == delayed && !merge ? delay_old : before[index];
+    };
+    Reads r;
+    r.rs_value = as_read(insn.rs(), false);
+    r.rt_value = as_read(insn.rt(), merges);
+    if (thrice::facts(e.op).kind == thrice::OpKind::Load) {
+      const std::uint32_t address = r.rs_value + static_cast<std::uint32_t>(insn.imm_signed());
+      const std::uint32_t offset = address & 3;
+      switch (e.op) {
+        case thrice::Op::Lwl: r.load_address = address, r.load_size = 4 - offset; break;
+        case thrice::Op::Lwr: r.load_address = address & ~3u, r.load_size = offset + 1; break;
+        default: r.load_address = address, r.load_size = thrice::facts(e.op).width; break;
+      }
+      std::uint8_t bytes[4] = {};
+      if (machine.read_memory(r.load_address, std::span<std::uint8_t>(bytes, r.load_size))) {
+        for (std::uint32_t i = 0; i < r.load_size; ++i) r.load_value = r.load_value << 8 | bytes[i];
+      }
+    }
+    return r;
+  }
+
   // A matching event, kept for the report.
   void remember(const Event& e) {
     history[history_next] = e;
@@ -269,6 +343,7 @@ struct thrice_cosim {
     if (history_size < kHistory) ++history_size;
   }
   bool drives(std::uint32_t what) const { return (options.drives & what) != 0; }
+  const Reads& reads_of_last() const { return last_reads; }
 
   thrice::LoadedImage image;
   thrice_cosim_config options;
@@ -291,6 +366,12 @@ struct thrice_cosim {
   std::array<Event, kHistory> history{};
   std::size_t history_size = 0, history_next = 0;
   Event last_event{};
+  // What the last retirement read; and for the load delay, the value of the
+  // register in the delay slot before its load, and whether that was a load
+  // (whose value LWL and LWR merge with) rather than an MFC0.
+  Reads last_reads;
+  std::uint32_t delay_old = 0;
+  bool delay_forwards = false;
   // The cycles and simulation time that thrice_cosim_clock() passes.
   std::uint64_t cycle = 0, time = 0, since_retirement = 0;
   bool clocked = false;
@@ -320,12 +401,14 @@ struct CheckingState {
   std::uint32_t core_hi, core_lo, core_status;
   std::uint64_t cycle, time, since_retirement;
   bool clocked;
+  std::uint32_t delay_old;
+  bool delay_forwards;
 };
 
 CheckingState checking_state(const thrice_cosim& c) {
   CheckingState s{c.streams.pending, c.last_bus, c.last_event, c.history, c.history_size, c.history_next, {},
                   c.core_hi,         c.core_lo,  c.core_status, c.cycle,  c.time,         c.since_retirement,
-                  c.clocked};
+                  c.clocked,         c.delay_old, c.delay_forwards};
   std::copy(std::begin(c.core_gpr), std::end(c.core_gpr), s.core_gpr);
   return s;
 }
@@ -345,6 +428,8 @@ void restore_checking_state(thrice_cosim& c, const CheckingState& s) {
   c.time = s.time;
   c.since_retirement = s.since_retirement;
   c.clocked = s.clocked;
+  c.delay_old = s.delay_old;
+  c.delay_forwards = s.delay_forwards;
 }
 
 }  // namespace
@@ -594,19 +679,32 @@ thrice_cosim_event step_event(thrice_cosim* cosim, thrice_cosim_event* event, si
 
 // A record of this version or of an earlier one, read into this
 // version's struct with the newer fields zero: the version it is (1 to 3).
+// `older` lists the sizes of the versions before, version 1's first; the
+// struct of this version is the next.
 template <class Record>
-unsigned read_record(const char* what, const Record* record, size_t record_size, size_t v1_size, size_t v2_size,
+unsigned read_record(const char* what, const Record* record, size_t record_size, std::initializer_list<size_t> older,
                      Record& out) {
   check_not_null(record, "record");
-  if (record_size != sizeof(Record) && record_size != v2_size && record_size != v1_size) {
+  unsigned version = 0;
+  unsigned n = 0;
+  for (const size_t size : older) {
+    ++n;
+    if (record_size == size) version = n;
+  }
+  if (record_size == sizeof(Record)) version = n + 1;
+  if (version == 0) {
+    std::string sizes;
+    n = static_cast<unsigned>(older.size());
+    for (auto it = std::rbegin(older); it != std::rend(older); ++it, --n) {
+      sizes += (sizes.empty() ? "" : ", ") + std::string("version ") + std::to_string(n) + "'s " + std::to_string(*it);
+    }
     throw Failure{THRICE_COSIM_E_STRUCT_SIZE, std::string(what) + " struct is " + std::to_string(record_size) +
                                                   " bytes, this library's is " + std::to_string(sizeof(Record)) +
-                                                  " (version 2's " + std::to_string(v2_size) + ", version 1's " +
-                                                  std::to_string(v1_size) + ")"};
+                                                  " (" + sizes + ")"};
   }
   out = Record{};
   std::memcpy(&out, record, record_size);
-  return record_size == sizeof(Record) ? 3 : record_size == v2_size ? 2 : 1;
+  return version;
 }
 
 // A conditional branch's target, for naming which way it went.
@@ -649,11 +747,13 @@ struct Before {
   size_t lengths[2];
   std::deque<PortByte> pending;
   Event last_event;
+  std::uint32_t delay_old;
+  bool delay_forwards;
 };
 
 Before take_before(const thrice_cosim& c) {
   return Before{c.machine.snapshot(), {c.streams.bytes[0].size(), c.streams.bytes[1].size()}, c.streams.pending,
-                c.last_event};
+                c.last_event, c.delay_old, c.delay_forwards};
 }
 
 void put_back(thrice_cosim& c, const Before& before) {
@@ -661,6 +761,8 @@ void put_back(thrice_cosim& c, const Before& before) {
   for (std::uint32_t port = 0; port < kPorts; ++port) c.streams.bytes[port].resize(before.lengths[port]);
   c.streams.pending = before.pending;
   c.last_event = before.last_event;
+  c.delay_old = before.delay_old;
+  c.delay_forwards = before.delay_forwards;
 }
 
 // The event after the model's current one, without taking it: to tell a
@@ -813,10 +915,13 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
                                                   size_t event_size) {
   return guarded(cosim, [&] {
     thrice_cosim_retirement r;
-    const unsigned version = read_record("retirement", record, record_size, THRICE_COSIM_RETIREMENT_V1_SIZE,
-                                         THRICE_COSIM_RETIREMENT_V2_SIZE, r);
+    const unsigned version =
+        read_record("retirement", record, record_size,
+                    {THRICE_COSIM_RETIREMENT_V1_SIZE, THRICE_COSIM_RETIREMENT_V2_SIZE, THRICE_COSIM_RETIREMENT_V3_SIZE}, r);
     const bool v2 = version >= 2;
     const bool drives_next_pc = version >= 3 && cosim->drives(THRICE_COSIM_DRIVES_NEXT_PC);
+    const bool drives_operands = version >= 4 && cosim->drives(THRICE_COSIM_DRIVES_OPERANDS);
+    const bool drives_load = version >= 4 && cosim->drives(THRICE_COSIM_DRIVES_LOAD);
     if (r.gpr_index >= kGprs) {
       throw Failure{THRICE_COSIM_E_ARGUMENT, "gpr_index " + std::to_string(r.gpr_index) + " is not a register (0-31)"};
     }
@@ -873,6 +978,31 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
       return fail(std::move(text));
     }
     if (r.word != e.word) return fail(differs(e, "insn", hex8(e.word), hex8(r.word)));
+    // What it read comes before what it made of it.
+    const Reads& read = cosim->reads_of_last();
+    if (drives_operands) {
+      const Sources used = sources(thrice::decode(e.word));
+      const thrice::Instruction insn(e.word);
+      if (used.rs && r.rs_value != read.rs_value) {
+        return fail(differs(e, "rs (" + std::string(thrice::register_name(insn.rs())) + ") as read",
+                            hex8(read.rs_value), hex8(r.rs_value)));
+      }
+      if (used.rt && r.rt_value != read.rt_value) {
+        return fail(differs(e, "rt (" + std::string(thrice::register_name(insn.rt())) + ") as read",
+                            hex8(read.rt_value), hex8(r.rt_value)));
+      }
+    }
+    if (drives_load) {
+      if (r.load_size != read.load_size) {
+        return fail(differs(e, "load size", std::to_string(read.load_size), std::to_string(r.load_size)));
+      }
+      if (read.load_size != 0 && r.load_address != read.load_address) {
+        return fail(differs(e, "load address", hex8(read.load_address), hex8(r.load_address)));
+      }
+      if (read.load_size != 0 && r.load_value != read.load_value) {
+        return fail(differs(e, "load value", hex8(read.load_value), hex8(r.load_value)));
+      }
+    }
     const std::uint32_t gpr = e.dest == THRICE_COSIM_DEST_GPR ? e.dest_index : 0;
     if (drives_gpr_write && r.gpr_written != 0 && r.gpr_index == 0) {
       return fail(differs(e, "register written", gpr_text(gpr), "zero"));
@@ -932,8 +1062,8 @@ thrice_cosim_status thrice_cosim_check_exception(thrice_cosim* cosim, const thri
                                                  size_t event_size) {
   return guarded(cosim, [&] {
     thrice_cosim_exception r;
-    const unsigned version = read_record("exception", record, record_size, THRICE_COSIM_EXCEPTION_V1_SIZE,
-                                         THRICE_COSIM_EXCEPTION_V2_SIZE, r);
+    const unsigned version =
+        read_record("exception", record, record_size, {THRICE_COSIM_EXCEPTION_V1_SIZE, THRICE_COSIM_EXCEPTION_V2_SIZE}, r);
     const bool drives_cop0 = version >= 2 && cosim->drives(THRICE_COSIM_DRIVES_COP0);
     const bool drives_victim = version >= 3 && cosim->drives(THRICE_COSIM_DRIVES_VICTIM_WRITES);
     if (event != nullptr) check_event_size(event_size);

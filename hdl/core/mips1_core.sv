@@ -81,6 +81,11 @@ module mips1_core #(
     output logic [4:0]  retire_cop0_index,
     output logic [31:0] retire_cop0_value,  // the register's value after the write
     output logic [31:0] retire_next_pc,     // a branch's destination after its slot, else the next pc
+    output logic [31:0] retire_rs_value,    // the rs and rt registers as the instruction read them
+    output logic [31:0] retire_rt_value,
+    output logic [2:0]  retire_load_size,   // bytes a load read, 0 for none
+    output logic [31:0] retire_load_addr,   // the first byte read
+    output logic [31:0] retire_load_data,   // right-aligned
 
     // Exception port.
     output logic        exc_valid,
@@ -312,8 +317,8 @@ module mips1_core #(
                 start_div = !unit_done && !unit_busy;
                 div_signed = funct == mips1_core_pkg::F_DIV;
                 next_lo = div_negate_quotient ? -div_quotient : div_quotient;
-                next_hi = div_negate_remainder && plant != mips1_core_pkg::FAULT_DIV_REMAINDER_SIGN ? -div_remainder
-                                                                                                   : div_remainder;
+                next_hi = div_negate_remainder && plant != mips1_core_pkg::FAULT_DIV_REMAINDER_SIGN
+                          ? -div_remainder : div_remainder;
               end
             end
             mips1_core_pkg::F_ADD: begin
@@ -543,6 +548,39 @@ module mips1_core #(
   // destination after the delay slot, anything else to the instruction
   // after it (in a delay slot, the branch's destination, which npc holds).
   assign retire_next_pc = eret ? epc : is_branch ? (taken ? target : npc + 32'd4) : npc;
+  assign retire_rs_value = rs_value;
+  assign retire_rt_value = rt_value;
+
+  // What a load read, as the store port shows a store: LWL the bytes from
+  // the address to the end of its word, LWR those from the word's start to
+  // the address.
+  always_comb begin
+    retire_load_size = 3'd0;
+    retire_load_addr = 32'b0;
+    retire_load_data = 32'b0;
+    if (writes_gpr) begin
+      case (opcode)
+        mips1_core_pkg::OP_LB, mips1_core_pkg::OP_LBU: begin
+          retire_load_size = 3'd1; retire_load_addr = address; retire_load_data = {24'b0, load_byte};
+        end
+        mips1_core_pkg::OP_LH, mips1_core_pkg::OP_LHU: begin
+          retire_load_size = 3'd2; retire_load_addr = address; retire_load_data = {16'b0, load_half};
+        end
+        mips1_core_pkg::OP_LW: begin
+          retire_load_size = 3'd4; retire_load_addr = address; retire_load_data = dmem_rdata;
+        end
+        mips1_core_pkg::OP_LWL: begin
+          retire_load_size = 3'd4 - {1'b0, offset}; retire_load_addr = address;
+          retire_load_data = dmem_rdata & (32'hFFFF_FFFF >> bits_before);
+        end
+        mips1_core_pkg::OP_LWR: begin
+          retire_load_size = {1'b0, offset} + 3'd1; retire_load_addr = {address[31:2], 2'b00};
+          retire_load_data = dmem_rdata >> bits_after;
+        end
+        default: ;
+      endcase
+    end
+  end
 
   // Exception entry: EPC names the branch when the victim sits in its delay
   // slot, and Cause.BD says so.

@@ -59,7 +59,21 @@ thrice_verilated_program(${fpga_sim_hx8k}
           -GLOW_BYTES=8192 -GHIGH_BYTES=4096 "-GSERIAL_MULTIPLY=1'b1"
   CFLAGS -std=c++20 -DTHRICE_FPGA_CLKS_PER_BIT=${THRICE_FPGA_SIM_CLKS_PER_BIT}
   COMMENT "Verilating the FPGA top (HX8K map)")
-add_custom_target(thrice_fpga_sim ALL DEPENDS ${fpga_sim} ${fpga_sim_hx8k})
+# The HX8K build's serial multiplier, lock-stepped with the board.
+set(core_sim_serial_multiply ${CMAKE_BINARY_DIR}/bin/thrice-core-sim-serial-multiply)
+thrice_verilated_program(${core_sim_serial_multiply}
+  TOP tb_top
+  MDIR ${CMAKE_CURRENT_BINARY_DIR}/verilated_serial_multiply
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/thrice_cosim_pkg.sv
+    ${core_board_sources}
+    ${CMAKE_CURRENT_SOURCE_DIR}/tb/tb_top.sv
+    ${CMAKE_CURRENT_SOURCE_DIR}/tb/tb_main.cpp
+  OPTIONS -O3 -MAKEFLAGS OPT_FAST=-O2 "-GSERIAL_MULTIPLY=1'b1"
+  CFLAGS -std=c++20 -I${PROJECT_SOURCE_DIR}/cosim/include -DTHRICE_CORE_LOAD_DELAY=0
+  LIBRARIES thrice_cosim thrice_loader thrice_machine
+  COMMENT "Verilating the example core (serial multiply)")
+add_custom_target(thrice_fpga_sim ALL DEPENDS ${fpga_sim} ${fpga_sim_hx8k} ${core_sim_serial_multiply})
 
 # The bitstreams: build/fpga/up5k.bin and hx8k.bin, installed with the kit
 # when they were built.
@@ -89,6 +103,11 @@ if(THRICE_BUILD_TESTS)
   add_test(NAME hdl_yosys_reads_mips1_core_sync_regfile
            COMMAND ${THRICE_YOSYS} -q -e ".*"
                    -p "read_verilog -sv ${fpga_source_list}; chparam -set SYNC_REGFILE 1 -set SERIAL_MULTIPLY 1 mips1_core; hierarchy -check -top mips1_core; proc")
+  # The serial multiplier in lock-step: the demo image and the image of
+  # every arithmetic instruction.
+  add_test(NAME hdl_core_serial_multiply_lock_steps
+           COMMAND /bin/sh -c "$0 $1/thrice.elf 2000 && $0 $1/tests/alu.elf 1"
+                   ${core_sim_serial_multiply} ${CMAKE_BINARY_DIR}/bin)
   # Each image loaded over the simulated serial line and its stream checked.
   add_test(NAME fpga_serial_board
            COMMAND ${fpga_dir}/sim/serial_board_test.sh ${fpga_sim} ${CMAKE_BINARY_DIR}/bin/thrice

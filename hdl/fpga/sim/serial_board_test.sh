@@ -5,7 +5,8 @@
 # set raw, and the tool checking it: `thrice verify` for the demo image,
 # the pass line for each test image. Before the first image, two loads the
 # board must refuse, without running anything: one cut short (the line
-# goes quiet mid-record) and one with a wrong sum.
+# goes quiet mid-record) and one with a wrong sum; after it, a load into
+# the running board.
 #   serial_board_test.sh SIM TOOL BINDIR all|hx8k
 # all: the demo image and every shipped test image (the UP5K map). hx8k:
 # those that fit the HX8K build's smaller map (RAM at 0x0000-0x1FFF and
@@ -104,6 +105,16 @@ for entry in "${cases[@]}"; do
   "${load[@]}"
   stty -F "$serial" raw -echo
   timeout 300 head -n "$lines" "$serial" >"$scratch/capture" || true
+  if [ "$run" = 1 ]; then
+    # A load into the running board stops the image at its first byte; the
+    # new image's line follows what the old one had sent (on the line it
+    # had begun).
+    "$tool" load "$bin/tests/cop0.elf" --serial "$serial" >/dev/null
+    if ! timeout 300 grep -q -a -m 1 'cop0: pass, 47 checks' "$serial"; then
+      echo "$image: FAIL: cop0.elf loaded into the running board did not pass"
+      failures=$((failures + 1))
+    fi
+  fi
   kill "$sim_pid"
   wait "$sim_pid" 2>/dev/null || true
   sim_pid=
