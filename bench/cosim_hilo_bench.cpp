@@ -99,8 +99,10 @@ bool pass(thrice_cosim* c, const std::vector<Record>& records, Mode mode, unsign
         break;
       case Mode::TestbenchHolds:
         if (r.writes_hilo && held.empty()) release_at = i + delay;
-        if (r.writes_hilo || !held.empty()) held.push_back(&r);
-        else if (!check(c, r)) return false;
+        if (r.writes_hilo || !held.empty())
+          held.push_back(&r);
+        else if (!check(c, r))
+          return false;
         if (!held.empty() && i >= release_at) {
           for (const Record* h : held) {
             if (!check(c, *h)) return false;
@@ -126,9 +128,12 @@ int main(int argc, char** argv) {
   unsigned delay = 32;
   std::uint64_t events = 20000000;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--delay") == 0 && i + 1 < argc) delay = static_cast<unsigned>(std::atoi(argv[++i]));
-    else if (std::strcmp(argv[i], "--events") == 0 && i + 1 < argc) events = std::strtoull(argv[++i], nullptr, 10);
-    else if (argv[i][0] != '-') path = argv[i];
+    if (std::strcmp(argv[i], "--delay") == 0 && i + 1 < argc)
+      delay = static_cast<unsigned>(std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--events") == 0 && i + 1 < argc)
+      events = std::strtoull(argv[++i], nullptr, 10);
+    else if (argv[i][0] != '-')
+      path = argv[i];
     else {
       std::fprintf(stderr, "usage: thrice-cosim-hilo-bench [IMAGE] [--delay N] [--events N]\n");
       return 2;

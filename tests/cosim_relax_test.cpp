@@ -65,7 +65,10 @@ struct Core {
 };
 
 struct Model {
-  explicit Model(const std::vector<std::uint8_t>& image, std::uint32_t drives = THRICE_COSIM_DRIVES_ALL) {
+  // The records here carry neither operands nor loads.
+  static constexpr std::uint32_t kDrives =
+      THRICE_COSIM_DRIVES_ALL & ~(THRICE_COSIM_DRIVES_OPERANDS | THRICE_COSIM_DRIVES_LOAD);
+  explicit Model(const std::vector<std::uint8_t>& image, std::uint32_t drives = kDrives) {
     thrice_cosim_config config{};
     config.drives = drives;
     char message[256];
@@ -99,13 +102,13 @@ void zero_division_gives_zero(Machine& m, const Event& e) {
 struct Outcome {
   thrice_cosim_status status = THRICE_COSIM_OK;
   std::uint64_t events = 0;
-  std::string message;  // the core's message port
+  std::string message;         // the core's message port
   std::optional<Event> first;  // the first event core_change altered
 };
 
 Outcome run(Model& model, const std::vector<std::uint8_t>& image,
-        const std::function<void(Machine&, const Event&)>& core_change, bool late = false, unsigned delay = 0,
-        std::uint64_t limit = 200000) {
+            const std::function<void(Machine&, const Event&)>& core_change, bool late = false, unsigned delay = 0,
+            std::uint64_t limit = 200000) {
   Core core(image);
   struct Sink final : PortSink {
     bool port_byte(Port port, std::uint8_t byte) override {
@@ -247,12 +250,15 @@ TEST(CosimRelax, HiLoReportedLateAreComparedAtTheirWriter) {
   Model ignored(image);
   ASSERT_EQ(thrice_cosim_set_hilo(ignored.cosim, THRICE_COSIM_HILO_LATE), THRICE_COSIM_OK);
   std::optional<Event> first_mult;
-  const Outcome wrong = run(ignored, image, [&](Machine& m, const Event& e) {
-    if (e.op == Op::Mult && !first_mult) {
-      first_mult = e;
-      m.set_hi(m.hi() + 1);
-    }
-  }, true, 5);
+  const Outcome wrong = run(
+      ignored, image,
+      [&](Machine& m, const Event& e) {
+        if (e.op == Op::Mult && !first_mult) {
+          first_mult = e;
+          m.set_hi(m.hi() + 1);
+        }
+      },
+      true, 5);
   ASSERT_EQ(wrong.status, THRICE_COSIM_MISMATCH);
   ASSERT_TRUE(first_mult);
   EXPECT_EQ(ignored.error().substr(0, ignored.error().find(": expected")),
@@ -274,8 +280,9 @@ TEST(CosimRelax, HiLoReportedLateAreComparedAtTheirWriter) {
   Model extra(image);
   ASSERT_EQ(thrice_cosim_set_hilo(extra.cosim, THRICE_COSIM_HILO_LATE), THRICE_COSIM_OK);
   EXPECT_EQ(thrice_cosim_hilo_known(extra.cosim, 1, 2), THRICE_COSIM_MISMATCH);
-  EXPECT_EQ(extra.error(), "hilo known: hi 00000001 lo 00000002 reported, but no retired instruction that writes HI or "
-                           "LO waits for them");
+  EXPECT_EQ(extra.error(),
+            "hilo known: hi 00000001 lo 00000002 reported, but no retired instruction that writes HI or "
+            "LO waits for them");
 
   // Not reported at all: a wrong HI shows where MFHI reads it.
   Model blind(image);
@@ -296,17 +303,20 @@ TEST(CosimRelax, PortBytesBeforeTheirRetirementAreCheckedExactly) {
   const struct Case {
     const char* name;
     Fault fault;
-    unsigned ahead;  // retirements by which the bus runs ahead of the records
+    unsigned ahead;     // retirements by which the bus runs ahead of the records
     std::string error;  // after the store's event_where, or the whole start with '*'
   } cases[] = {
       {"one ahead", Fault::None, 1, ""},
       {"three ahead", Fault::None, 3, ""},
-      {"wrong byte", Fault::WrongByte, 3, ": bus: message port (00000ff0) byte: expected 0a, found 0b (on the bus "
-                                          "before the store retired)"},
-      {"wrong port", Fault::WrongPort, 2, ": bus: port of byte 0a: expected message port (00000ff0), found console "
-                                          "port (0000ffff) (on the bus before the store retired)"},
-      {"no store makes it", Fault::NoStore, 3, "*: bus: message port (00000ff0) byte 21 came early: on the bus after "
-                                               "count "},
+      {"wrong byte", Fault::WrongByte, 3,
+       ": bus: message port (00000ff0) byte: expected 0a, found 0b (on the bus "
+       "before the store retired)"},
+      {"wrong port", Fault::WrongPort, 2,
+       ": bus: port of byte 0a: expected message port (00000ff0), found console "
+       "port (0000ffff) (on the bus before the store retired)"},
+      {"no store makes it", Fault::NoStore, 3,
+       "*: bus: message port (00000ff0) byte 21 came early: on the bus after "
+       "count "},
       // A byte inside its window when the run ends is in flight.
       {"in flight at the end", Fault::AtEnd, 3, ""},
   };
@@ -377,9 +387,11 @@ TEST(CosimRelax, PortBytesBeforeTheirRetirementAreCheckedExactly) {
 
 TEST(CosimRelax, ReportsGiveTheTimeInTheUnitSet) {
   const auto image = test_image("alu");
-  for (const auto& [exponent, text] : std::vector<std::pair<int, std::string>>{
-           {-9, "at simulation time 78 ns, cycle 1"}, {-12, "at simulation time 78 ps, cycle 1"},
-           {-10, "at simulation time 78 x 100 ps, cycle 1"}, {0, "at simulation time 78 s, cycle 1"}}) {
+  for (const auto& [exponent, text] :
+       std::vector<std::pair<int, std::string>>{{-9, "at simulation time 78 ns, cycle 1"},
+                                                {-12, "at simulation time 78 ps, cycle 1"},
+                                                {-10, "at simulation time 78 x 100 ps, cycle 1"},
+                                                {0, "at simulation time 78 s, cycle 1"}}) {
     Model model(image);
     ASSERT_EQ(thrice_cosim_set_time_unit(model.cosim, exponent), THRICE_COSIM_OK);
     ASSERT_EQ(thrice_cosim_clock(model.cosim, 78), THRICE_COSIM_OK);

@@ -59,14 +59,18 @@ std::string Relax::set_waivers(std::string_view list) {
       w.situation = kByOp;
       w.op = *op;
     } else {
-      return "waiver \"" + item + "\": no instruction class \"" + cls +
-             "\" (a mnemonic, div-by-zero or div-overflow)";
+      return "waiver \"" + item + "\": no instruction class \"" + cls + "\" (a mnemonic, div-by-zero or div-overflow)";
     }
-    if (field == "hi") w.hi = true;
-    else if (field == "lo") w.lo = true;
-    else if (field == "hilo") w.hi = w.lo = true;
-    else if (field == "gpr") w.gpr = true;
-    else return "waiver \"" + item + "\": no field \"" + field + "\" (hi, lo, hilo or gpr)";
+    if (field == "hi")
+      w.hi = true;
+    else if (field == "lo")
+      w.lo = true;
+    else if (field == "hilo")
+      w.hi = w.lo = true;
+    else if (field == "gpr")
+      w.gpr = true;
+    else
+      return "waiver \"" + item + "\": no field \"" + field + "\" (hi, lo, hilo or gpr)";
     parsed.push_back(std::move(w));
   }
   waivers_ = std::move(parsed);
@@ -82,7 +86,8 @@ std::string Relax::set_hilo(std::uint32_t mode) {
 }
 
 std::string Relax::set_time_unit(int exponent) {
-  if (exponent < -15 || exponent > 2) return "time unit 10^" + std::to_string(exponent) + " s is not from 10^-15 to 10^2";
+  if (exponent < -15 || exponent > 2)
+    return "time unit 10^" + std::to_string(exponent) + " s is not from 10^-15 to 10^2";
   time_unit_ = exponent;
   return {};
 }
@@ -103,7 +108,8 @@ Event Relax::step(Machine& machine) {
   std::uint8_t bytes[4];
   const std::uint32_t pc = machine.pc();
   if (!machine.in_delay_slot() && machine.read_memory(pc, bytes) &&
-      (std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3]) == kEret) {
+      (std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3]) ==
+          kEret) {
     // ERET retires as a no-op would (an interrupt may still pre-empt it),
     // then goes to EPC and pops the KU/IE stack as RFE does.
     static constexpr std::uint8_t kNop[4] = {0, 0, 0, 0};
@@ -179,8 +185,8 @@ void Relax::rebuild_summary() {
   for (const Waiver* wp : all) {
     const Waiver& w = *wp;
     if (w.times == 0) continue;
-    summary_ += "waived " + w.name + " at " + std::to_string(w.times) + (w.times == 1 ? " retirement" : " retirements") +
-                ", first at " + w.first + "\n";
+    summary_ += "waived " + w.name + " at " + std::to_string(w.times) +
+                (w.times == 1 ? " retirement" : " retirements") + ", first at " + w.first + "\n";
   }
 }
 
@@ -212,8 +218,8 @@ void Relax::before_compare(Machine& machine, Event& model, thrice_cosim_event& e
     }
     if (model.op == Op::Mfc0 && Instruction(model.word).rd() == cop0::kStatus && e.dest == THRICE_COSIM_DEST_GPR &&
         r.gpr_index == e.dest_index && e.dest_index != 0 && r.gpr_value != e.dest_value) {
-      const std::string values = std::string(register_name(e.dest_index)) + ": model " + hex8(e.dest_value) +
-                                 ", core " + hex8(r.gpr_value);
+      const std::string values =
+          std::string(register_name(e.dest_index)) + ": model " + hex8(e.dest_value) + ", core " + hex8(r.gpr_value);
       machine.set_reg(e.dest_index, r.gpr_value);
       e.dest_value = r.gpr_value;
       model.dest_value = r.gpr_value;

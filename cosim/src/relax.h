@@ -69,12 +69,12 @@ class Relax {
 
  private:
   struct Waiver {
-    std::string name;      // "div-by-zero:hilo"
-    int situation = -1;    // a Situation, or -1 for `op`
+    std::string name;    // "div-by-zero:hilo"
+    int situation = -1;  // a Situation, or -1 for `op`
     thrice::Op op = thrice::Op::Reserved;
     bool hi = false, lo = false, gpr = false;
     std::uint64_t times = 0;
-    std::string first;     // where it was first applied, and the values
+    std::string first;  // where it was first applied, and the values
   };
   // Which waivers take this instruction, given the registers it read.
   bool applies(const Waiver& w, const thrice::Event& model, const thrice::Machine& machine) const;

@@ -32,6 +32,11 @@ module mips32_exc_tb
   logic [2:0]  retire_store_size;
   logic [31:0] exc_pc, exc_epc, exc_cause, exc_badvaddr, exc_status, retire_next_pc;
   logic        exc_rd_we, exc_store_we;
+  // Version 4's outputs, not reported here.
+  /* verilator lint_off UNUSEDSIGNAL */
+  logic [31:0] retire_rs_value, retire_rt_value, retire_load_addr, retire_load_data;
+  logic [2:0]  retire_load_size;
+  /* verilator lint_on UNUSEDSIGNAL */
   logic [31:0] reset_status = 32'b0;
   logic        stall = 1'b0;
   fault_e      plant = FAULT_NONE;
