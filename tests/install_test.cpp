@@ -193,7 +193,8 @@ TEST_F(Install, PipelinedExampleLockStepsThroughItsShadowPipeline) {
   };
   for (const auto& f : faults) {
     SCOPED_TRACE(std::string("fault ") + f.fault);
-    const test::ProcessResult out = test::run_process({sim, image(f.image), "+lines=1", std::string("+fault=") + f.fault});
+    const test::ProcessResult out =
+        test::run_process({sim, image(f.image), "+lines=1", std::string("+fault=") + f.fault});
     EXPECT_TRUE(out.exited(1)) << out.err;
     EXPECT_NE((out.out + out.err).find(f.shows), std::string::npos) << out.out << out.err;
   }

@@ -1352,7 +1352,9 @@ thrice_cosim_status thrice_cosim_read_port(thrice_cosim* cosim, uint32_t port, s
 thrice_cosim_status thrice_cosim_set_waivers(thrice_cosim* cosim, const char* list) {
   return guarded(cosim, [&] {
     check_not_null(list, "list");
-    if (const std::string why = cosim->relax.set_waivers(list); !why.empty()) throw Failure{THRICE_COSIM_E_ARGUMENT, why};
+    if (const std::string why = cosim->relax.set_waivers(list); !why.empty()) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, why};
+    }
     return THRICE_COSIM_OK;
   });
 }
