@@ -385,6 +385,33 @@ TEST(CosimRelax, PortBytesBeforeTheirRetirementAreCheckedExactly) {
   }
 }
 
+// A snapshot holds the HI/LO writers waiting and the bytes before their
+// store: restored, the same reports are due again.
+TEST(CosimRelax, SnapshotsKeepWhatWaits) {
+  const auto image = test_image("alu");
+  Model model(image);
+  ASSERT_EQ(thrice_cosim_set_hilo(model.cosim, THRICE_COSIM_HILO_LATE), THRICE_COSIM_OK);
+  Core core(image);
+  // Up to and including the first writer of HI or LO.
+  Event e;
+  std::uint32_t hi = 0, lo = 0;
+  do {
+    e = core.machine.step();
+    ASSERT_EQ(e.kind, Event::Kind::Retired);
+    const thrice_cosim_retirement r = core.record(e);
+    ASSERT_EQ(thrice_cosim_check_retirement(model.cosim, &r, sizeof r, nullptr, 0), THRICE_COSIM_OK) << model.error();
+    hi = core.machine.hi();
+    lo = core.machine.lo();
+  } while (e.dest != Dest::Hi && e.dest != Dest::Lo && e.dest != Dest::HiLo);
+  thrice_cosim_snapshot* snapshot = nullptr;
+  ASSERT_EQ(thrice_cosim_snapshot_take(model.cosim, &snapshot), THRICE_COSIM_OK);
+  EXPECT_EQ(thrice_cosim_hilo_known(model.cosim, hi, lo), THRICE_COSIM_OK) << model.error();
+  EXPECT_EQ(thrice_cosim_snapshot_restore(model.cosim, snapshot), THRICE_COSIM_OK);
+  EXPECT_EQ(thrice_cosim_hilo_known(model.cosim, hi, lo), THRICE_COSIM_OK) << model.error();
+  EXPECT_EQ(thrice_cosim_hilo_known(model.cosim, hi, lo), THRICE_COSIM_MISMATCH);
+  thrice_cosim_snapshot_free(snapshot);
+}
+
 TEST(CosimRelax, ReportsGiveTheTimeInTheUnitSet) {
   const auto image = test_image("alu");
   for (const auto& [exponent, text] :
@@ -395,7 +422,8 @@ TEST(CosimRelax, ReportsGiveTheTimeInTheUnitSet) {
     Model model(image);
     ASSERT_EQ(thrice_cosim_set_time_unit(model.cosim, exponent), THRICE_COSIM_OK);
     ASSERT_EQ(thrice_cosim_clock(model.cosim, 78), THRICE_COSIM_OK);
-    const thrice_cosim_retirement wrong{4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    thrice_cosim_retirement wrong{};
+    wrong.pc = 4;
     ASSERT_EQ(thrice_cosim_check_retirement(model.cosim, &wrong, sizeof wrong, nullptr, 0), THRICE_COSIM_MISMATCH);
     EXPECT_NE(std::string(thrice_cosim_report(model.cosim)).find(text), std::string::npos)
         << thrice_cosim_report(model.cosim);

@@ -403,6 +403,10 @@ struct CheckingState {
   bool clocked;
   std::uint32_t delay_old;
   bool delay_forwards;
+  // Port bytes before their store, the HI/LO writers waiting, the waivers'
+  // counts.
+  std::deque<PortByte> early{};
+  thrice::relax::Relax relax{};
 };
 
 CheckingState checking_state(const thrice_cosim& c) {
@@ -410,6 +414,8 @@ CheckingState checking_state(const thrice_cosim& c) {
                   c.core_hi,         c.core_lo,  c.core_status, c.cycle,  c.time,         c.since_retirement,
                   c.clocked,         c.delay_old, c.delay_forwards};
   std::copy(std::begin(c.core_gpr), std::end(c.core_gpr), s.core_gpr);
+  s.early = c.early;
+  s.relax = c.relax;
   return s;
 }
 
@@ -430,6 +436,8 @@ void restore_checking_state(thrice_cosim& c, const CheckingState& s) {
   c.clocked = s.clocked;
   c.delay_old = s.delay_old;
   c.delay_forwards = s.delay_forwards;
+  c.early = s.early;
+  c.relax = s.relax;
 }
 
 }  // namespace
