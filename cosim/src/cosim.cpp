@@ -757,11 +757,16 @@ struct Before {
   Event last_event;
   std::uint32_t delay_old;
   bool delay_forwards;
+  std::deque<PortByte> early{};
+  thrice::relax::Relax relax{};
 };
 
 Before take_before(const thrice_cosim& c) {
-  return Before{c.machine.snapshot(), {c.streams.bytes[0].size(), c.streams.bytes[1].size()}, c.streams.pending,
+  Before before{c.machine.snapshot(), {c.streams.bytes[0].size(), c.streams.bytes[1].size()}, c.streams.pending,
                 c.last_event, c.delay_old, c.delay_forwards};
+  before.early = c.early;
+  before.relax = c.relax;
+  return before;
 }
 
 void put_back(thrice_cosim& c, const Before& before) {
@@ -771,6 +776,8 @@ void put_back(thrice_cosim& c, const Before& before) {
   c.last_event = before.last_event;
   c.delay_old = before.delay_old;
   c.delay_forwards = before.delay_forwards;
+  c.early = before.early;
+  c.relax = before.relax;
 }
 
 // The event after the model's current one, without taking it: to tell a
