@@ -129,8 +129,10 @@ void add_load_command(CLI::App& app, int& status) {
       status = 2;
       return;
     }
-    // Never created: a mistyped device is an error, not a new file.
-    const int fd = ::open(serial->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // Never created: a mistyped device is an error, not a new file. Opened
+    // without waiting for a modem's carrier, then written blocking.
+    const int fd = ::open(serial->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (fd < 0) {
       report_error(*serial + ": cannot open: " + std::strerror(errno));
       status = 1;
