@@ -59,6 +59,9 @@ void add_gen_command(CLI::App& app, int& status) {
                 "emit hazards on purpose, for cores that interlock: reads of a register in its load or MFC0 delay "
                 "slot and HI/LO writes within two instructions after MFHI/MFLO (default: none, so the program runs "
                 "the same on a core with the R3000's load delay)");
+  cmd->add_flag("--no-traps", options->no_traps,
+                "no instruction that traps (no ADD, ADDI, SUB, SYSCALL, BREAK, misaligned access) and no "
+                "coprocessor 0 access, for a core without the R3000's exceptions");
   cmd->callback([options, output, &status] {
     if (const std::string why = gen_options_problem(*options); !why.empty()) {
       report_error(why);

@@ -44,6 +44,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/cosim/wiring_tb.sv ${PROJECT_SOURCE
   DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/examples/cosim)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/cosim/verilate.sh
   DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/examples/cosim)
+# The second wiring example: a pipelined core with no retirement port and
+# its shadow pipeline.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/cosim/pipe_core.sv ${PROJECT_SOURCE_DIR}/examples/cosim/pipe_tb.sv
+  ${PROJECT_SOURCE_DIR}/examples/cosim/pipe_main.cpp
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/examples/cosim)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/cosim/verilate_pipe.sh
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/examples/cosim)
 
 install(EXPORT thriceTargets
   NAMESPACE thrice::

@@ -148,6 +148,39 @@ package thrice_cosim_pkg;
   import "DPI-C" function int unsigned thrice_dpi_read_reg(input int unsigned index);
   import "DPI-C" function int unsigned thrice_dpi_read_cop0(input int unsigned index);
 
+  // Writes the model's register (0-31, 32 HI, 33 LO, 34 the pc), to adopt
+  // a value the core gives where the two may differ.
+  import "DPI-C" function int thrice_dpi_write_reg(input int unsigned index, input int unsigned value);
+
+  // Right after the open, for a core of another make: accepted differences
+  // ("div-by-zero:hilo, mfc0:gpr"), after which the model takes the core's
+  // value; when the core reports HI/LO (THRICE_HILO_*); how many
+  // retirements early a port store may reach the bus; and the unit of
+  // thrice_dpi_clock's time (pass $timeunit, -9 for ns).
+  /* verilator lint_off UNUSEDPARAM */
+  localparam int unsigned THRICE_HILO_AT_RETIREMENT = 0;
+  localparam int unsigned THRICE_HILO_LATE = 1;
+  localparam int unsigned THRICE_HILO_NEVER = 2;
+  /* verilator lint_on UNUSEDPARAM */
+  import "DPI-C" function int thrice_dpi_waive(input string waivers);
+  import "DPI-C" function int thrice_dpi_hilo_mode(input int unsigned mode);
+  import "DPI-C" function int thrice_dpi_bus_window(input int unsigned window);
+  import "DPI-C" function int thrice_dpi_time_unit(input int exponent);
+  // For a core whose coprocessor 0 is not the R3000's (MIPS32's EXL and
+  // ERET): compare only what the two share at an exception, with the
+  // core's own exception vector.
+  /* verilator lint_off UNUSEDPARAM */
+  localparam int unsigned THRICE_COP0_R3000 = 0;
+  localparam int unsigned THRICE_COP0_SHARED = 1;
+  /* verilator lint_on UNUSEDPARAM */
+  import "DPI-C" function int thrice_dpi_cop0_style(input int unsigned style, input int unsigned entry);
+  // With THRICE_HILO_LATE, when `valid`: HI and LO after the oldest retired
+  // writer of HI or LO not yet reported, in program order.
+  import "DPI-C" function int thrice_dpi_hilo_known_if(
+      input bit valid, input int unsigned hi, input int unsigned lo);
+  // The waivers applied, one line per kind.
+  import "DPI-C" function string thrice_dpi_summary();
+
   // The image word at a byte address, as the model held it at reset.
   import "DPI-C" function int unsigned thrice_dpi_image_word(input int unsigned address);
 

@@ -33,6 +33,12 @@ TEST_F(Dpi, CallsBeforeOpenAndABadImageAreErrorsWithMessages) {
       {"clock", [] { return thrice_dpi_clock(0); }},
       {"bus store", [] { return thrice_dpi_bus_store_if(1, 0xFF0, 1, 0); }},
       {"finish", [] { return thrice_dpi_finish(); }},
+      {"write_reg", [] { return thrice_dpi_write_reg(1, 0); }},
+      {"waive", [] { return thrice_dpi_waive("mult:hi"); }},
+      {"hilo_mode", [] { return thrice_dpi_hilo_mode(1); }},
+      {"hilo_known_if", [] { return thrice_dpi_hilo_known_if(1, 0, 0); }},
+      {"bus_window", [] { return thrice_dpi_bus_window(2); }},
+      {"time_unit", [] { return thrice_dpi_time_unit(-9); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,6 +111,40 @@ TEST_F(Dpi, ValidBitsStickyMessagesAndRegisterReads) {
   EXPECT_STREQ(thrice_dpi_message(), "no register 35");
   EXPECT_EQ(thrice_dpi_read_cop0(32), 0u);
   EXPECT_STREQ(thrice_dpi_message(), "no cop0 register 32");
+}
+
+// The relaxations through DPI-C: a register written into the model is
+// what the next record is compared with; a waiver is named in the summary;
+// HI/LO reported late; the unit in the report.
+TEST_F(Dpi, WritesRegistersAndTakesTheRelaxations) {
+  ASSERT_EQ(thrice_dpi_setup(thrice::test::image_path().c_str(), 0, 0, 0, 0, 0), 0) << thrice_dpi_message();
+  EXPECT_EQ(thrice_dpi_waive("nand:gpr"), THRICE_COSIM_E_ARGUMENT);
+  EXPECT_STREQ(thrice_dpi_message(), "waiver \"nand:gpr\": no instruction class \"nand\" (a mnemonic, div-by-zero or "
+                                     "div-overflow)");
+  ASSERT_EQ(thrice_dpi_setup(thrice::test::image_path().c_str(), 0, 0, 0, 0, 0), 0) << thrice_dpi_message();
+  EXPECT_EQ(thrice_dpi_waive("ori:gpr"), 0);
+  EXPECT_EQ(thrice_dpi_hilo_mode(THRICE_COSIM_HILO_LATE), 0);
+  EXPECT_EQ(thrice_dpi_time_unit(-9), 0);
+  // `or gp,zero,zero`, with the core's gp written into the model first.
+  EXPECT_EQ(thrice_dpi_write_reg(3, 0x1234), 0);
+  EXPECT_EQ(thrice_dpi_read_reg(3), 0x1234u);
+  EXPECT_EQ(thrice_dpi_write_reg(35, 0), THRICE_COSIM_E_ARGUMENT);
+  ASSERT_EQ(thrice_dpi_setup(thrice::test::image_path().c_str(), 0, 0, 0, 0, 0), 0) << thrice_dpi_message();
+  EXPECT_EQ(thrice_dpi_waive("ori:gpr"), 0);
+  EXPECT_EQ(thrice_dpi_time_unit(-9), 0);
+  EXPECT_EQ(thrice_dpi_clock(78), 0);
+  EXPECT_EQ(thrice_dpi_retire(0, 0x0000e025, 28, 0, 0, 0, 0, 0, 0), 0) << thrice_dpi_message();
+  // The ori's sp differs, waived: the model takes 0xfff4 and goes on.
+  EXPECT_EQ(thrice_dpi_retire(4, 0x341dfff0, 29, 0xfff4, 0, 0, 0, 0, 0), 0) << thrice_dpi_message();
+  EXPECT_EQ(thrice_dpi_read_reg(29), 0xfff4u);
+  EXPECT_STREQ(thrice_dpi_summary(), "waived ori:gpr at 1 retirement, first at count 2 pc 00000004 insn 341dfff0 (ori "
+                                     "sp,zero,0xfff0): sp: model 0000fff0, core 0000fff4\n");
+  EXPECT_EQ(thrice_dpi_retire(0, 0, 0, 0, 0, 0, 0, 0, 0), 1);
+  EXPECT_NE(std::string(thrice_dpi_report()).find("at simulation time 78 ns, cycle 1\n  waived ori:gpr at 1"),
+            std::string::npos)
+      << thrice_dpi_report();
+  EXPECT_EQ(thrice_dpi_hilo_known_if(0, 0, 0), 0);
+  EXPECT_EQ(thrice_dpi_hilo_known_if(1, 0, 0), THRICE_COSIM_E_ARGUMENT);
 }
 
 // Versions 3 and 4 of the records: the next pc, the operands and the

@@ -1,7 +1,7 @@
-// The README quotes the kit's install recipe, the lock-step wiring and the
-// Verilator command from the files that the install test runs, so the
-// three cannot drift from what is built: each must appear in the README
-// as a whole fenced block, exactly.
+// The README quotes the kit's install recipe, the lock-step wiring of both
+// examples and their Verilator commands from the files that the install
+// test runs, so they cannot drift from what is built: each must appear in
+// the README as a whole fenced block, exactly.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,8 +30,18 @@ TEST(CosimReadme, QuotesTheFilesTheTestsRun) {
     const char* file;
     std::string block;
   };
+  const std::string pipe = read("examples/cosim/pipe_tb.sv");
+  const std::string pipe_begin = "  // [pipeline wiring]\n";
+  const std::string pipe_end = "  // [/pipeline wiring]\n";
+  const auto pipe_from = pipe.find(pipe_begin);
+  const auto pipe_to = pipe.find(pipe_end);
+  ASSERT_NE(pipe_from, std::string::npos);
+  ASSERT_NE(pipe_to, std::string::npos);
+  const std::string pipe_snippet = pipe.substr(pipe_from + pipe_begin.size(), pipe_to - pipe_from - pipe_begin.size());
   const Quote quotes[] = {
       {"examples/cosim/wiring_tb.sv", "```systemverilog\n" + snippet + "```\n"},
+      {"examples/cosim/pipe_tb.sv", "```systemverilog\n" + pipe_snippet + "```\n"},
+      {"examples/cosim/verilate_pipe.sh", "```sh\n" + read("examples/cosim/verilate_pipe.sh") + "```\n"},
       {"examples/cosim/install.sh", "```sh\n" + read("examples/cosim/install.sh") + "```\n"},
       {"examples/cosim/verilate.sh", "```sh\n" + read("examples/cosim/verilate.sh") + "```\n"},
   };

@@ -167,6 +167,50 @@ TEST_F(Gen, ProgramsPrintTheirLineAndEndInTheirLoop) {
               static_cast<unsigned long long>(instructions));
 }
 
+// `--no-traps`: no exception but the interrupts of the schedule, no
+// instruction that can trap and no coprocessor 0 access; the same line and
+// loop; the option on the command line gives the library's bytes.
+TEST_F(Gen, NoTrapsProgramsTakeNoExceptionAndTouchNoCoprocessor0) {
+  const std::set<Op> kNever = {Op::Add, Op::Addi, Op::Sub, Op::Syscall, Op::Break, Op::Mfc0, Op::Mtc0, Op::Rfe};
+  std::set<Op> ops;
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    GenOptions options;
+    options.seed = seed;
+    options.no_traps = true;
+    const GeneratedImage program = generate_program(options);
+    for (const Schedule& schedule : kSchedules) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", " + schedule.name);
+      MachineConfig config;
+      config.engine = Engine::Interpreter;
+      config.reset_status = schedule.status;
+      config.tick = schedule.tick;
+      Machine m(config);
+      load_into(m, load_image(program.elf, "gen.elf"));
+      Sink sink;
+      m.set_sink(&sink);
+      Rules rules(m);
+      m.run(RunLimits{.events = 30000}, &rules);
+      EXPECT_EQ(sink.message, program.line);
+      for (const ExcCode code : rules.kinds) EXPECT_EQ(code, ExcCode::Int) << exc_name(code);
+      // Under interrupts the exception entry, the R3000's, runs too.
+      if (schedule.tick != 0) continue;
+      EXPECT_TRUE(rules.kinds.empty());
+      for (const Op op : rules.ops) EXPECT_EQ(kNever.count(op), 0u) << mnemonic(op) << " retired";
+      ops.insert(rules.ops.begin(), rules.ops.end());
+    }
+  }
+  std::printf("--no-traps, seeds 1-40: %zu mnemonics retired, no exception but interrupts\n", ops.size());
+  const fs::path path = scratch("no_traps.elf");
+  const std::vector<std::string> argv = {test::tool_path(), "gen", "--seed", "9", "--no-traps", "-o", path.string()};
+  const test::ProcessResult run = test::run_process(argv);
+  ASSERT_TRUE(run.exited(0)) << test::describe(argv, run);
+  GenOptions options;
+  options.seed = 9;
+  options.no_traps = true;
+  EXPECT_EQ(read_bytes(path), generate_program(options).elf);
+  EXPECT_NE(read_bytes(path), generate(9).elf);
+}
+
 // What an engine leaves after running a program to a retired count:
 // whole state, RAM and the message stream.
 struct After {
@@ -215,15 +259,21 @@ TEST_F(Gen, BothEnginesAgree) {
 }
 
 TEST_F(Gen, TheExampleCoreLockStepsWithThem) {
-  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+  // Seeds 1-6, then 1-2 with --no-traps.
+  for (std::uint64_t run_index = 1; run_index <= 8; ++run_index) {
+    GenOptions options;
+    options.no_traps = run_index > 6;
+    options.seed = options.no_traps ? run_index - 6 : run_index;
+    const std::uint64_t seed = options.seed;
     const fs::path path = scratch("gen.elf");
-    const GeneratedImage program = generate(seed);
+    const GeneratedImage program = generate_program(options);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(program.elf.data()), static_cast<std::streamsize>(program.elf.size()));
     // Both builds of the core: the programs have no load-delay hazard.
     for (const Schedule& schedule : kSchedules) {
       for (const char* sim : {THRICE_CORE_SIM, THRICE_CORE_SIM_LOAD_DELAY}) {
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + schedule.name + ", " + sim);
+        SCOPED_TRACE("seed " + std::to_string(seed) + (options.no_traps ? " --no-traps, " : ", ") + schedule.name +
+                     ", " + sim);
         const fs::path capture = scratch("capture.bin");
         std::vector<std::string> argv = {sim, path.string(), "1", "--message", capture.string()};
         if (schedule.tick != 0) {

@@ -76,6 +76,7 @@ TEST_F(Install, OutsideProjectBuildsAndRunsAgainstTheInstalledTree) {
                            "share/thrice/hdl/example/core/mips1_core.sv", "lib/libthrice_cosim.a",
                            "lib/libthrice_cosim_shared.so", "lib/libthrice_cosim_shared.so.4",
                            "share/thrice/examples/cosim/wiring_tb.sv", "share/thrice/examples/cosim/verilate.sh",
+                           "share/thrice/examples/cosim/pipe_tb.sv", "share/thrice/examples/cosim/verilate_pipe.sh",
                            "include/thrice/cosim.h", "include/thrice/machine.h", "include/thrice/loader.h",
                            "lib/cmake/thrice/thriceConfig.cmake", "lib/pkgconfig/thrice.pc"}) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
@@ -151,6 +152,52 @@ TEST_F(Install, VerilatorCommandBuildsTheWiringTestbench) {
   const test::ProcessResult wrong = test::run_process({sim, "+image=" + test::image_path() + ".missing", "+lines=3"});
   EXPECT_FALSE(wrong.exited(0)) << wrong.err;
   EXPECT_NE((wrong.out + wrong.err).find(".missing: cannot open"), std::string::npos) << wrong.out << wrong.err;
+}
+
+// The second wiring example, built by its command against the prefix: the
+// pipelined core with no retirement port lock-steps the installed images
+// that never trap and a `gen --no-traps` program through its shadow
+// pipeline, with HI/LO reported late and port bytes before their store
+// retires; each planted fault stops it at a difference of its own kind.
+TEST_F(Install, PipelinedExampleLockStepsThroughItsShadowPipeline) {
+  const fs::path prefix = root_ / "prefix";
+  const fs::path work = root_ / "verilate-pipe";
+  ASSERT_NO_FATAL_FAILURE(install(prefix));
+  fs::create_directories(work);
+  std::string command = "cd '" + work.string() + "' && PREFIX='" + prefix.string() + "' '" +
+                        (prefix / "share/thrice/examples/cosim/verilate_pipe.sh").string() + "'";
+  const std::string sanitize = THRICE_SANITIZE_FLAGS;
+  if (!sanitize.empty()) command += " -LDFLAGS '-fsanitize=address,undefined'";
+  ASSERT_NO_FATAL_FAILURE(run({"/bin/sh", "-c", command + " >/dev/null"}));
+  const std::string sim = (work / "obj_dir/Vpipe_tb").string();
+  const fs::path generated = work / "no_traps.elf";
+  ASSERT_NO_FATAL_FAILURE(
+      run({(prefix / "bin/thrice").string(), "gen", "--seed", "5", "--no-traps", "-o", generated.string()}));
+  auto image = [&](const std::string& name) {
+    return "+image=" + (name == "gen" ? generated : prefix / "share/thrice/tests" / (name + ".elf")).string();
+  };
+  for (const char* name : {"alu", "branch", "memory", "gen"}) {
+    SCOPED_TRACE(name);
+    test::ProcessResult out;
+    ASSERT_NO_FATAL_FAILURE(run({sim, image(name), "+lines=1"}, &out));
+    EXPECT_NE(out.err.find(" events checked in "), std::string::npos) << out.err;
+  }
+  const struct {
+    const char* fault;
+    const char* image;
+    const char* shows;
+  } faults[] = {
+      {"1", "alu", ": t2: expected 00000001, found 00000000"},  // no forwarding from memory
+      {"2", "branch", ": pc: expected "},                        // the word after a delay slot not flushed
+      {"3", "alu", "(multu t0,t1): hi (reported late): expected 00000000, found ffffffff"},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(std::string("fault ") + f.fault);
+    const test::ProcessResult out =
+        test::run_process({sim, image(f.image), "+lines=1", std::string("+fault=") + f.fault});
+    EXPECT_TRUE(out.exited(1)) << out.err;
+    EXPECT_NE((out.out + out.err).find(f.shows), std::string::npos) << out.out << out.err;
+  }
 }
 
 }  // namespace

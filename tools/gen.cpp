@@ -165,7 +165,9 @@ std::uint32_t Generator::plain() {
   static constexpr unsigned kLoads[] = {0x20, 0x24, 0x21, 0x25, 0x23, 0x22, 0x26};  // lb lbu lh lhu lw lwl lwr
   static constexpr unsigned kStores[] = {0x28, 0x29, 0x2B, 0x2A, 0x2E};             // sb sh sw swl swr
   static constexpr unsigned kCop0Reads[] = {8, 12, 13, 14, 15};
-  switch (random_.below(10)) {
+  // Without traps, also without coprocessor 0 (the last case): its
+  // registers are the R3000's, which a core of another kind does not have.
+  switch (random_.below(options_.no_traps ? 9 : 10)) {
     case 0:
     case 1: return r_type(source(), source(), dest(), 0, kRFuncts[random_.below(std::size(kRFuncts))]);
     case 2: return r_type(0, source(), dest(), shamt(), kShifts[random_.below(3)]);
@@ -219,7 +221,7 @@ Group Generator::group(std::size_t index, std::size_t count) {
   if (kind < 11) {
     g.words.push_back(plain());
   } else if (kind < 13) {
-    g.words.push_back(trapping());
+    g.words.push_back(options_.no_traps ? plain() : trapping());
   } else if (kind < 18) {
     // A conditional branch, its delay slot an instruction that cannot trap.
     static constexpr unsigned kRegimm[] = {0x00, 0x01, 0x10, 0x11};  // bltz bgez bltzal bgezal

@@ -25,6 +25,7 @@
 #include "thrice/loader.h"
 #include "thrice/machine.h"
 #include "thrice/trace.h"
+#include "relax.h"
 
 namespace {
 
@@ -239,6 +240,8 @@ struct thrice_cosim {
     history_size = 0;
     history_next = 0;
     last_bus = std::nullopt;
+    early.clear();
+    relax.restart();
     since_retirement = 0;
     report.clear();
     ++generation;
@@ -252,7 +255,7 @@ struct thrice_cosim {
     std::uint32_t before[kGprs];
     for (std::uint32_t i = 0; i < kGprs; ++i) before[i] = machine.reg(i);
     const unsigned delayed = machine.delayed_register();
-    last_event = machine.step();
+    last_event = relax.step(machine);
     const Event& e = last_event;
     if (e.kind == Event::Kind::Retired) {
       last_reads = reads(e, before, delayed);
@@ -374,6 +377,13 @@ struct thrice_cosim {
   bool clocked = false;
   // The last port byte the bus delivered that matched.
   std::optional<PortByte> last_bus;
+  // Waivers, late HI/LO, the time unit (relax.cpp); and port bytes that
+  // reached the bus before their store retired, each with the retired
+  // count and cycle at its coming, within a window of `bus_window`
+  // retirements.
+  thrice::relax::Relax relax;
+  std::uint32_t bus_window = 0;
+  std::deque<PortByte> early;
 };
 
 namespace {
@@ -393,6 +403,10 @@ struct CheckingState {
   bool clocked;
   std::uint32_t delay_old;
   bool delay_forwards;
+  // Port bytes before their store, the HI/LO writers waiting, the waivers'
+  // counts.
+  std::deque<PortByte> early{};
+  thrice::relax::Relax relax{};
 };
 
 CheckingState checking_state(const thrice_cosim& c) {
@@ -400,6 +414,8 @@ CheckingState checking_state(const thrice_cosim& c) {
                   c.core_hi,         c.core_lo,  c.core_status, c.cycle,  c.time,         c.since_retirement,
                   c.clocked,         c.delay_old, c.delay_forwards};
   std::copy(std::begin(c.core_gpr), std::end(c.core_gpr), s.core_gpr);
+  s.early = c.early;
+  s.relax = c.relax;
   return s;
 }
 
@@ -420,6 +436,8 @@ void restore_checking_state(thrice_cosim& c, const CheckingState& s) {
   c.clocked = s.clocked;
   c.delay_old = s.delay_old;
   c.delay_forwards = s.delay_forwards;
+  c.early = s.early;
+  c.relax = s.relax;
 }
 
 }  // namespace
@@ -557,7 +575,15 @@ std::string gpr_text(std::uint32_t index) {
 std::string full_report(const thrice_cosim& c, const std::string& headline, bool held) {
   std::string text = headline + "\n";
   if (c.clocked) {
-    text += "  at simulation time " + std::to_string(c.time) + ", cycle " + std::to_string(c.cycle) + "\n";
+    text += "  at simulation time " + std::to_string(c.time) + c.relax.time_suffix() + ", cycle " +
+            std::to_string(c.cycle) + "\n";
+  }
+  // The waivers applied so far, one indented line each.
+  const std::string& waived = c.relax.summary();
+  for (std::size_t at = 0; at < waived.size();) {
+    const std::size_t end = waived.find('\n', at);
+    text += "  " + waived.substr(at, end - at + 1);
+    at = end + 1;
   }
   std::string regs;
   auto reg = [&](const std::string& name, std::uint32_t model, std::uint32_t core) {
@@ -731,11 +757,16 @@ struct Before {
   Event last_event;
   std::uint32_t delay_old;
   bool delay_forwards;
+  std::deque<PortByte> early{};
+  thrice::relax::Relax relax{};
 };
 
 Before take_before(const thrice_cosim& c) {
-  return Before{c.machine.snapshot(), {c.streams.bytes[0].size(), c.streams.bytes[1].size()}, c.streams.pending,
+  Before before{c.machine.snapshot(), {c.streams.bytes[0].size(), c.streams.bytes[1].size()}, c.streams.pending,
                 c.last_event, c.delay_old, c.delay_forwards};
+  before.early = c.early;
+  before.relax = c.relax;
+  return before;
 }
 
 void put_back(thrice_cosim& c, const Before& before) {
@@ -745,6 +776,8 @@ void put_back(thrice_cosim& c, const Before& before) {
   c.last_event = before.last_event;
   c.delay_old = before.delay_old;
   c.delay_forwards = before.delay_forwards;
+  c.early = before.early;
+  c.relax = before.relax;
 }
 
 // The event after the model's current one, without taking it: to tell a
@@ -800,7 +833,47 @@ bool late(const thrice_cosim& c, const PortByte& b) {
   return c.clocked ? c.cycle > b.cycle : c.machine.counters().instructions > b.count;
 }
 
+// "... came early: on the bus after count 41 (cycle 42), and the board has
+// stored no such byte by ...": a byte that reached the bus before any
+// store of the model made it, and still has none.
+std::string early_unmatched(const thrice_cosim& c, const std::string& by) {
+  const PortByte& x = c.early.front();
+  return where(brief(c.last_event)) + ": bus: " + port_text(x.port) + " byte " + byte_text(x.byte) +
+         " came early: on the bus after count " + std::to_string(x.count) +
+         (c.clocked ? " (cycle " + std::to_string(x.cycle) + ")" : "") + ", and the board has stored no such byte " +
+         by;
+}
+
+// After a retirement: the port bytes its store made against those that
+// reached the bus before it retired, in order; and a waiting byte whose
+// window has run out. "" when all is well.
+std::string settle_early(thrice_cosim& c) {
+  std::deque<PortByte>& pending = c.streams.pending;
+  while (!c.early.empty() && !pending.empty()) {
+    const PortByte& b = pending.front();
+    const PortByte& x = c.early.front();
+    if (b.port != x.port) {
+      return store_where(b) + ": bus: port of byte " + byte_text(b.byte) + ": expected " + port_text(b.port) +
+             ", found " + port_text(x.port) + " (on the bus before the store retired)";
+    }
+    if (b.byte != x.byte) {
+      return store_where(b) + ": bus: " + port_text(b.port) + " byte: expected " + byte_text(b.byte) + ", found " +
+             byte_text(x.byte) + " (on the bus before the store retired)";
+    }
+    c.last_bus = b;
+    pending.pop_front();
+    c.early.pop_front();
+  }
+  const std::uint64_t retired = c.machine.counters().instructions;
+  if (!c.early.empty() && retired - c.early.front().count > c.bus_window) {
+    return early_unmatched(c, "within " + std::to_string(c.bus_window) + " retirements");
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string thrice::relax::event_where(const thrice_cosim_event& e) { return where(e); }
 
 extern "C" {
 
@@ -877,7 +950,8 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
     const bool hold = (cosim->options.options & THRICE_COSIM_HOLD_ON_MISMATCH) != 0;
     std::unique_ptr<Before> before;
     if (hold) before = std::make_unique<Before>(take_before(*cosim));
-    const thrice_cosim_event e = step_event(cosim, event, event_size);
+    thrice_cosim_event e = step_event(cosim, event, event_size);
+    cosim->relax.before_compare(cosim->machine, cosim->last_event, e, r);
 
     // What the core says it wrote: the register written (with gpr_written, a
     // write to $0 counts), HI, LO and Status.
@@ -986,6 +1060,8 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
       return fail(store_where(b) + ": bus: " + port_text(b.port) + " byte " + byte_text(b.byte) +
                   " never reached the bus: not there " + std::to_string(kBusGrace) + " retirements later");
     }
+    if (const std::string why = settle_early(*cosim); !why.empty()) return fail(why);
+    cosim->relax.matched(e);
     cosim->remember(cosim->last_event);
     cosim->since_retirement = 0;
     if (cosim->options.retire_budget != 0 && e.count >= cosim->options.retire_budget) {
@@ -1010,6 +1086,7 @@ thrice_cosim_status thrice_cosim_check_exception(thrice_cosim* cosim, const thri
     std::unique_ptr<Before> before;
     if (hold) before = std::make_unique<Before>(take_before(*cosim));
     const thrice_cosim_event e = step_event(cosim, event, event_size);
+    cosim->relax.before_exception(e, r);
     if (drives_cop0) cosim->core_status = r.status;
     auto fail = [&](std::string text) {
       const thrice_cosim_status status = mismatch(cosim, std::move(text), hold);
@@ -1096,6 +1173,11 @@ thrice_cosim_status thrice_cosim_bus_store(thrice_cosim* cosim, uint32_t address
         return mismatch(cosim, now() + ": bus: a " + std::to_string(width) + "-byte store at " + hex8(address) +
                                    " reached the " + port_text(port) + "; the board lets only SB write a port");
       }
+      // Before its store retires, a byte waits for the store that makes it.
+      if (cosim->bus_window != 0 && pending.empty()) {
+        cosim->early.push_back(PortByte{port, byte, cosim->machine.counters().instructions, 0, 0, cosim->cycle});
+        continue;
+      }
       auto matches = [&](const PortByte& b) { return b.port == port && b.byte == byte; };
       if (!pending.empty() && matches(pending.front())) {
         const PortByte b = pending.front();
@@ -1142,6 +1224,13 @@ thrice_cosim_status thrice_cosim_finish(thrice_cosim* cosim) {
       return mismatch(cosim, store_where(b) + ": bus: " + port_text(b.port) + " byte " + byte_text(b.byte) +
                                  " never reached the bus: not there when the run finished");
     }
+    // A byte still inside its window is in flight: its store had not
+    // retired when the run ended.
+    if (!cosim->early.empty() &&
+        cosim->machine.counters().instructions - cosim->early.front().count > cosim->bus_window) {
+      return mismatch(cosim, early_unmatched(*cosim, "when the run finished"));
+    }
+    if (const std::string why = cosim->relax.finish(); !why.empty()) return mismatch(cosim, why);
     return THRICE_COSIM_OK;
   });
 }
@@ -1270,6 +1359,69 @@ thrice_cosim_status thrice_cosim_read_port(thrice_cosim* cosim, uint32_t port, s
     *length = stream.size();
     if (offset < stream.size() && size != 0) {
       std::memcpy(bytes, stream.data() + offset, std::min(size, stream.size() - offset));
+    }
+    return THRICE_COSIM_OK;
+  });
+}
+
+thrice_cosim_status thrice_cosim_set_waivers(thrice_cosim* cosim, const char* list) {
+  return guarded(cosim, [&] {
+    check_not_null(list, "list");
+    if (const std::string why = cosim->relax.set_waivers(list); !why.empty()) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, why};
+    }
+    return THRICE_COSIM_OK;
+  });
+}
+
+const char* thrice_cosim_summary(const thrice_cosim* cosim) {
+  return cosim == nullptr ? "handle is null" : cosim->relax.summary().c_str();
+}
+
+thrice_cosim_status thrice_cosim_set_hilo(thrice_cosim* cosim, uint32_t mode) {
+  return guarded(cosim, [&] {
+    if (const std::string why = cosim->relax.set_hilo(mode); !why.empty()) throw Failure{THRICE_COSIM_E_ARGUMENT, why};
+    return THRICE_COSIM_OK;
+  });
+}
+
+thrice_cosim_status thrice_cosim_hilo_known(thrice_cosim* cosim, uint32_t hi, uint32_t lo) {
+  return guarded(cosim, [&] {
+    if (cosim->relax.hilo_mode() != THRICE_COSIM_HILO_LATE) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, "hilo_known needs thrice_cosim_set_hilo(THRICE_COSIM_HILO_LATE)"};
+    }
+    cosim->core_hi = hi;
+    cosim->core_lo = lo;
+    if (const std::string why = cosim->relax.hilo_known(cosim->machine, hi, lo); !why.empty()) {
+      return mismatch(cosim, why);
+    }
+    return THRICE_COSIM_OK;
+  });
+}
+
+thrice_cosim_status thrice_cosim_set_bus_window(thrice_cosim* cosim, uint32_t window) {
+  return guarded(cosim, [&] {
+    if (window != 0 && !cosim->streams.track) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, "a bus window needs THRICE_COSIM_DRIVES_BUS in the config"};
+    }
+    cosim->bus_window = window;
+    return THRICE_COSIM_OK;
+  });
+}
+
+thrice_cosim_status thrice_cosim_set_cop0_style(thrice_cosim* cosim, uint32_t style, uint32_t vector) {
+  return guarded(cosim, [&] {
+    if (const std::string why = cosim->relax.set_cop0_style(style, vector); !why.empty()) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, why};
+    }
+    return THRICE_COSIM_OK;
+  });
+}
+
+thrice_cosim_status thrice_cosim_set_time_unit(thrice_cosim* cosim, int exponent) {
+  return guarded(cosim, [&] {
+    if (const std::string why = cosim->relax.set_time_unit(exponent); !why.empty()) {
+      throw Failure{THRICE_COSIM_E_ARGUMENT, why};
     }
     return THRICE_COSIM_OK;
   });

@@ -244,6 +244,54 @@ unsigned int thrice_dpi_read_cop0(unsigned int index) {
   return value;
 }
 
+int thrice_dpi_write_reg(unsigned int index, unsigned int value) {
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  return result(thrice_cosim_write_reg(m.cosim, index, value));
+}
+
+int thrice_dpi_waive(const char* list) {
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  return result(thrice_cosim_set_waivers(m.cosim, list));
+}
+
+int thrice_dpi_hilo_mode(unsigned int mode) {
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  return result(thrice_cosim_set_hilo(m.cosim, mode));
+}
+
+int thrice_dpi_bus_window(unsigned int window) {
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  return result(thrice_cosim_set_bus_window(m.cosim, window));
+}
+
+int thrice_dpi_time_unit(int exponent) {
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  return result(thrice_cosim_set_time_unit(m.cosim, exponent));
+}
+
+int thrice_dpi_cop0_style(unsigned int style, unsigned int vector) {
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  return result(thrice_cosim_set_cop0_style(m.cosim, style, vector));
+}
+
+int thrice_dpi_hilo_known_if(unsigned char valid, unsigned int hi, unsigned int lo) {
+  if (valid == 0) return THRICE_COSIM_OK;
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  return result(thrice_cosim_hilo_known(m.cosim, hi, lo));
+}
+
+const char* thrice_dpi_summary(void) {
+  DpiModel& m = model();
+  return m.cosim == nullptr ? "" : thrice_cosim_summary(m.cosim);
+}
+
 unsigned int thrice_dpi_image_word(unsigned int address) {
   const std::vector<std::uint8_t>& memory = model().reset_memory;
   const std::uint64_t a = address & ~3u;

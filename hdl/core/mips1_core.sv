@@ -32,10 +32,18 @@
 // the register file reads on the clock edge, as a block RAM does: the
 // instruction word must then be stable for a stalled clock before the core
 // runs it, and reset must last 32 clocks, which clear the registers.
+//
+// With MIPS32_EXC the core's exceptions are MIPS32-style instead of the
+// R3000's: an exception sets Status.EXL (bit 1), which masks the interrupt,
+// instead of pushing the KU/IE stack, and enters at EXC_VECTOR; ERET
+// returns to EPC and clears EXL, with no delay slot; RFE is a reserved
+// instruction; MTC0 writes EPC.
 module mips1_core #(
     parameter bit SYNC_REGFILE = 1'b0,
     parameter bit SERIAL_MULTIPLY = 1'b0,
-    parameter bit LOAD_DELAY = 1'b0
+    parameter bit LOAD_DELAY = 1'b0,
+    parameter bit MIPS32_EXC = 1'b0,
+    parameter logic [31:0] EXC_VECTOR = 32'h0000_003C
 ) (
     input  logic        clk,
     input  logic        rst,
@@ -91,7 +99,8 @@ module mips1_core #(
     output logic        exc_store_we   // memory is written all the same (never)
 );
 
-  localparam logic [31:0] EXCEPTION_VECTOR = 32'h0000_003C;
+  localparam logic [31:0] EXCEPTION_VECTOR = EXC_VECTOR;
+  localparam int STATUS_EXL = 1;  // MIPS32_EXC: at exception level
   localparam logic [31:0] PRID = 32'h0000_0200;
   localparam int STATUS_IEC = 0;  // interrupts enabled, the current one of the KU/IE stack
 
@@ -161,7 +170,7 @@ module mips1_core #(
   logic [1:0]  offset;
   logic [2:0]  store_size;
   logic [31:0] store_addr, store_data;
-  logic        write_cop0, rfe;
+  logic        write_cop0, rfe, eret;
   logic [63:0] product;
 
   // The multi-cycle units: the registered product, and a divider that
@@ -227,6 +236,7 @@ module mips1_core #(
     store_data = 32'b0;
     write_cop0 = 1'b0;
     rfe = 1'b0;
+    eret = 1'b0;
     product = 64'b0;
     wait_unit = 1'b0;
     start_mult = 1'b0;
@@ -235,7 +245,7 @@ module mips1_core #(
     start_serial_mult = 1'b0;
     mult_signed = 1'b0;
 
-    if (pending_now && status[STATUS_IEC]) begin
+    if (pending_now && status[STATUS_IEC] && !(MIPS32_EXC && status[STATUS_EXL])) begin
       // The interrupt line is taken at any boundary where IEc is 1.
       take_exception = 1'b1;
       code = mips1_core_pkg::EXC_INT;
@@ -387,8 +397,10 @@ module mips1_core #(
             writes_gpr = 1; dest = rt; dest_value = cop0_read(rd);
           end else if (rs == mips1_core_pkg::COP0_MT) begin
             write_cop0 = 1;
-          end else if (rs == mips1_core_pkg::COP0_CO && funct == mips1_core_pkg::F_RFE) begin
+          end else if (!MIPS32_EXC && rs == mips1_core_pkg::COP0_CO && funct == mips1_core_pkg::F_RFE) begin
             rfe = 1;
+          end else if (MIPS32_EXC && rs == mips1_core_pkg::COP0_CO && funct == 6'h18) begin
+            eret = 1;
           end else begin
             take_exception = 1; code = mips1_core_pkg::EXC_RI;
           end
@@ -509,16 +521,18 @@ module mips1_core #(
   assign retire_status_next =
       write_cop0 && rd == mips1_core_pkg::COP0_STATUS ? (plant == mips1_core_pkg::FAULT_MTC0_STATUS_LOW_HALF ? {status[31:16], rt_value[15:0]} : rt_value)
     : rfe ? (plant == mips1_core_pkg::FAULT_RFE_POPS_TWICE ? {status[31:4], status[5:4], status[5:4]} : {status[31:4], status[5:2]})
+    : eret ? status & ~(32'b1 << STATUS_EXL)
     : status;
-  assign entry_status = {status[31:6], status[3:0], 2'b00};
+  assign entry_status = MIPS32_EXC ? status | (32'b1 << STATUS_EXL) : {status[31:6], status[3:0], 2'b00};
 
   // The ports.
   assign retire_valid = !rst && !stall && !replay && !take_exception && !wait_unit;
   assign retire_rd_we = gpr_we;
   assign retire_status = retire_status_next;
-  assign retire_cop0_we = write_cop0 || rfe;
-  assign retire_cop0_index = rfe ? mips1_core_pkg::COP0_STATUS : rd;
-  assign retire_cop0_value = rfe || rd == mips1_core_pkg::COP0_STATUS ? retire_status_next
+  assign retire_cop0_we = write_cop0 || rfe || eret;
+  assign retire_cop0_index = rfe || eret ? mips1_core_pkg::COP0_STATUS : rd;
+  assign retire_cop0_value = rfe || eret || rd == mips1_core_pkg::COP0_STATUS ? retire_status_next
+                           : MIPS32_EXC && rd == mips1_core_pkg::COP0_EPC ? rt_value
                            : rd == mips1_core_pkg::COP0_CAUSE ? cause_value(cause_bd, cause_ce, rt_value[9:8], cause_exc, pending_now)
                            : cop0_read(rd);
   assign retire_pc = pc;
@@ -533,7 +547,7 @@ module mips1_core #(
   // Where this instruction sends execution: a branch or jump to its
   // destination after the delay slot, anything else to the instruction
   // after it (in a delay slot, the branch's destination, which npc holds).
-  assign retire_next_pc = is_branch ? (taken ? target : npc + 32'd4) : npc;
+  assign retire_next_pc = eret ? epc : is_branch ? (taken ? target : npc + 32'd4) : npc;
   assign retire_rs_value = rs_value;
   assign retire_rt_value = rt_value;
 
@@ -752,7 +766,12 @@ module mips1_core #(
       status <= retire_status_next;
       // Only the software interrupt bits of Cause are writable.
       if (write_cop0 && rd == mips1_core_pkg::COP0_CAUSE) cause_sw <= rt_value[9:8];
-      if (taken && plant == mips1_core_pkg::FAULT_DELAY_SLOT_SKIPPED && mips1_core_pkg::is_conditional(opcode)) begin
+      if (MIPS32_EXC && write_cop0 && rd == mips1_core_pkg::COP0_EPC) epc <= rt_value;
+      if (eret) begin
+        pc <= epc;
+        npc <= epc + 32'd4;
+        in_delay_slot <= 1'b0;
+      end else if (taken && plant == mips1_core_pkg::FAULT_DELAY_SLOT_SKIPPED && mips1_core_pkg::is_conditional(opcode)) begin
         pc <= target;
         npc <= target + 32'd4;
         in_delay_slot <= 1'b0;

@@ -242,7 +242,9 @@ thrice_cosim_status thrice_cosim_clock(thrice_cosim* cosim, uint64_t time);
  * against the model's port stream and the count that stored it: a byte
  * written twice, one that comes late or early, goes to the wrong port, has
  * the wrong value, or never comes is a mismatch named at the store where
- * it goes wrong. Needs THRICE_COSIM_DRIVES_BUS. */
+ * it goes wrong. Needs THRICE_COSIM_DRIVES_BUS. A core that stores before
+ * it retires reports the byte when it reaches the bus, with a window set by
+ * thrice_cosim_set_bus_window() (thrice/cosim_relax.h). */
 thrice_cosim_status thrice_cosim_bus_store(thrice_cosim* cosim, uint32_t address, uint32_t width, uint32_t value);
 
 /* The end of the run: a mismatch when a port byte the model stored never
@@ -351,5 +353,8 @@ THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_event, status) == 68 &&
                     "event layout");
 #undef THRICE_COSIM_LAYOUT
 #endif
+
+/* Waivers, late HI/LO, early bus stores, the time unit. */
+#include "thrice/cosim_relax.h"
 
 #endif /* THRICE_COSIM_H */

@@ -85,6 +85,29 @@ unsigned int thrice_dpi_image_word(unsigned int address);
 unsigned int thrice_dpi_read_reg(unsigned int index);
 unsigned int thrice_dpi_read_cop0(unsigned int index);
 
+/* Writes the model's register (0-31, THRICE_COSIM_REG_HI, _LO, _PC), as a
+ * debugger does: to adopt a value the core gives where the two may
+ * differ. 0, or E_ARGUMENT for an index out of range. */
+int thrice_dpi_write_reg(unsigned int index, unsigned int value);
+
+/* The relaxations of thrice/cosim_relax.h, called right after the open:
+ * waivers ("div-by-zero:hilo"), when HI/LO are reported
+ * (THRICE_COSIM_HILO_*), port stores before their retirement (a window in
+ * retirements), and the unit of thrice_dpi_clock's time (SystemVerilog's
+ * $timeunit: -9 for ns). */
+int thrice_dpi_waive(const char* list);
+int thrice_dpi_hilo_mode(unsigned int mode);
+int thrice_dpi_bus_window(unsigned int window);
+int thrice_dpi_time_unit(int exponent);
+/* THRICE_COSIM_COP0_SHARED and the core's exception vector, for a core
+ * whose coprocessor 0 is not the R3000's. */
+int thrice_dpi_cop0_style(unsigned int style, unsigned int vector);
+/* With THRICE_COSIM_HILO_LATE, when `valid`: HI and LO after the oldest
+ * retired writer of HI or LO whose values the core had not yet reported. */
+int thrice_dpi_hilo_known_if(unsigned char valid, unsigned int hi, unsigned int lo);
+/* The waivers applied, one line per kind; "" when none. */
+const char* thrice_dpi_summary(void);
+
 /* Events checked so far, matching or not. */
 unsigned long long thrice_dpi_checked(void);
 

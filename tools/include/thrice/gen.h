@@ -36,6 +36,10 @@ struct GenOptions {
   // or MFLO), so it runs the same on a core with the R3000's load delay.
   // On: such hazards on purpose, for cores that interlock.
   bool hazards = false;
+  // No instruction that traps and no coprocessor 0 access: for a core
+  // without the R3000's exception entry or coprocessor 0. The exception
+  // entry stays, for interrupts.
+  bool no_traps = false;
 };
 
 struct GeneratedImage {
