@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -119,12 +120,20 @@ TEST_F(Terminal, ConsoleBytesSurviveTheProgressLine) {
 // when both go through stdout (--console -), and the stop report follows
 // the last line without an empty line before it. Each case ends on a
 // number line, and one also ends with dots after it.
+std::ptrdiff_t count_of(const std::string& text, const std::string& part) {
+  std::ptrdiff_t n = 0;
+  for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+  return n;
+}
+
 TEST_F(Terminal, BothPortsReachASharedTerminalInTheOrderStored) {
   const std::vector<std::vector<std::string>> kCases = {
       {"--lines", "20", "--status", "1", "--tick", "500"},
       {"--lines", "6", "--status", "1", "--irq-at", "3,40,41,700"},
       {"--instructions", "5000", "--status", "1", "--tick", "97", "--format", "escaped"},
   };
+  // The marking is what is tested: a user's NO_COLOR would turn it off.
+  ::unsetenv("NO_COLOR");
   for (const auto& limits : kCases) {
     std::vector<std::string> args = {"run", test::image_path()};
     args.insert(args.end(), limits.begin(), limits.end());
@@ -139,7 +148,12 @@ TEST_F(Terminal, BothPortsReachASharedTerminalInTheOrderStored) {
     ASSERT_EQ(run.status, 0) << run.screen;
     const std::size_t report = run.screen.rfind("thrice: stopped: ");
     ASSERT_NE(report, std::string::npos) << run.screen;
-    const std::string before = run.screen.substr(0, report);
+    std::string before = run.screen.substr(0, report);
+    // Every console dot is marked in reverse video; unmarked, the screen
+    // shows the streams as stored.
+    const std::string marked = "\x1b[7m.\x1b[27m";
+    EXPECT_EQ(std::count(before.begin(), before.end(), '.'), count_of(before, marked)) << run.screen;
+    for (std::size_t at; (at = before.find(marked)) != std::string::npos;) before.replace(at, marked.size(), ".");
     const bool ends_open = !reference.out.ends_with('\n');
     EXPECT_EQ(before, reference.out + (ends_open ? "\n" : "")) << "on the terminal:\n" << run.screen;
   }
