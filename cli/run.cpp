@@ -14,6 +14,7 @@
 
 #include "commands.h"
 #include "gdb_session.h"
+#include "hazards.h"
 #include "option_checks.h"
 #include "outputs.h"
 #include "parse.h"
@@ -231,6 +232,11 @@ StopReport describe_stop(StopReason reason, const RunOptions& options, const Por
       break;
     case StopReason::Breakpoint:
     case StopReason::Watchpoint: report.why = name; break;
+    // The hazard's line is printed already; a hazard is a failed check.
+    case StopReason::Hazard:
+      report.why = name;
+      report.status = 1;
+      break;
   }
   // The debugger ended the run as its user asked; that is no Ctrl-C.
   if (debugger.end) {
@@ -275,6 +281,9 @@ std::string engine_note(const RunOptions& options, const Machine& machine, const
     return jit_available() ? "this host gives no memory for translated code" : "this build has no translator";
   }
   std::vector<std::string> parts;
+  if (options.load_delay || !options.hazards.empty()) {
+    parts.push_back("the interpreter for " + std::string(options.load_delay ? "--load-delay" : "--hazards"));
+  }
   if (!options.gdb.empty()) parts.push_back("the interpreter while the debugger was attached");
   if (observers.tracer) parts.push_back("the interpreter for the traced instructions");
   std::string note;
@@ -322,6 +331,7 @@ MachineConfig machine_config(const RunOptions& options, const LoadedImage& image
     config.reset_status = static_cast<std::uint32_t>(status);
   }
   config.tick = options.tick;
+  config.load_delay = options.load_delay;
   if (!options.engine.empty()) {
     const auto engine = engine_from_name(options.engine);
     if (!engine) throw UsageError("--engine: '" + options.engine + "' is not an engine (interp or jit)");
@@ -408,6 +418,22 @@ int run_command(const RunOptions& options) {
   outputs.set_hold_partial_lines(files.trace == &files.stdout_writer);
   RunObservers observers(options, files.trace, image, machine);
   if (options.stats || files.stats) machine.count_operations(true);
+  // Hazard lines share stderr with the console's bytes and the progress
+  // line: what is written there before is flushed, a console line left
+  // open there is ended, the progress line is erased.
+  Progress* shown_progress = nullptr;
+  const HazardMode hazards = hazard_mode(options.hazards);
+  HazardReporter hazard_reporter(hazards, image, [&](const std::string& line) {
+    if (shown_progress != nullptr) shown_progress->finish();
+    files.stdout_writer.flush();
+    files.console->flush();
+    if (files.console_on_stderr() && outputs.console_line_open()) {
+      std::cerr << '\n';
+      outputs.console_line_broken();
+    }
+    report_error(line);
+  });
+  if (hazards != HazardMode::Off) machine.set_hazard_sink(&hazard_reporter);
 
   const auto started = std::chrono::steady_clock::now();
   DebuggerPart debugger;
@@ -416,6 +442,7 @@ int run_command(const RunOptions& options) {
     Deadline deadline(options.seconds);
     Progress progress(std::cerr, run_shows_progress(stderr_is_terminal(), stdout_is_terminal()));
     if (options.lines != kNoLimit) progress.set_total(options.lines);
+    shown_progress = &progress;
     // Console bytes on the progress line's terminal erase it first; a
     // console line left open there (the dots of interrupts) is ended on
     // the terminal before the line is drawn, so the line never cuts into
@@ -436,6 +463,7 @@ int run_command(const RunOptions& options) {
     if (debugger.run_on) reason = run_to_limits(machine, options, outputs, observers, progress, *files.console);
     files.stderr_writer.set_before_write(nullptr);
     progress.finish();
+    shown_progress = nullptr;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   outputs.release_held();
@@ -457,6 +485,13 @@ int run_command(const RunOptions& options) {
     report_error(line);
   }
   if (!options.quiet) note_untaken_interrupts(machine);
+  if (const std::string summary = hazard_reporter.summary();
+      !summary.empty() && (!options.quiet || hazard_reporter.count() != 0)) {
+    report_error(summary);
+  }
+  // A hazard met under the debugger, which went on past it, still fails
+  // the run in error mode.
+  if (hazards == HazardMode::Error && hazard_reporter.count() != 0 && report.status == 0) report.status = 1;
   write_run_stats(options, machine, outputs, observers, report.why, seconds, files, report);
   return report.status;
 }
@@ -506,6 +541,7 @@ void add_run_command(CLI::App& app, int& status) {
                             "jit where built, or $THRICE_ENGINE)")
                 ->type_name("ENGINE"));
   one_value(cmd->add_option("--status", options->status, "Status at reset (default 0)")->type_name("VALUE"));
+  add_board_behaviour_options(*cmd, *options);
   cmd->add_flag("--stats", options->stats, "print a short summary on stderr at the end");
   one_value(cmd->add_option("--stats-json", options->stats_json, "write the summary as JSON to FILE, - for stdout")
                 ->type_name("FILE"));
@@ -523,12 +559,12 @@ void add_run_command(CLI::App& app, int& status) {
                 ->type_name("[HOST:]PORT"));
   cmd->add_flag("-q,--quiet", options->quiet, "do not report why the run stopped (errors are always reported)");
   cmd->footer("Exception kinds: " + exc_names() +
-              ".\nInterrupt requests are taken only while Status.IEc is 1. The demo image sets Status to 1 in "
+              ".\n" + kBoardBehaviourFooter + "\nInterrupt requests are taken only while Status.IEc is 1. The demo image sets Status to 1 in "
               "its exception entry and nowhere else, so with the default Status 0 at reset --tick and --irq-at "
               "wait until --status 1 or a first --fault enables them."
               "\nNumbers may be decimal or hexadecimal with 0x. A limit of 0 stops before the first "
               "instruction. Exit status: 0 at a limit or when the reader of stdout goes away, 1 when an "
-              "output cannot be opened or written, 2 for bad usage or a bad image, 130 after Ctrl-C, 143 "
+              "output cannot be opened or written or --hazards error meets a hazard, 2 for bad usage or a bad image, 130 after Ctrl-C, 143 "
               "after SIGTERM.");
   cmd->callback([cmd, options, format, seconds, &status] {
     options->format = *parse_stream_format(*format);

@@ -13,6 +13,7 @@
 
 #include "board_check.h"
 #include "commands.h"
+#include "hazards.h"
 #include "option_checks.h"
 #include "parse.h"
 #include "run.h"
@@ -79,12 +80,25 @@ int verify_on_board(const std::string& image_option, const VerifyOptions& option
   limits.console_bytes = run.console_bytes;
   limits.line_events = line_events;
   StopReason reason;
+  const HazardMode hazards = hazard_mode(run.hazards);
   {
     Deadline deadline(run.seconds);
     Progress progress(std::cerr, options.progress);
     if (lines != kNoLimit) progress.set_total(lines);
+    HazardReporter hazard_reporter(hazards, setup->image, [&progress](const std::string& line) {
+      progress.finish();
+      report_error(line);
+    });
+    if (hazards != HazardMode::Off) machine.set_hazard_sink(&hazard_reporter);
     reason = run_board_check(machine, check, &stop_flag(), progress, limits);
     progress.finish();
+    machine.set_hazard_sink(nullptr);
+    if (const std::string summary = hazard_reporter.summary(); !summary.empty()) report_error(summary);
+  }
+  if (reason == StopReason::Hazard) {
+    report_error(options.input_name + ": stopped at a hazard after " +
+                 std::to_string(verifier.result().lines_checked) + " matching lines");
+    return 1;
   }
   if (reason == StopReason::StopRequested && outside_stop() != OutsideStop::Time) {
     const VerifyResult result = verifier.result();
@@ -202,13 +216,14 @@ void add_verify_command(CLI::App& app, int& status) {
                             "with --board: fail as stalled after N events with no new line (default " +
                                 std::to_string(kDefaultLineEvents) + ")")
                 ->type_name("N"));
+  add_board_behaviour_options(*cmd, *run, "with --board: ");
   cmd->footer(
       "A capture passes when it is a prefix of the expected stream that holds at least one whole number "
       "line (or the --lines asked for). It is checked as its bytes arrive: a difference is reported at once, "
       "and the check ends at the lines asked for. With --board and a limit (--instructions, --events, "
       "--console-bytes, --seconds) but no --lines, the board is checked as far as the limit; a stream that "
-      "stops short of --lines, or stalls, fails. Exit status: 0 pass, 1 a difference, too short, stalled or "
-      "idle, 2 bad usage, a bad image, a capture that cannot be read or nothing to check, 130 after Ctrl-C, "
+      "stops short of --lines, or stalls, fails. Exit status: 0 pass, 1 a difference, too short, stalled, "
+      "idle or (with --hazards error) a hazard, 2 bad usage, a bad image, a capture that cannot be read or nothing to check, 130 after Ctrl-C, "
       "143 after SIGTERM.");
   cmd->callback([cmd, capture, format, lines, board, image, run, idle, baud, seconds, line_events, sync, &status] {
     VerifyOptions options;
@@ -254,7 +269,7 @@ void add_verify_command(CLI::App& app, int& status) {
     }
     for (const char* board_only : {"--image", "--tick", "--status", "--engine", "--irq-at", "--fault", "--fault-at",
                                    "--instructions", "--events",
-                                   "--console-bytes", "--seconds", "--line-events"}) {
+                                   "--console-bytes", "--seconds", "--line-events", "--load-delay", "--hazards"}) {
       if (cmd->count(board_only) != 0) {
         report_error(std::string(board_only) + ": only with --board");
         status = 2;
