@@ -247,6 +247,20 @@ TEST_F(SerialLine, VerifyReportsDamageOnTheLine) {
                             ": expected '\\n', found '\\r'"),
             std::string::npos)
       << result.err;
+  EXPECT_NE(result.err.find("\n  the line ends CR CR LF where the image writes CR LF"), std::string::npos) << result.err;
+  expect_line_restored();
+}
+
+// Power-up garbage before the banner, skipped by --sync, which says how much.
+TEST_F(SerialLine, SyncSkipsGarbageBeforeTheBanner) {
+  const std::string sent = "\xff\xf0\x00Mu"s + raw_lines(4);
+  test::Process verify(tool({"verify", device_, "--sync", "--lines", "4"}), generous());
+  wait_for_raw_line(B115200);
+  PausingWriter writer(master_, {sent.substr(0, 2), sent.substr(2, 5), sent.substr(7)});
+  const test::ProcessResult result = verify.finish();
+  EXPECT_TRUE(result.exited(0)) << test::describe(verify.argv(), result);
+  EXPECT_EQ(result.out, device_ + ": ok, 4 lines match\n");
+  EXPECT_EQ(result.err, "thrice: note: " + device_ + ": --sync skipped 5 bytes before the banner\n");
   expect_line_restored();
 }
 
@@ -295,12 +309,49 @@ TEST(SerialOptions, BadSpeedsAndNonDevicesAreRefused) {
       {{"capture", "/nonexistent/tty", "-o", "-"}, "thrice: /nonexistent/tty: cannot open: No such file or directory\n"},
       {{"verify", "--board", "--baud", "9600"}, "thrice: --baud: only for a CAPTURE, not with --board\n"},
       {{"verify", file.string(), "--idle", "0"}, "thrice: --idle: '0' leaves no time to wait"},
+      // As with --board: no lines is nothing to check.
+      {{"verify", file.string(), "--lines", "0"}, "thrice: --lines: 0 lines is nothing to check; give 1 or more\n"},
+      {{"verify", file.string(), "--line-events", "5"}, "thrice: --line-events: only with --board\n"},
+      {{"verify", "--board", "--sync"}, "thrice: --sync: only for a CAPTURE, not with --board\n"},
   };
   for (const Case& c : kCases) {
     const test::ProcessResult result = test::run_process(tool(c.args));
     EXPECT_TRUE(result.exited(2)) << test::describe(tool(c.args), result);
     EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << test::describe(tool(c.args), result);
   }
+}
+
+// A capture from a file or a pipe: byte for byte to its end, or to a limit
+// of bytes, the stop line saying which.
+TEST(Capture, CopiesToTheEndOrALimit) {
+  const fs::path out = fs::path(testing::TempDir()) / "live_copy.bin";
+  const std::string stream = "\x01noise\r" + raw_lines(40);
+  struct Case {
+    std::vector<std::string> limits;
+    std::string bytes;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {{}, stream, "thrice: capture stopped: end of stdin after " + std::to_string(stream.size()) + " bytes and 40 lines\n"},
+      {{"--bytes", "100"}, stream.substr(0, 100), "thrice: capture stopped: byte limit (100) after 100 bytes and "},
+      {{"--lines", "0"}, "", "thrice: capture stopped: line limit (0 lines) after 0 bytes and 0 lines\n"},
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::string> args = {"capture", "-", "-o", out.string()};
+    args.insert(args.end(), c.limits.begin(), c.limits.end());
+    test::ProcessOptions options;
+    options.input = stream;
+    const test::ProcessResult result = test::run_process(tool(args), options);
+    EXPECT_TRUE(result.exited(0)) << test::describe(tool(args), result);
+    EXPECT_EQ(test::read_file(out), c.bytes);
+    EXPECT_EQ(result.err.substr(0, c.err.size()), c.err);
+  }
+  // To stdout, for a pipe.
+  test::ProcessOptions options;
+  options.input = stream;
+  const test::ProcessResult piped = test::run_process(tool({"capture", "-", "-o", "-", "--lines", "2"}), options);
+  EXPECT_TRUE(piped.exited(0)) << piped.err;
+  EXPECT_EQ(piped.out, stream.substr(0, stream.find('\n', stream.find('\n') + 1) + 1));
 }
 
 // --- The board's own stream ---------------------------------------------------
