@@ -211,16 +211,24 @@ TEST_F(Terminal, ExpectEndsCleanlyOnCtrlC) {
 // `expect | verify` on one terminal: only the reader draws its progress
 // line; expect, writing into the pipe, draws none that could overwrite it.
 TEST_F(Terminal, APipelineDrawsOneProgressLine) {
+  // Lines enough for more than the second before a progress line shows; a
+  // build with AddressSanitizer runs about ten times slower.
+#ifdef __SANITIZE_ADDRESS__
+  const std::string lines = "1000000", grouped = "1,000,000";
+#else
+  const std::string lines = "5000000", grouped = "5,000,000";
+#endif
   test::ProcessOptions options;
   options.timeout = std::chrono::seconds(120);
   options.stderr_terminal = true;
   test::Process pipeline({"/bin/sh", "-c",
-                          "'" + test::tool_path() + "' expect --lines 5000000 | '" + test::tool_path() + "' verify -"},
+                          "'" + test::tool_path() + "' expect --lines " + lines + " | '" + test::tool_path() +
+                              "' verify -"},
                          options);
   const test::ProcessResult result = pipeline.finish();
   EXPECT_TRUE(result.exited(0)) << result.err;
-  EXPECT_EQ(result.out, "-: ok, 5000000 lines match\n");
-  EXPECT_EQ(result.err.find(" of 5,000,000 lines"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "-: ok, " + lines + " lines match\n");
+  EXPECT_EQ(result.err.find(" of " + grouped + " lines"), std::string::npos) << result.err;
   EXPECT_EQ(without_progress(result.err), "");
 }
 
