@@ -4,6 +4,8 @@
 // stalls or stops at a limit. The writer may pause; the test never sleeps
 // to wait for an outcome, it waits for it with a generous timeout.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +160,27 @@ TEST(LiveVerify, EndsWhileTheWriterHoldsThePipeOpen) {
     EXPECT_EQ(result.exit_code, c.status) << test::describe(verify.argv(), result);
     EXPECT_EQ(report.substr(0, c.report.size()), c.report) << test::describe(verify.argv(), result);
   }
+}
+
+// Ctrl-C ends a check that waits for a stream that went quiet, with the
+// lines that matched so far and the status of an interrupt.
+TEST(LiveVerify, CtrlCEndsAWaitForBytes) {
+  LivePipe pipe;
+  test::Process verify(tool({"verify", pipe.path()}), generous());
+  // Written before the wait, and the pipe then held open.
+  const std::string two = text_lines(2);
+  ASSERT_EQ(::write(pipe.write_end, two.data(), two.size()), static_cast<ssize_t>(two.size()));
+  // Ready once it has read what was written: its handlers are in place then.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  for (int waiting = 1; waiting > 0 && std::chrono::steady_clock::now() < deadline;) {
+    ASSERT_EQ(::ioctl(pipe.read_end, FIONREAD, &waiting), 0);
+    if (waiting > 0) std::this_thread::sleep_for(2ms);
+  }
+  verify.signal(SIGINT);
+  const test::ProcessResult result = verify.finish();
+  EXPECT_TRUE(result.exited(130)) << test::describe(verify.argv(), result);
+  EXPECT_TRUE(std::regex_match(result.err, std::regex("thrice: /dev/fd/[0-9]+: interrupted after 2 matching lines\n")))
+      << result.err;
 }
 
 // `expect | verify --lines N`: verify ends at line N, and expect, whose
