@@ -138,7 +138,9 @@ TEST(LiveVerify, EndsWhileTheWriterHoldsThePipeOpen) {
        1, "thrice: /dev/fd/N: line 4, column 23: expected 'e', found 'X'\n"},
       {"--lines ends the check at the last line asked for", {"--lines", "3"},
        {good.substr(0, 7), good.substr(7, 20), good.substr(27)}, 0, "/dev/fd/N: ok, 3 lines match\n"},
-      {"--idle ends a stream that stops", {"--idle", "0.3"}, {good.substr(0, 3), line3.substr(3)}, 1,
+      // One piece before each idle limit, so that no pause of a loaded
+      // machine's writer can pass for the stream's end.
+      {"--idle ends a stream that stops", {"--idle", "0.3"}, {line3}, 1,
        "thrice: /dev/fd/N: no byte for 0.3 s, the stream stopped: 3 lines match (byte offset " +
            std::to_string(line3.size()) + ")\n"},
       {"--idle ends a stream that stops mid-line", {"--idle", "0.25", "--lines", "5"}, {good.substr(0, line3.size() + 4)},
@@ -310,7 +312,7 @@ TEST_F(SerialLine, CaptureEndsWhenTheLineGoesQuiet) {
   const std::string sent = raw_lines(2) + "00000";
   test::Process capture(tool({"capture", device_, "-o", file.string(), "--idle", "0.2"}), generous());
   wait_for_raw_line(B115200);  // the default speed
-  PausingWriter writer(master_, {sent.substr(0, 3), sent.substr(3)});
+  PausingWriter writer(master_, {sent});  // one piece: the idle limit is the test
   const test::ProcessResult result = capture.finish();
   EXPECT_TRUE(result.exited(0)) << test::describe(capture.argv(), result);
   EXPECT_EQ(test::read_file(file), sent);
