@@ -71,9 +71,11 @@ bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
       last_message_byte_ = static_cast<std::uint8_t>(copied.back());
       message_out_ = true;
     }
-  } else if (shared_file_) {
-    // Console bytes among them, on the same file: each byte in turn, so
-    // that each writer is emptied before the other writes.
+  } else if (shared_file_ || &console_ == &message_) {
+    // Console bytes among them, on the same file or into the same writer
+    // (--console -): each byte in turn, so that each writer is emptied
+    // before the other writes and no console byte lands in the buffer
+    // this loop is filling.
     out.resize(start);
     bool more = true;
     for (const PortByte& b : bytes) more = take(b.port(), b.byte(), b.count()) && more;

@@ -119,6 +119,40 @@ TEST_F(Mends, AFaultRepeatedAtOneCountIsNoted) {
   EXPECT_EQ(result.err.find("count 9"), std::string::npos) << result.err;
 }
 
+// Console bytes among the message bytes of one batch, both ports going
+// to stdout's one writer (--console -): the raw fast path used to write the
+// console's bytes into the buffer it was filling and aborted.
+TEST_F(Mends, ConsoleOnStdoutInARawBatchKeepsBothStreams) {
+  const std::vector<std::string> kRuns[] = {
+      {"--lines", "4", "--status", "1", "--tick", "97"},  // dots between message bytes
+      {"--events", "100", "--fault-at", "RI@msg_puts"},  // dots alone, for ever
+  };
+  for (const std::vector<std::string>& run : kRuns) {
+    std::vector<std::string> shared_args = {"run", "--format", "raw", "--console", "-"};
+    std::vector<std::string> apart_args = {"run", "--format", "raw", "--console", in_dir("c.out")};
+    shared_args.insert(shared_args.end(), run.begin(), run.end());
+    apart_args.insert(apart_args.end(), run.begin(), run.end());
+    const test::ProcessResult shared = test::run_process(tool(shared_args));
+    ASSERT_TRUE(shared.exited(0)) << run[0] << ": " << shared.err;
+    const test::ProcessResult apart = test::run_process(tool(apart_args));
+    ASSERT_TRUE(apart.exited(0)) << run[0] << ": " << apart.err;
+    const std::string console = test::read_file(in_dir("c.out"));
+    ASSERT_FALSE(console.empty()) << run[0];
+    // The demo's message stream holds no ".", so the dots are the console's.
+    std::string message;
+    std::size_t dots = 0;
+    for (const char c : shared.out) {
+      if (c == '.') {
+        ++dots;
+      } else {
+        message.push_back(c);
+      }
+    }
+    EXPECT_EQ(message, apart.out) << run[0];
+    EXPECT_EQ(dots, console.size()) << run[0];
+  }
+}
+
 // Words collapsed to single spaces: what wrapping must not change.
 std::string words(const std::string& text) {
   std::istringstream in(text);
