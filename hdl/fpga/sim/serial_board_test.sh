@@ -40,10 +40,12 @@ fi
 # What `thrice load` refuses: each case's arguments, its exit status and
 # the start of its one line on stderr.
 : >"$scratch/plain"
+# An ELF64 file: the tool's own first 4 KiB, small in any build.
+head -c 4096 "$tool" >"$scratch/elf64"
 refusals=(
   "--serial $scratch/missing/port|1|thrice: $scratch/missing/port: cannot open: "
   "--serial $scratch/plain --baud 12345|2|thrice: --baud: 12345 is not a serial speed ("
-  "$tool --serial $scratch/plain|2|thrice: $tool: not an ELF32 file"
+  "$scratch/elf64 --serial $scratch/plain|2|thrice: $scratch/elf64: not an ELF32 file"
   "--serial $scratch/plain --tick 4294967296|2|thrice: --tick: 4294967296 does not fit the loader's 32 bits"
 )
 for entry in "${refusals[@]}"; do
