@@ -31,6 +31,10 @@ module wiring_tb
   logic [2:0]  retire_store_size;
   logic [31:0] exc_pc, exc_epc, exc_cause, exc_badvaddr, exc_status, retire_next_pc;
   logic        exc_rd_we, exc_store_we;
+  // The operand and load fields, for the formal check; not compared here.
+  /* verilator lint_off UNUSEDSIGNAL */
+  logic [31:0] retire_rs_value, retire_rt_value, retire_load_addr, retire_load_data;
+  /* verilator lint_on UNUSEDSIGNAL */
   logic [31:0] reset_status = 32'b0;
   logic        stall = 1'b0;  // this memory answers at once
   fault_e      plant = FAULT_NONE;

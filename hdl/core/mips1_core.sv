@@ -68,6 +68,12 @@ module mips1_core #(
     output logic [4:0]  retire_cop0_index,
     output logic [31:0] retire_cop0_value,  // the register's value after the write
     output logic [31:0] retire_next_pc,     // a branch's destination after its slot, else the next pc
+    // The operands as read, and a load's address and word, for formal checks
+    // (they describe the exception port's victim as well).
+    output logic [31:0] retire_rs_value,
+    output logic [31:0] retire_rt_value,
+    output logic [31:0] retire_load_addr,   // the byte address a load reads
+    output logic [31:0] retire_load_data,   // the word the memory returned
 
     // Exception port.
     output logic        exc_valid,
@@ -506,6 +512,10 @@ module mips1_core #(
   assign retire_store_size = store_size;
   assign retire_store_addr = store_addr;
   assign retire_store_data = store_data;
+  assign retire_rs_value = rs_value;
+  assign retire_rt_value = rt_value;
+  assign retire_load_addr = address;
+  assign retire_load_data = dmem_rdata;
   // Where this instruction sends execution: a branch or jump to its
   // destination after the delay slot, anything else to the instruction
   // after it (in a delay slot, the branch's destination, which npc holds).

@@ -47,6 +47,10 @@ module tb_top
   logic [4:0]  retire_cop0_index;
   logic [31:0] retire_status, retire_cop0_value, exc_status, retire_next_pc;
   logic        exc_rd_we, exc_store_we;
+  // The operand and load fields, for the formal check; not compared here.
+  /* verilator lint_off UNUSEDSIGNAL */
+  logic [31:0] retire_rs_value, retire_rt_value, retire_load_addr, retire_load_data;
+  /* verilator lint_on UNUSEDSIGNAL */
 
   mips1_core #(.LOAD_DELAY(LOAD_DELAY)) core (.*);
   // RAM and the memory map; the port stores go out through the bus stage
