@@ -33,31 +33,43 @@ END {
   printf "%s at pc %s insn %s (%s), rs %s rt %s", name, hex("record_pc"), hex("retire_insn"), kind,
          hex("retire_rs_value"), hex("retire_rt_value")
   d = ""
-  if (set("fail") && set("ref_exc") && set("retire_valid")) d = d sprintf("; should raise exception %d", num("ref_exc_code"))
-  if (set("exc_valid") && !set("ref_exc") && num("exc_code") != 0 && num("exc_code") != 6 && num("exc_code") != 7)
-    d = d "; should not raise an exception"
-  if (set("rd_bad")) d = d sprintf("; rd core $%d=%s (written %d) reference $%d=%s", num("retire_rd"), hex("retire_rd_value"),
-                                   num("retire_rd_we"), num("ref_rd"), hex("rd_expected"))
-  if (set("hilo_bad")) d = d sprintf("; hi/lo core %s/%s reference %s/%s%s", hex("retire_hi"), hex("retire_lo"),
-                                     hex("ref_hi"), hex("ref_lo"), set("ref_divides") ? " (not a division of rs by rt)" : "")
-  if (set("store_bad")) d = d sprintf("; store core %d bytes at %s of %s reference %d at %s of %s",
-                                      num("retire_store_size"), hex("retire_store_addr"), hex("retire_store_data"),
-                                      num("ref_store_size"), hex("ref_store_addr"), hex("ref_store_data"))
-  if (set("cop0_bad")) d = d sprintf("; Status core %s reference %s, cop0 write %d of %d = %s",
-                                     hex("retire_status"), hex("ref_status"), num("retire_cop0_we"),
-                                     num("retire_cop0_index"), hex("retire_cop0_value"))
-  if (set("fail") && set("retire_valid") && set("ref_is_branch") && hex("retire_next_pc") != hex("ref_branch_dest"))
-    d = d sprintf("; next pc core %s reference %s", hex("retire_next_pc"), hex("ref_branch_dest"))
-  if (set("fail") && set("entry_bad") && set("exc_valid"))
-    d = d sprintf("; entry EPC %s Cause %s BadVAddr %s Status %s (delay slot %d, Status before %s)",
-                  hex("exc_epc"), hex("exc_cause"), hex("exc_badvaddr"), hex("exc_status"), num("prev_branch"), hex("status_seen"))
-  if (set("fail") && set("pc_bad")) d = d sprintf("; pc expected %s, next pc core %s expected %s",
-                                                  hex("pc_expected"), hex("retire_next_pc"), hex("npc_expected"))
-  if (set("fail") && set("interrupt_bad")) d = d sprintf("; interrupt owed %d, Status before %s", num("irq_owed"), hex("status_seen"))
-  if (set("fail") && set("regfile_bad")) d = d sprintf("; register $%d last written %s", num("check_reg"), hex("reg_seen"))
-  if (set("fail") && set("bus_bad")) d = d sprintf("; bus store %s lanes %d data %s", hex("bus_store_addr"),
-                                                   num("bus_store_lanes"), hex("bus_store_data"))
-  if (set("exc_valid") && (set("exc_rd_we") || set("exc_store_we")))
+  chk = num("check")
+  if (chk < 100) {
+    if (set("ref_exc") && set("retire_valid")) d = d sprintf("; should raise exception %d", num("ref_exc_code"))
+    if (set("exc_valid") && set("ref_exc") && num("exc_code") != num("ref_exc_code"))
+      d = d sprintf("; reference raises exception %d", num("ref_exc_code"))
+    if (set("exc_valid") && !set("ref_exc")) d = d "; should not raise an exception"
+    if (set("retire_valid") && set("rd_bad"))
+      d = d sprintf("; rd core $%d=%s (written %d) reference $%d=%s", num("retire_rd"), hex("retire_rd_value"),
+                    num("retire_rd_we"), num("ref_rd"), hex("rd_expected"))
+    if (set("retire_valid") && set("hilo_bad"))
+      d = d sprintf("; hi/lo core %s/%s reference %s/%s%s", hex("retire_hi"), hex("retire_lo"), hex("ref_hi"),
+                    hex("ref_lo"), set("ref_divides") ? " (not a division of rs by rt)" : "")
+    if (set("retire_valid") && set("store_bad"))
+      d = d sprintf("; store core %d bytes at %s of %s reference %d at %s of %s",
+                    num("retire_store_size"), hex("retire_store_addr"), hex("retire_store_data"),
+                    num("ref_store_size"), hex("ref_store_addr"), hex("ref_store_data"))
+    if (set("retire_valid") && set("cop0_bad"))
+      d = d sprintf("; Status core %s reference %s, cop0 write %d of %d = %s", hex("retire_status"), hex("ref_status"),
+                    num("retire_cop0_we"), num("retire_cop0_index"), hex("retire_cop0_value"))
+    if (set("retire_valid") && set("ref_is_branch") && hex("retire_next_pc") != hex("ref_branch_dest"))
+      d = d sprintf("; next pc core %s reference %s", hex("retire_next_pc"), hex("ref_branch_dest"))
+  } else if (chk == 100) {
+    d = d sprintf("; entry EPC %s Cause %s BadVAddr %s Status %s (after a branch %d, Status before %s, BadVAddr before %s)",
+                  hex("exc_epc"), hex("exc_cause"), hex("exc_badvaddr"), hex("exc_status"), num("prev_branch"),
+                  hex("status_seen"), hex("badvaddr_seen"))
+  } else if (chk == 101) {
     d = d sprintf("; victim writes register %d memory %d", num("exc_rd_we"), num("exc_store_we"))
+  } else if (chk == 102) {
+    d = d sprintf("; pc expected %s, next pc core %s expected %s", hex("pc_expected"), hex("retire_next_pc"),
+                  hex("npc_expected"))
+  } else if (chk == 103) {
+    d = d sprintf("; interrupt owed %d, Status before %s", num("irq_owed"), hex("status_seen"))
+  } else if (chk == 104) {
+    d = d sprintf("; register $%d last written %s", num("check_reg"), hex("reg_seen"))
+  } else if (chk == 105) {
+    d = d sprintf("; bus store at %s lanes %d data %s", hex("bus_store_addr"), num("bus_store_lanes"),
+                  hex("bus_store_data"))
+  }
   print d
 }
