@@ -34,6 +34,7 @@ module thrice_formal_top #(
   localparam logic [7:0] CHECK_INTERRUPT = 8'd103;        // interrupts only with IEc set, and a request with IEc set taken next
   localparam logic [7:0] CHECK_REGFILE = 8'd104;          // operands read equal what the trace last wrote ($0 reads 0)
   localparam logic [7:0] CHECK_STORE_BUS = 8'd105;        // memory is written only by a retiring store, with its bytes
+  localparam logic [7:0] CHECK_DIVIDE_BY_ZERO = 8'd106;   // DIV and DIVU by zero leave what an R3000 leaves
 
   localparam logic [4:0] EXC_INT = 5'd0, EXC_ADEL = 5'd4, EXC_ADES = 5'd5, EXC_IBE = 5'd6, EXC_DBE = 5'd7, EXC_CPU = 5'd11;
   localparam logic [31:0] EXCEPTION_VECTOR = 32'h0000_003C;
@@ -150,8 +151,10 @@ module thrice_formal_top #(
         default: insn_bad = !ref_exc || exc_code != ref_exc_code || (exc_code == EXC_CPU && exc_cause[29:28] != ref_exc_ce);
       endcase
     end else begin
-      insn_bad = ref_exc || rd_bad || hilo_bad || store_bad || cop0_bad ||
-                 (ref_is_branch && retire_next_pc != ref_branch_dest);
+      // A branch in a delay slot is left open by the architecture.
+      insn_bad = !(ref_is_branch && prev_branch) &&
+                 (ref_exc || rd_bad || hilo_bad || store_bad || cop0_bad ||
+                  (ref_is_branch && retire_next_pc != ref_branch_dest));
     end
   end
 
@@ -190,11 +193,15 @@ module thrice_formal_top #(
   // The register file.
   logic [31:0] reg_expected;
   logic        reg_expected_known, regfile_bad;
-  assign reg_expected_known = check_reg == 5'd0 || reg_known;
-  assign reg_expected = check_reg == 5'd0 ? 32'b0 : reg_seen;
-  assign regfile_bad = retire_valid && reg_expected_known &&
-                       ((ref_reads_rs && retire_insn[25:21] == check_reg && retire_rs_value != reg_expected) ||
-                        (ref_reads_rt && retire_insn[20:16] == check_reg && retire_rt_value != reg_expected));
+  // $0 is never written; what it reads from any state is not checked (a
+  // core may keep it in the file, where any state holds any value).
+  assign reg_expected_known = reg_known;
+  assign reg_expected = reg_seen;
+  assign regfile_bad = retire_valid &&
+                       ((retire_rd_we && retire_rd == 5'd0) ||
+                        (reg_expected_known &&
+                         ((ref_reads_rs && retire_insn[25:21] == check_reg && retire_rs_value != reg_expected) ||
+                          (ref_reads_rt && retire_insn[20:16] == check_reg && retire_rt_value != reg_expected))));
 
   // Memory writes: the bytes of the store that retires in the same cycle.
   logic [3:0]  store_lanes;
@@ -231,7 +238,8 @@ module thrice_formal_top #(
       CHECK_PC: fail = record && pc_bad;
       CHECK_INTERRUPT: fail = interrupt_bad;
       CHECK_REGFILE: fail = regfile_bad;
-      CHECK_STORE_BUS: fail = bus_bad;
+      CHECK_STORE_BUS: fail = seen && bus_bad;
+      CHECK_DIVIDE_BY_ZERO: fail = seen && retire_valid && ref_divides && retire_rt_value == 32'b0 && insn_bad;
       default: fail = (ref_writes_hilo || ref_divides ? seen_exception : seen) && record && {1'b0, id} == check && insn_bad;
     endcase
   end
@@ -253,8 +261,10 @@ module thrice_formal_top #(
       hi_seen <= retire_hi;
       lo_seen <= retire_lo;
       if (ref_is_branch) begin
-        pc_known <= 1'b1; pc_expected <= record_pc + 32'd4;
-        npc_known <= 1'b1; npc_expected <= ref_branch_dest;
+        // Its delay slot follows, if the branch itself was where the
+        // records led (from any state the core's next pc may be anything).
+        pc_known <= pc_known && !prev_branch; pc_expected <= record_pc + 32'd4;
+        npc_known <= pc_known && !prev_branch; npc_expected <= ref_branch_dest;
       end else begin
         pc_known <= npc_known; pc_expected <= npc_expected;
         npc_expected <= npc_expected + 32'd4;
