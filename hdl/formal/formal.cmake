@@ -4,7 +4,7 @@
 # the driver's handling of bad arguments.
 find_program(THRICE_YOSYS yosys)
 if(THRICE_YOSYS)
-  set(formal_dir ${CMAKE_CURRENT_SOURCE_DIR}/formal)
+  set(formal_dir ${PROJECT_SOURCE_DIR}/hdl/formal)
   add_test(NAME Formal.ExampleCoreEveryCheck
     COMMAND bash ${formal_dir}/tests/example_core_checks.sh ${formal_dir} ${CMAKE_CURRENT_BINARY_DIR}/formal/every-check)
   add_test(NAME Formal.PlantedFaultsAreCaught
