@@ -12,6 +12,7 @@
 
 #include "commands.h"
 #include "gen_command.h"
+#include "load_command.h"
 #include "option_checks.h"
 #include "signals.h"
 #include "stream_tools.h"
@@ -135,6 +136,7 @@ int run_tool(int argc, char** argv) {
   thrice::add_verify_command(app, status);
   thrice::add_export_command(app, status);
   thrice::add_gen_command(app, status);
+  thrice::add_load_command(app, status);
   for (CLI::App* sub : app.get_subcommands({})) sub->set_version_flag("--version", kVersion);
 
   // No subcommand at all: what there is to run, as for --help, but as a

@@ -15,9 +15,10 @@
 //   initial if (thrice_dpi_setup(image, 0, THRICE_DRIVES_ALL, 0, 0, 1000) != 0)
 //     $fatal(1, "%s", thrice_dpi_message());
 //   always @(posedge clk)
-//     if (thrice_dpi_retire_v3_if(retire_valid, pc, insn, next_pc, rd_we, rd, rd_value, hi, lo,
+//     if (thrice_dpi_retire_v4_if(retire_valid, pc, insn, next_pc, rd_we, rd, rd_value, hi, lo,
 //                                 status, cop0_we, cop0_index, cop0_value,
-//                                 store_size, store_addr, store_data) != 0)
+//                                 store_size, store_addr, store_data,
+//                                 rs_value, rt_value, load_size, load_addr, load_data) != 0)
 //       $fatal(1, "%s", thrice_dpi_report());
 package thrice_cosim_pkg;
 
@@ -32,10 +33,19 @@ package thrice_cosim_pkg;
   localparam int unsigned THRICE_DRIVES_BUS = 32'h4;
   localparam int unsigned THRICE_DRIVES_NEXT_PC = 32'h8;
   localparam int unsigned THRICE_DRIVES_VICTIM_WRITES = 32'h10;
-  localparam int unsigned THRICE_DRIVES_ALL = 32'h1F;
+  localparam int unsigned THRICE_DRIVES_OPERANDS = 32'h20;
+  localparam int unsigned THRICE_DRIVES_LOAD = 32'h40;
+  localparam int unsigned THRICE_DRIVES_ALL = 32'h7F;
   // thrice_dpi_setup's `options`: after a mismatch the model waits at the
-  // event instead of moving past it.
+  // event instead of moving past it;
   localparam int unsigned THRICE_HOLD_ON_MISMATCH = 32'h1;
+  // ... the board delays loads as an R3000 does (its --load-delay), for a
+  // core without load interlocks;
+  localparam int unsigned THRICE_LOAD_DELAY = 32'h2;
+  // ... a record of an instruction whose result the architecture leaves
+  // open (a read in a load delay slot, and the like) stops the run with the
+  // board's hazard line (result 8) before anything is compared.
+  localparam int unsigned THRICE_STOP_AT_HAZARD = 32'h4;
   /* verilator lint_on UNUSEDPARAM */
 
   // Loads the ELF image and resets the model with Status = reset_status;
@@ -77,6 +87,20 @@ package thrice_cosim_pkg;
       input bit cop0_written, input int unsigned cop0_index, input int unsigned cop0_value,
       input int unsigned store_size, input int unsigned store_address,
       input int unsigned store_value);
+
+  // The same with version 4's reads: the registers named by the rs and rt
+  // fields as the instruction read them (compared for the operands it
+  // uses), and a load's bytes (size 0 for none; the address of the first
+  // byte; the bytes big-endian and right-aligned, as a store's: LWL at a
+  // reads 4 - (a & 3) bytes from a, LWR (a & 3) + 1 from the word's start).
+  import "DPI-C" function int thrice_dpi_retire_v4_if(
+      input bit valid, input int unsigned pc, input int unsigned insn, input int unsigned next_pc,
+      input bit gpr_written, input int unsigned gpr_index, input int unsigned gpr_value,
+      input int unsigned hi, input int unsigned lo, input int unsigned status,
+      input bit cop0_written, input int unsigned cop0_index, input int unsigned cop0_value,
+      input int unsigned store_size, input int unsigned store_address,
+      input int unsigned store_value, input int unsigned rs_value, input int unsigned rt_value,
+      input int unsigned load_size, input int unsigned load_address, input int unsigned load_value);
 
   // An exception or interrupt taken, when `valid`: the victim's pc (the
   // instruction that did not retire), Cause.ExcCode, and EPC, Cause,

@@ -10,6 +10,7 @@ packages=(
   g++-mips-linux-gnu binutils-mips-linux-gnu
   gdb-multiarch python3
   libxbyak-dev verilator clang libclang-rt-14-dev pkg-config
+  yosys nextpnr-ice40 fpga-icestorm
 )
 # The stepper page (scripts/web.sh): emscripten, node with npm for its
 # tests, and Chromium that they drive.
@@ -20,8 +21,8 @@ if [ "${1:-}" = --web ]; then
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
 fi
-# The formal check of the example core (hdl/formal/thrice-formal).
-packages+=(yosys cvc4)
+# The formal check of the example core (hdl/formal/thrice-formal; yosys is above).
+packages+=(cvc4)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -96,17 +96,17 @@ TEST(CosimApi, EveryErrorIsACodeWithAMessage) {
       {"config drives",
        [&](thrice_cosim*, std::string& m) {
          thrice_cosim_config unknown{};
-         unknown.drives = 0x60;
+         unknown.drives = 0x180;
          return create_file(test::image_path().c_str(), &unknown, sizeof unknown, m);
        },
-       THRICE_COSIM_E_ARGUMENT, "config drives has unknown bits 00000060"},
+       THRICE_COSIM_E_ARGUMENT, "config drives has unknown bits 00000180"},
       {"config options",
        [&](thrice_cosim*, std::string& m) {
          thrice_cosim_config unknown{};
-         unknown.options = 4;
+         unknown.options = 0x18;
          return create_file(test::image_path().c_str(), &unknown, sizeof unknown, m);
        },
-       THRICE_COSIM_E_ARGUMENT, "config options has unknown bits 00000004"},
+       THRICE_COSIM_E_ARGUMENT, "config options has unknown bits 00000018"},
       {"config reserved",
        [&](thrice_cosim*, std::string& m) {
          return create_file(test::image_path().c_str(), &reserved, sizeof reserved, m);
@@ -155,7 +155,7 @@ TEST(CosimApi, EveryErrorIsACodeWithAMessage) {
        [&](thrice_cosim* c, std::string&) {
          return thrice_cosim_check_retirement(c, &retirement, sizeof retirement + 4, nullptr, 0);
        },
-       THRICE_COSIM_E_STRUCT_SIZE, "retirement struct is 64 bytes, this library's is 60 (version 2's 56, version 1's 36)"},
+       THRICE_COSIM_E_STRUCT_SIZE, "retirement struct is 84 bytes, this library's is 80 (version 3's 60, version 2's 56, version 1's 36)"},
       {"gpr index out of range",
        [&](thrice_cosim* c, std::string&) {
          thrice_cosim_retirement r{};

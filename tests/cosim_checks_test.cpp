@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct Pair {
     MachineConfig mc;
     mc.reset_status = config.reset_status;
     mc.tick = config.tick;
+    mc.load_delay = (config.options & THRICE_COSIM_LOAD_DELAY) != 0;
     core = Machine(mc);
     load_into(core, load_image(image, "image.elf"));
   }
@@ -49,6 +51,8 @@ struct Pair {
 
   // The core's next event and the records a correct core reports for it.
   Event next() {
+    std::uint32_t before[32];
+    for (unsigned i = 0; i < 32; ++i) before[i] = core.reg(i);
     last = core.step();
     retirement = thrice_cosim_retirement{};
     exception = thrice_cosim_exception{};
@@ -75,6 +79,22 @@ struct Pair {
         retirement.cop0_value = last.dest_value;
       }
       retirement.next_pc = core.in_delay_slot() ? core.npc() : core.pc();
+      // What it read (this core has no load delay unless a test gives it one
+      // and drives no operands then), and a load's bytes from the memory.
+      const Instruction insn(last.word);
+      retirement.rs_value = before[insn.rs()];
+      retirement.rt_value = before[insn.rt()];
+      if (facts(last.op).kind == OpKind::Load) {
+        const std::uint32_t address = retirement.rs_value + static_cast<std::uint32_t>(insn.imm_signed());
+        const std::uint32_t offset = address & 3;
+        retirement.load_address = last.op == Op::Lwr ? address & ~3u : address;
+        retirement.load_size = last.op == Op::Lwl ? 4 - offset : last.op == Op::Lwr ? offset + 1 : facts(last.op).width;
+        std::uint8_t bytes[4] = {};
+        EXPECT_TRUE(core.read_memory(retirement.load_address, std::span<std::uint8_t>(bytes, retirement.load_size)));
+        for (std::uint32_t i = 0; i < retirement.load_size; ++i) {
+          retirement.load_value = retirement.load_value << 8 | bytes[i];
+        }
+      }
     } else {
       exception = {last.pc, static_cast<std::uint32_t>(last.exc), last.epc, last.cause, last.badvaddr, status, 0, 0};
     }
@@ -182,7 +202,8 @@ TEST(CosimChecks, OlderCallersSkipTheNewerFieldsAndSaySo) {
     Pair p(image);
     EXPECT_EQ(p.note,
               "note: the core does not drive Status and coprocessor 0 writes, writes to $0, port stores on the bus, "
-              "the next pc, what a trapping instruction writes; not compared");
+              "the next pc, what a trapping instruction writes, the operands as read, what a load reads; not "
+              "compared");
     for (int i = 0; i < 2000; ++i) {
       p.next();
       p.retirement.status = 0xFFFFFFFF;  // ignored: not driven
@@ -195,7 +216,7 @@ TEST(CosimChecks, OlderCallersSkipTheNewerFieldsAndSaySo) {
     EXPECT_EQ(p.check(), THRICE_COSIM_MISMATCH);
     EXPECT_NE(p.report().find("\n  not compared (the core does not drive them): Status and coprocessor 0 writes, "
                               "writes to $0, port stores on the bus, the next pc, what a trapping instruction "
-                              "writes\n"),
+                              "writes, the operands as read, what a load reads\n"),
               std::string::npos)
         << p.report();
   }
@@ -410,6 +431,67 @@ TEST(CosimChecks, NextPcAndVictimWritesAreNamedAtTheirInstruction) {
   }
 }
 
+// Version 4's fields: an operand read wrong is named at the instruction
+// that reads it, before what it made of it, and so is a load's address,
+// size or bytes; an operand the instruction does not read is not compared.
+TEST(CosimChecks, OperandsAndLoadsAreNamedAtTheInstructionThatReads) {
+  if (!test::have_mips_tools()) GTEST_FAIL() << "mips-linux-gnu binutils are needed for the operand image";
+  const std::vector<std::uint8_t> image = image_from(R"(
+        li    $t0, 0x100
+        li    $t1, 7
+        addu  $t2, $t0, $t1
+        sw    $t1, 8($t0)
+        lw    $t3, 0($t0)
+        lwl   $t4, 1($t0)
+        lui   $t5, 0x1234
+    1:  j     1b
+        nop
+        .org  0x100
+        .word 0x12345678
+  )");
+  struct Case {
+    const char* name;
+    Op op;
+    std::function<void(thrice_cosim_retirement&)> corrupt;
+    std::string message;  // after the event's place; empty: the record matches
+    size_t size = sizeof(thrice_cosim_retirement);
+  };
+  const Case cases[] = {
+      {"rs read wrong", Op::Addu, [](thrice_cosim_retirement& r) { r.rs_value ^= 1; },
+       "rs (t0) as read: expected 00000100, found 00000101"},
+      {"rt read wrong for a store", Op::Sw, [](thrice_cosim_retirement& r) { r.rt_value = 0; },
+       "rt (t1) as read: expected 00000007, found 00000000"},
+      {"the load's address", Op::Lw, [](thrice_cosim_retirement& r) { r.load_address += 4; },
+       "load address: expected 00000100, found 00000104"},
+      {"the load's bytes", Op::Lw, [](thrice_cosim_retirement& r) { r.load_value = 0; },
+       "load value: expected 12345678, found 00000000"},
+      {"an LWL's size", Op::Lwl, [](thrice_cosim_retirement& r) { r.load_size = 4; },
+       "load size: expected 3, found 4"},
+      {"a load where there is none", Op::Lui, [](thrice_cosim_retirement& r) { r.load_size = 4; },
+       "load size: expected 0, found 4"},
+      {"an operand LUI does not read", Op::Lui, [](thrice_cosim_retirement& r) { r.rs_value = 99; }, ""},
+      {"a version 3 record has no operands", Op::Addu, [](thrice_cosim_retirement& r) { r.rs_value = 99; }, "",
+       THRICE_COSIM_RETIREMENT_V3_SIZE},
+  };
+  thrice_cosim_config config{};
+  config.drives = THRICE_COSIM_DRIVES_ALL & ~THRICE_COSIM_DRIVES_BUS;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair p(image, config);
+    Event e = p.next();
+    for (int i = 0; i < 20 && e.op != c.op; ++i) {
+      ASSERT_EQ(p.check(), THRICE_COSIM_OK) << p.error();
+      e = p.next();
+    }
+    ASSERT_EQ(e.op, c.op);
+    c.corrupt(p.retirement);
+    ASSERT_EQ(p.check(c.size), c.message.empty() ? THRICE_COSIM_OK : THRICE_COSIM_MISMATCH) << p.error();
+    if (!c.message.empty()) {
+      EXPECT_EQ(p.error(), test::event_where(e) + ": " + c.message);
+    }
+  }
+}
+
 // A snapshot rewinds the kit's checks with the machine: each kind of check
 // under way when it was taken (a port byte waiting for the bus, the last
 // byte the bus delivered, the cycle a byte is due in, the last event, the
@@ -562,20 +644,16 @@ TEST(CosimChecks, ASnapshotOfADestroyedModelFitsNoOther) {
   ASSERT_EQ(thrice_cosim_snapshot_take(first, &snapshot), THRICE_COSIM_OK);
   const void* address = first;
   thrice_cosim_destroy(first);
-  // New models, kept alive, until the allocator gives one the destroyed
-  // model's address (it soon does); refused either way.
-  std::vector<thrice_cosim*> others;
+  // New models until the allocator gives one the destroyed model's address
+  // (it soon does); each refuses the snapshot.
   thrice_cosim* second = create();
-  while (static_cast<const void*>(second) != address && others.size() < 64) {
-    others.push_back(second);
+  for (int i = 0; i < 64 && static_cast<const void*>(second) != address; ++i) {
+    EXPECT_EQ(thrice_cosim_snapshot_restore(second, snapshot), THRICE_COSIM_E_ARGUMENT);
+    thrice_cosim_destroy(second);
     second = create();
   }
   std::printf("a new model at the destroyed one's address: %s\n",
               static_cast<const void*>(second) == address ? "yes" : "no");
-  for (thrice_cosim* other : others) {
-    EXPECT_EQ(thrice_cosim_snapshot_restore(other, snapshot), THRICE_COSIM_E_ARGUMENT);
-    thrice_cosim_destroy(other);
-  }
   EXPECT_EQ(thrice_cosim_snapshot_restore(second, snapshot), THRICE_COSIM_E_ARGUMENT);
   EXPECT_STREQ(thrice_cosim_last_error(second), "snapshot was taken from another handle");
   std::uint32_t pc = 1;
@@ -585,6 +663,64 @@ TEST(CosimChecks, ASnapshotOfADestroyedModelFitsNoOther) {
   EXPECT_STREQ(thrice_cosim_last_error(second), "snapshot was taken from another handle");
   thrice_cosim_snapshot_free(snapshot);
   thrice_cosim_destroy(second);
+}
+
+// The load-delay option gives the model the R3000's load delay, so a core
+// that has it matches, and one that interlocks is named at the read in the
+// delay slot; with STOP_AT_HAZARD that read is named as the program's
+// hazard before anything is compared.
+TEST(CosimChecks, LoadDelayAndHazardOptions) {
+  if (!test::have_mips_tools()) GTEST_FAIL() << "mips-linux-gnu binutils are needed for the load-delay image";
+  const std::vector<std::uint8_t> image = image_from(R"(
+        li    $t0, 0x100
+        li    $t1, 0x33
+        lw    $t1, 0($t0)
+        addu  $t2, $t1, $zero      # in the load delay slot
+    1:  j     1b
+        nop
+        .org  0x100
+        .word 0x12345678
+  )");
+  struct Case {
+    const char* name;
+    std::uint32_t options;  // the model's
+    bool core_delays;
+    thrice_cosim_status status;  // at the read in the delay slot
+    std::string message;
+  };
+  const Case cases[] = {
+      {"both delay", THRICE_COSIM_LOAD_DELAY, true, THRICE_COSIM_OK, ""},
+      {"both interlock", 0, false, THRICE_COSIM_OK, ""},
+      {"the model delays, the core interlocks", THRICE_COSIM_LOAD_DELAY, false, THRICE_COSIM_MISMATCH,
+       "t2: expected 00000033, found 12345678"},
+      {"the model interlocks, the core delays", 0, true, THRICE_COSIM_MISMATCH, "t2: expected 12345678, found 00000033"},
+      {"a stop at the hazard", THRICE_COSIM_STOP_AT_HAZARD, true, THRICE_COSIM_HAZARD,
+       "hazard: count 4 pc 0000000c addu t2,t1,zero: load-delay (reads t1 in the load delay slot of lw t1,0(t0) at "
+       "00000008)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    thrice_cosim_config config{};
+    config.options = c.options;
+    Pair p(image, config);
+    MachineConfig mc;
+    mc.load_delay = c.core_delays;
+    p.core = Machine(mc);
+    load_into(p.core, load_image(image, "image.elf"));
+    for (int i = 0; i < 3; ++i) {
+      p.next();
+      ASSERT_EQ(p.check(), THRICE_COSIM_OK) << p.error();
+    }
+    const Event read = p.next();
+    ASSERT_EQ(read.pc, 0x0Cu);
+    EXPECT_EQ(p.check(), c.status);
+    if (c.status == THRICE_COSIM_MISMATCH) {
+      EXPECT_EQ(p.error(), test::event_where(read) + ": " + c.message);
+    } else if (c.status == THRICE_COSIM_HAZARD) {
+      EXPECT_EQ(p.error(), c.message);
+      EXPECT_EQ(p.report().substr(0, c.message.size() + 1), c.message + "\n");
+    }
+  }
 }
 
 // The watchdog: a retirement budget, and a limit on cycles with no

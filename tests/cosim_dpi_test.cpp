@@ -26,6 +26,10 @@ TEST_F(Dpi, CallsBeforeOpenAndABadImageAreErrorsWithMessages) {
       {"exception", [] { return thrice_dpi_exception(0, 0, 0, 0, 0); }},
       {"interrupt", [] { return thrice_dpi_raise_interrupt(); }},
       {"retire_if", [] { return thrice_dpi_retire_if(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }},
+      {"retire_v3_if", [] { return thrice_dpi_retire_v3_if(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }},
+      {"retire_v4_if",
+       [] { return thrice_dpi_retire_v4_if(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }},
+      {"exception_v3_if", [] { return thrice_dpi_exception_v3_if(1, 0, 0, 0, 0, 0, 0, 0, 0); }},
       {"clock", [] { return thrice_dpi_clock(0); }},
       {"bus store", [] { return thrice_dpi_bus_store_if(1, 0xFF0, 1, 0); }},
       {"finish", [] { return thrice_dpi_finish(); }},
@@ -101,6 +105,37 @@ TEST_F(Dpi, ValidBitsStickyMessagesAndRegisterReads) {
   EXPECT_STREQ(thrice_dpi_message(), "no register 35");
   EXPECT_EQ(thrice_dpi_read_cop0(32), 0u);
   EXPECT_STREQ(thrice_dpi_message(), "no cop0 register 32");
+}
+
+// Versions 3 and 4 of the records: the next pc, the operands and the
+// victim's writes are compared when the call carries them; the version 3
+// call has no operands; the setup takes the load-delay option.
+TEST_F(Dpi, NewerRecordsAndOptions) {
+  const std::string image = thrice::test::image_path();
+  constexpr unsigned drives = THRICE_COSIM_DRIVES_ALL & ~THRICE_COSIM_DRIVES_BUS;
+  EXPECT_EQ(thrice_dpi_setup(image.c_str(), 0, drives, 0x80, 0, 0), THRICE_COSIM_E_ARGUMENT);
+  EXPECT_STREQ(thrice_dpi_message(), "config options has unknown bits 00000080");
+  ASSERT_EQ(thrice_dpi_setup(image.c_str(), 0, drives, THRICE_COSIM_LOAD_DELAY | THRICE_COSIM_STOP_AT_HAZARD, 0, 0),
+            0)
+      << thrice_dpi_message();
+  EXPECT_STREQ(thrice_dpi_message(), "note: the core does not drive port stores on the bus; not compared");
+  // or gp,zero,zero; ori sp,zero,0xfff0; lui t0,0x0.
+  EXPECT_EQ(thrice_dpi_retire_v4_if(1, 0, 0x0000e025, 4, 1, 28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0)
+      << thrice_dpi_message();
+  // Version 3's call: an operand it would get wrong is not there.
+  EXPECT_EQ(thrice_dpi_retire_v3_if(1, 4, 0x341dfff0, 8, 1, 29, 0xfff0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0)
+      << thrice_dpi_message();
+  EXPECT_EQ(thrice_dpi_retire_v4_if(1, 8, 0x3c080000, 0x10, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 1);
+  EXPECT_STREQ(thrice_dpi_message(),
+               "count 3 pc 00000008 insn 3c080000 (lui t0,0x0): next pc: expected 0000000c, found 00000010");
+
+  ASSERT_EQ(thrice_dpi_setup(image.c_str(), 0, drives, 0, 0, 0), 0);
+  EXPECT_EQ(thrice_dpi_exception_v3_if(0, 0, 0, 0, 0, 0, 0, 1, 1), 0);
+  EXPECT_EQ(thrice_dpi_checked(), 0u);
+  EXPECT_EQ(thrice_dpi_retire_v4_if(1, 0, 0x0000e025, 4, 1, 28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0), 1);
+  EXPECT_STREQ(thrice_dpi_message(),
+               "count 1 pc 00000000 insn 0000e025 (or gp,zero,zero): rt (zero) as read: expected 00000000, found "
+               "00000005");
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class SharedKit : public ::testing::Test {
     return reinterpret_cast<F*>(symbol);
   }
   void* library_ = nullptr;
-  const char* node_ = "THRICE_COSIM_3";
+  const char* node_ = "THRICE_COSIM_4";
 };
 
 TEST_F(SharedKit, VersionedEntryPointsAndNothingElse) {

@@ -406,32 +406,41 @@ TEST_F(HdlCore, EachPlantedFaultIsNamedAtItsFirstRetirement) {
 }
 
 // The load-delay build of the core gives the instruction after a load or
-// MFC0 the old value of its destination (an LWL/LWR pair still merges);
-// against the board, which interlocks, the lock-step names that
-// instruction. The interlocked build agrees with the board.
+// MFC0 the old value of its destination (an LWL/LWR pair still merges), and
+// lock-steps with the board in its load-delay mode; each build prints what
+// the board prints in its mode, the byte computed in the delay slot told
+// apart. With --stop-at-hazard the kit names that read as the program's
+// hazard instead.
 TEST_F(HdlCore, TheLoadDelayBuildGivesTheNextInstructionTheOldValue) {
   const std::string sim = core_sim();
   if (sim.empty()) return;
   if (!test::have_mips_tools()) GTEST_FAIL() << "mips-linux-gnu binutils are needed for the load-delay images";
   struct Case {
     const char* name;
-    const char* hazard;  // two instructions: the load and the read in its delay slot
-    const char* reg;
-    std::uint32_t loaded;
+    const char* hazard;  // the load and the read in its delay slot
+    char interlocked;    // the byte the read gives on a core that interlocks
+    const char* hazard_line;
   };
   const Case cases[] = {
-      {"a load", "lw $t1, 0($t0)\n addu $t2, $t1, $zero", "t2", 0x12345678},
-      {"an MFC0", "mfc0 $t1, $15\n addu $t2, $t1, $zero", "t2", 0x200},
+      {"a load", "lw $t1, 0($t0)\n addu $t2, $t1, $zero", '\x78',
+       "hazard: count 8 pc 0000001c addu t2,t1,zero: load-delay (reads t1 in the load delay slot of lw t1,0(t0) at "
+       "00000018)"},
+      {"an MFC0", "mfc0 $t1, $15\n addu $t2, $t1, $zero", '\x00',
+       "hazard: count 8 pc 0000001c addu t2,t1,zero: load-delay (reads t1 in the load delay slot of mfc0 t1,c0_prid "
+       "at 00000018)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string source = std::string(R"(
         li    $t0, 0x100
+        li    $t1, 0x33
         lwl   $t3, 0($t0)          # an LWL/LWR pair merges
         lwr   $t3, 3($t0)
         nop
         addu  $s0, $t3, $zero
         )") + c.hazard + R"(
+        sb    $t2, 0xff0($zero)    # what the read in the delay slot gave
+        sb    $s0, 0xff0($zero)    # 78, the merged word's last byte
         li    $t9, 10
         sb    $t9, 0xff0($zero)
     1:  j     1b
@@ -445,20 +454,63 @@ TEST_F(HdlCore, TheLoadDelayBuildGivesTheNextInstructionTheOldValue) {
     const fs::path image = scratch("load_delay.elf");
     std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(elf.bytes.data()),
                                                  static_cast<std::streamsize>(elf.bytes.size()));
-    const std::vector<Event> events = board_run(load_image_file(image.string()), MachineConfig{}, 7);
-    const Event& read = events[6];
-    ASSERT_EQ(read.pc, 0x18u);
+    struct Build {
+      std::string sim, run;
+      std::vector<std::string> board_options;
+      std::string stream;
+    };
+    const Build builds[] = {
+        {sim, THRICE_CORE_RUN, {}, std::string(1, c.interlocked) + "\x78\n"},
+        {THRICE_CORE_SIM_LOAD_DELAY, THRICE_CORE_RUN_LOAD_DELAY, {"--load-delay"}, "\x33\x78\n"},
+    };
+    for (const Build& build : builds) {
+      SCOPED_TRACE(build.sim);
+      std::vector<std::string> board = {test::tool_path(), "run", image.string(), "--lines", "1", "--format", "raw",
+                                        "-q"};
+      board.insert(board.end(), build.board_options.begin(), build.board_options.end());
+      const test::ProcessResult on_board = test::run_process(board);
+      EXPECT_TRUE(on_board.exited(0)) << test::describe(board, on_board);
+      EXPECT_EQ(on_board.out, build.stream);
 
-    const std::vector<std::string> interlocked = {sim, image.string(), "1"};
-    const test::ProcessResult agree = test::run_process(interlocked);
-    EXPECT_TRUE(agree.exited(0)) << test::describe(interlocked, agree);
+      const std::vector<std::string> lockstep = {build.sim, image.string(), "1", "--message", "-"};
+      const test::ProcessResult stepped = test::run_process(lockstep);
+      EXPECT_TRUE(stepped.exited(0)) << test::describe(lockstep, stepped);
+      EXPECT_EQ(stepped.out, build.stream);
 
-    const std::vector<std::string> delayed = {THRICE_CORE_SIM_LOAD_DELAY, image.string(), "1"};
-    const test::ProcessResult differ = test::run_process(delayed);
-    EXPECT_TRUE(differ.exited(1)) << test::describe(delayed, differ);
-    const std::string expected = "thrice-core-sim-load-delay: " + test::event_where(read) + ": " + c.reg +
-                                 ": expected " + hex8(c.loaded) + ", found 00000000\n";
-    EXPECT_EQ(differ.err.substr(0, expected.size()), expected) << test::describe(delayed, differ);
+      const std::vector<std::string> alone = {build.run, image.string(), "1"};
+      const test::ProcessResult free = test::run_process(alone);
+      EXPECT_TRUE(free.exited(0)) << test::describe(alone, free);
+      EXPECT_EQ(free.out, build.stream);
+
+      const std::vector<std::string> strict = {build.sim, image.string(), "1", "--stop-at-hazard"};
+      const test::ProcessResult stopped = test::run_process(strict);
+      EXPECT_TRUE(stopped.exited(1)) << test::describe(strict, stopped);
+      const std::string expected = fs::path(build.sim).filename().string() + ": " + c.hazard_line + "\n";
+      EXPECT_EQ(stopped.err.substr(0, expected.size()), expected) << test::describe(strict, stopped);
+    }
+  }
+}
+
+// Programs with hazards on purpose (`thrice gen --hazards`), which read
+// registers in their load delay slots, lock-step between the load-delay
+// build and the board in its load-delay mode, with interrupts too: the
+// core's delay is the board's, case for case.
+TEST_F(HdlCore, HazardousProgramsLockStepWithTheLoadDelayBoard) {
+  if (core_sim().empty()) return;
+  for (int seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const fs::path image = scratch("hazards.elf");
+    const std::vector<std::string> gen = {test::tool_path(), "gen", "--seed", std::to_string(seed), "--hazards", "-o",
+                                          image.string()};
+    const test::ProcessResult made = test::run_process(gen);
+    ASSERT_TRUE(made.exited(0)) << test::describe(gen, made);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--status", "1", "--irq-every", "37"}}) {
+      std::vector<std::string> argv = {THRICE_CORE_SIM_LOAD_DELAY, image.string(), "1"};
+      argv.insert(argv.end(), options.begin(), options.end());
+      const test::ProcessResult run = test::run_process(argv);
+      EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
+    }
   }
 }
 

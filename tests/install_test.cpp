@@ -74,7 +74,7 @@ TEST_F(Install, OutsideProjectBuildsAndRunsAgainstTheInstalledTree) {
 
   for (const char* file : {"bin/thrice", "share/thrice/thrice.elf", "share/thrice/thrice.debug", "share/thrice/hdl/thrice_cosim_pkg.sv",
                            "share/thrice/hdl/example/core/mips1_core.sv", "lib/libthrice_cosim.a",
-                           "lib/libthrice_cosim_shared.so", "lib/libthrice_cosim_shared.so.3",
+                           "lib/libthrice_cosim_shared.so", "lib/libthrice_cosim_shared.so.4",
                            "share/thrice/examples/cosim/wiring_tb.sv", "share/thrice/examples/cosim/verilate.sh",
                            "include/thrice/cosim.h", "include/thrice/machine.h", "include/thrice/loader.h",
                            "lib/cmake/thrice/thriceConfig.cmake", "lib/pkgconfig/thrice.pc"}) {
@@ -102,7 +102,7 @@ TEST_F(Install, OutsideProjectBuildsAndRunsAgainstTheInstalledTree) {
 
   test::ProcessResult c;
   ASSERT_NO_FATAL_FAILURE(run({(build / "outside_c").string(), (prefix / "share/thrice/thrice.elf").string()}, &c));
-  EXPECT_EQ(c.out, "Mult by 3\r\n0000000003: three\r\ninterface version 3\n");
+  EXPECT_EQ(c.out, "Mult by 3\r\n0000000003: three\r\ninterface version 4\n");
 
   // The installed tool finds the installed image by itself.
   test::ProcessResult tool;
@@ -122,7 +122,7 @@ TEST_F(Install, COnlyProjectLinksTheStaticAndTheSharedKit) {
     SCOPED_TRACE(program);
     test::ProcessResult out;
     ASSERT_NO_FATAL_FAILURE(run({(build / program).string()}, &out));
-    EXPECT_EQ(out.out, "interface version 3, 500 events match\n");
+    EXPECT_EQ(out.out, "interface version 4, 500 events match\n");
   }
 }
 

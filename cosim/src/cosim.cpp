@@ -60,6 +60,51 @@ class Streams : public thrice::PortSink {
   std::deque<PortByte> pending;
 };
 
+// What a retirement read: its rs and rt registers as the instruction saw
+// them (with the load delay, a register in its delay slot gives its old
+// value) and a load's bytes, as version 4's records carry them.
+struct Reads {
+  std::uint32_t rs_value = 0, rt_value = 0;
+  std::uint32_t load_size = 0, load_address = 0, load_value = 0;
+};
+
+// The general registers an operation reads: its rs field, its rt field.
+struct Sources {
+  bool rs = false, rt = false;
+};
+
+Sources sources(thrice::Op op) {
+  using thrice::Op;
+  switch (op) {
+    case Op::Sll: case Op::Srl: case Op::Sra: case Op::Mtc0:
+      return {false, true};
+    case Op::Sllv: case Op::Srlv: case Op::Srav: case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu:
+    case Op::Add: case Op::Addu: case Op::Sub: case Op::Subu: case Op::And: case Op::Or: case Op::Xor:
+    case Op::Nor: case Op::Slt: case Op::Sltu: case Op::Beq: case Op::Bne: case Op::Lwl: case Op::Lwr:
+    case Op::Sb: case Op::Sh: case Op::Sw: case Op::Swl: case Op::Swr:
+      return {true, true};
+    case Op::Jr: case Op::Jalr: case Op::Mthi: case Op::Mtlo: case Op::Bltz: case Op::Bgez: case Op::Bltzal:
+    case Op::Bgezal: case Op::Blez: case Op::Bgtz: case Op::Addi: case Op::Addiu: case Op::Slti: case Op::Sltiu:
+    case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lb: case Op::Lh: case Op::Lw: case Op::Lbu: case Op::Lhu:
+      return {true, false};
+    case Op::Reserved: case Op::Syscall: case Op::Break: case Op::Mfhi: case Op::Mflo: case Op::J: case Op::Jal:
+    case Op::Lui: case Op::Mfc0: case Op::Rfe: case Op::CopUnusable:
+      return {};
+  }
+  return {};
+}
+
+// The first hazard the board meets in a step, for THRICE_COSIM_STOP_AT_HAZARD.
+class Hazards : public thrice::HazardSink {
+ public:
+  bool hazard(const thrice::Hazard& hazard) override {
+    if (listening && !met) met = hazard;
+    return true;
+  }
+  bool listening = true;  // off while the model looks one event ahead
+  std::optional<thrice::Hazard> met;
+};
+
 constexpr std::uint32_t kPorts = 2;
 constexpr std::uint32_t kGprs = 32;
 constexpr std::uint32_t kCop0Registers = 32;
@@ -119,9 +164,10 @@ thrice_cosim_config read_config(const thrice_cosim_config* config, size_t config
   if ((result.drives & ~THRICE_COSIM_DRIVES_ALL) != 0) {
     throw Failure{THRICE_COSIM_E_ARGUMENT, "config drives has unknown bits " + hex8(result.drives & ~THRICE_COSIM_DRIVES_ALL)};
   }
-  if ((result.options & ~THRICE_COSIM_HOLD_ON_MISMATCH) != 0) {
-    throw Failure{THRICE_COSIM_E_ARGUMENT,
-                  "config options has unknown bits " + hex8(result.options & ~THRICE_COSIM_HOLD_ON_MISMATCH)};
+  constexpr std::uint32_t known_options =
+      THRICE_COSIM_HOLD_ON_MISMATCH | THRICE_COSIM_LOAD_DELAY | THRICE_COSIM_STOP_AT_HAZARD;
+  if ((result.options & ~known_options) != 0) {
+    throw Failure{THRICE_COSIM_E_ARGUMENT, "config options has unknown bits " + hex8(result.options & ~known_options)};
   }
   return result;
 }
@@ -130,6 +176,7 @@ thrice::MachineConfig machine_config(const thrice_cosim_config& config) {
   thrice::MachineConfig result;
   result.reset_status = config.reset_status;
   result.tick = config.tick;
+  result.load_delay = (config.options & THRICE_COSIM_LOAD_DELAY) != 0;
   return result;
 }
 
@@ -143,6 +190,8 @@ std::string not_compared(std::uint32_t drives) {
   if ((drives & THRICE_COSIM_DRIVES_BUS) == 0) add("port stores on the bus");
   if ((drives & THRICE_COSIM_DRIVES_NEXT_PC) == 0) add("the next pc");
   if ((drives & THRICE_COSIM_DRIVES_VICTIM_WRITES) == 0) add("what a trapping instruction writes");
+  if ((drives & THRICE_COSIM_DRIVES_OPERANDS) == 0) add("the operands as read");
+  if ((drives & THRICE_COSIM_DRIVES_LOAD) == 0) add("what a load reads");
   return text;
 }
 
@@ -178,6 +227,7 @@ struct thrice_cosim {
   void restart() {
     machine = thrice::Machine(config);
     machine.set_sink(&streams);
+    if ((options.options & THRICE_COSIM_STOP_AT_HAZARD) != 0) machine.set_hazard_sink(&hazards);
     thrice::load_into(machine, image);
     streams.bytes[0].clear();
     streams.bytes[1].clear();
@@ -198,8 +248,19 @@ struct thrice_cosim {
   // checks, the port bytes it stores learn their store and cycle.
   thrice_cosim_event step() {
     const std::size_t pending_before = streams.track ? streams.pending.size() : 0;
+    hazards.met.reset();
+    std::uint32_t before[kGprs];
+    for (std::uint32_t i = 0; i < kGprs; ++i) before[i] = machine.reg(i);
+    const unsigned delayed = machine.delayed_register();
     last_event = machine.step();
     const Event& e = last_event;
+    if (e.kind == Event::Kind::Retired) {
+      last_reads = reads(e, before, delayed);
+      delay_forwards = thrice::facts(e.op).kind == thrice::OpKind::Load;
+    }
+    // The register a load or MFC0 just wrote gives the next instruction
+    // the value it had before.
+    if (machine.delayed_register() != 0) delay_old = before[machine.delayed_register()];
     if (streams.track) {
       for (std::size_t i = pending_before; i < streams.pending.size(); ++i) {
         streams.pending[i].count = e.count;
@@ -244,6 +305,34 @@ struct thrice_cosim {
     return out;
   }
 
+  // What the retired instruction `e` read, from the registers before it
+  // and the register in its load delay slot, if any.
+  Reads reads(const Event& e, const std::uint32_t (&before)[kGprs], unsigned delayed) const {
+    const thrice::Instruction insn(e.word);
+    // An LWL or LWR after a load into its own rt merges with the loaded value.
+    const bool merges = delay_forwards && (e.op == thrice::Op::Lwl || e.op == thrice::Op::Lwr);
+    auto as_read = [&](unsigned index, bool merge) {
+      return index != 0 && index == delayed && !merge ? delay_old : before[index];
+    };
+    Reads r;
+    r.rs_value = as_read(insn.rs(), false);
+    r.rt_value = as_read(insn.rt(), merges);
+    if (thrice::facts(e.op).kind == thrice::OpKind::Load) {
+      const std::uint32_t address = r.rs_value + static_cast<std::uint32_t>(insn.imm_signed());
+      const std::uint32_t offset = address & 3;
+      switch (e.op) {
+        case thrice::Op::Lwl: r.load_address = address, r.load_size = 4 - offset; break;
+        case thrice::Op::Lwr: r.load_address = address & ~3u, r.load_size = offset + 1; break;
+        default: r.load_address = address, r.load_size = thrice::facts(e.op).width; break;
+      }
+      std::uint8_t bytes[4] = {};
+      if (machine.read_memory(r.load_address, std::span<std::uint8_t>(bytes, r.load_size))) {
+        for (std::uint32_t i = 0; i < r.load_size; ++i) r.load_value = r.load_value << 8 | bytes[i];
+      }
+    }
+    return r;
+  }
+
   // A matching event, kept for the report.
   void remember(const Event& e) {
     history[history_next] = e;
@@ -251,6 +340,7 @@ struct thrice_cosim {
     if (history_size < kHistory) ++history_size;
   }
   bool drives(std::uint32_t what) const { return (options.drives & what) != 0; }
+  const Reads& reads_of_last() const { return last_reads; }
 
   thrice::LoadedImage image;
   thrice_cosim_config options;
@@ -258,6 +348,7 @@ struct thrice_cosim {
   thrice::Machine machine;
   const std::uint64_t id;
   Streams streams;
+  Hazards hazards;
   std::string error;
   std::string report;
   // Counts resets: a snapshot from before the last one cannot give back the
@@ -272,6 +363,12 @@ struct thrice_cosim {
   std::array<Event, kHistory> history{};
   std::size_t history_size = 0, history_next = 0;
   Event last_event{};
+  // What the last retirement read; and for the load delay, the value of the
+  // register in the delay slot before its load, and whether that was a load
+  // (whose value LWL and LWR merge with) rather than an MFC0.
+  Reads last_reads;
+  std::uint32_t delay_old = 0;
+  bool delay_forwards = false;
   // The cycles and simulation time that thrice_cosim_clock() passes.
   std::uint64_t cycle = 0, time = 0, since_retirement = 0;
   bool clocked = false;
@@ -294,12 +391,14 @@ struct CheckingState {
   std::uint32_t core_hi, core_lo, core_status;
   std::uint64_t cycle, time, since_retirement;
   bool clocked;
+  std::uint32_t delay_old;
+  bool delay_forwards;
 };
 
 CheckingState checking_state(const thrice_cosim& c) {
   CheckingState s{c.streams.pending, c.last_bus, c.last_event, c.history, c.history_size, c.history_next, {},
                   c.core_hi,         c.core_lo,  c.core_status, c.cycle,  c.time,         c.since_retirement,
-                  c.clocked};
+                  c.clocked,         c.delay_old, c.delay_forwards};
   std::copy(std::begin(c.core_gpr), std::end(c.core_gpr), s.core_gpr);
   return s;
 }
@@ -319,6 +418,8 @@ void restore_checking_state(thrice_cosim& c, const CheckingState& s) {
   c.time = s.time;
   c.since_retirement = s.since_retirement;
   c.clocked = s.clocked;
+  c.delay_old = s.delay_old;
+  c.delay_forwards = s.delay_forwards;
 }
 
 }  // namespace
@@ -495,6 +596,22 @@ thrice_cosim_status watchdog(thrice_cosim* cosim, std::string text) {
   return THRICE_COSIM_WATCHDOG;
 }
 
+// "hazard: count 68 pc 00000124 <main+0x24> addu v0,v0,a0: load-delay
+// (...)": the board's line for the hazard its last step met, labelled from
+// the image's symbols.
+std::string hazard_text(const thrice_cosim& c, const thrice::Hazard& hazard) {
+  thrice::TraceContext context;
+  context.label = [&c](std::uint32_t address) -> std::string {
+    const thrice::Symbol* symbol = c.image.symbol_at(address);
+    if (symbol == nullptr) return {};
+    if (symbol->value == address) return symbol->name;
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "+0x%x", address - symbol->value);
+    return symbol->name + offset;
+  };
+  return "hazard: " + thrice::format_hazard_line(hazard, context);
+}
+
 
 // An event struct of this version, or version 2's (which version 1 shares).
 void check_event_size(size_t event_size) {
@@ -544,19 +661,32 @@ thrice_cosim_event step_event(thrice_cosim* cosim, thrice_cosim_event* event, si
 
 // A record of this version or of an earlier one, read into this
 // version's struct with the newer fields zero: the version it is (1 to 3).
+// `older` lists the sizes of the versions before, version 1's first; the
+// struct of this version is the next.
 template <class Record>
-unsigned read_record(const char* what, const Record* record, size_t record_size, size_t v1_size, size_t v2_size,
+unsigned read_record(const char* what, const Record* record, size_t record_size, std::initializer_list<size_t> older,
                      Record& out) {
   check_not_null(record, "record");
-  if (record_size != sizeof(Record) && record_size != v2_size && record_size != v1_size) {
+  unsigned version = 0;
+  unsigned n = 0;
+  for (const size_t size : older) {
+    ++n;
+    if (record_size == size) version = n;
+  }
+  if (record_size == sizeof(Record)) version = n + 1;
+  if (version == 0) {
+    std::string sizes;
+    n = static_cast<unsigned>(older.size());
+    for (auto it = std::rbegin(older); it != std::rend(older); ++it, --n) {
+      sizes += (sizes.empty() ? "" : ", ") + std::string("version ") + std::to_string(n) + "'s " + std::to_string(*it);
+    }
     throw Failure{THRICE_COSIM_E_STRUCT_SIZE, std::string(what) + " struct is " + std::to_string(record_size) +
                                                   " bytes, this library's is " + std::to_string(sizeof(Record)) +
-                                                  " (version 2's " + std::to_string(v2_size) + ", version 1's " +
-                                                  std::to_string(v1_size) + ")"};
+                                                  " (" + sizes + ")"};
   }
   out = Record{};
   std::memcpy(&out, record, record_size);
-  return record_size == sizeof(Record) ? 3 : record_size == v2_size ? 2 : 1;
+  return version;
 }
 
 // A conditional branch's target, for naming which way it went.
@@ -599,11 +729,13 @@ struct Before {
   size_t lengths[2];
   std::deque<PortByte> pending;
   Event last_event;
+  std::uint32_t delay_old;
+  bool delay_forwards;
 };
 
 Before take_before(const thrice_cosim& c) {
   return Before{c.machine.snapshot(), {c.streams.bytes[0].size(), c.streams.bytes[1].size()}, c.streams.pending,
-                c.last_event};
+                c.last_event, c.delay_old, c.delay_forwards};
 }
 
 void put_back(thrice_cosim& c, const Before& before) {
@@ -611,6 +743,8 @@ void put_back(thrice_cosim& c, const Before& before) {
   for (std::uint32_t port = 0; port < kPorts; ++port) c.streams.bytes[port].resize(before.lengths[port]);
   c.streams.pending = before.pending;
   c.last_event = before.last_event;
+  c.delay_old = before.delay_old;
+  c.delay_forwards = before.delay_forwards;
 }
 
 // The event after the model's current one, without taking it: to tell a
@@ -619,7 +753,9 @@ Event peek_next(thrice_cosim& c) {
   const Before before = take_before(c);
   thrice::PortSink* none = nullptr;
   c.machine.set_sink(none);
+  c.hazards.listening = false;
   const Event next = c.machine.step();
+  c.hazards.listening = true;
   put_back(c, before);
   c.machine.set_sink(&c.streams);
   return next;
@@ -721,10 +857,13 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
                                                   size_t event_size) {
   return guarded(cosim, [&] {
     thrice_cosim_retirement r;
-    const unsigned version = read_record("retirement", record, record_size, THRICE_COSIM_RETIREMENT_V1_SIZE,
-                                         THRICE_COSIM_RETIREMENT_V2_SIZE, r);
+    const unsigned version =
+        read_record("retirement", record, record_size,
+                    {THRICE_COSIM_RETIREMENT_V1_SIZE, THRICE_COSIM_RETIREMENT_V2_SIZE, THRICE_COSIM_RETIREMENT_V3_SIZE}, r);
     const bool v2 = version >= 2;
     const bool drives_next_pc = version >= 3 && cosim->drives(THRICE_COSIM_DRIVES_NEXT_PC);
+    const bool drives_operands = version >= 4 && cosim->drives(THRICE_COSIM_DRIVES_OPERANDS);
+    const bool drives_load = version >= 4 && cosim->drives(THRICE_COSIM_DRIVES_LOAD);
     if (r.gpr_index >= kGprs) {
       throw Failure{THRICE_COSIM_E_ARGUMENT, "gpr_index " + std::to_string(r.gpr_index) + " is not a register (0-31)"};
     }
@@ -753,6 +892,15 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
       if (before) put_back(*cosim, *before);
       return status;
     };
+    // The program, not the core, is at fault where the architecture leaves
+    // the result open.
+    if (cosim->hazards.met) {
+      std::string text = hazard_text(*cosim, *cosim->hazards.met);
+      cosim->report = full_report(*cosim, text, hold);
+      cosim->error = std::move(text);
+      if (before) put_back(*cosim, *before);
+      return THRICE_COSIM_HAZARD;
+    }
     if (e.kind == THRICE_COSIM_EXCEPTION) {
       return fail(differs(e, "event", "exception " + exc_text(e.exc_code) + " epc=" + hex8(e.epc) +
                                           " cause=" + hex8(e.cause),
@@ -771,6 +919,31 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
       return fail(std::move(text));
     }
     if (r.word != e.word) return fail(differs(e, "insn", hex8(e.word), hex8(r.word)));
+    // What it read comes before what it made of it.
+    const Reads& read = cosim->reads_of_last();
+    if (drives_operands) {
+      const Sources used = sources(thrice::decode(e.word));
+      const thrice::Instruction insn(e.word);
+      if (used.rs && r.rs_value != read.rs_value) {
+        return fail(differs(e, "rs (" + std::string(thrice::register_name(insn.rs())) + ") as read",
+                            hex8(read.rs_value), hex8(r.rs_value)));
+      }
+      if (used.rt && r.rt_value != read.rt_value) {
+        return fail(differs(e, "rt (" + std::string(thrice::register_name(insn.rt())) + ") as read",
+                            hex8(read.rt_value), hex8(r.rt_value)));
+      }
+    }
+    if (drives_load) {
+      if (r.load_size != read.load_size) {
+        return fail(differs(e, "load size", std::to_string(read.load_size), std::to_string(r.load_size)));
+      }
+      if (read.load_size != 0 && r.load_address != read.load_address) {
+        return fail(differs(e, "load address", hex8(read.load_address), hex8(r.load_address)));
+      }
+      if (read.load_size != 0 && r.load_value != read.load_value) {
+        return fail(differs(e, "load value", hex8(read.load_value), hex8(r.load_value)));
+      }
+    }
     const std::uint32_t gpr = e.dest == THRICE_COSIM_DEST_GPR ? e.dest_index : 0;
     if (drives_gpr_write && r.gpr_written != 0 && r.gpr_index == 0) {
       return fail(differs(e, "register written", gpr_text(gpr), "zero"));
@@ -828,8 +1001,8 @@ thrice_cosim_status thrice_cosim_check_exception(thrice_cosim* cosim, const thri
                                                  size_t event_size) {
   return guarded(cosim, [&] {
     thrice_cosim_exception r;
-    const unsigned version = read_record("exception", record, record_size, THRICE_COSIM_EXCEPTION_V1_SIZE,
-                                         THRICE_COSIM_EXCEPTION_V2_SIZE, r);
+    const unsigned version =
+        read_record("exception", record, record_size, {THRICE_COSIM_EXCEPTION_V1_SIZE, THRICE_COSIM_EXCEPTION_V2_SIZE}, r);
     const bool drives_cop0 = version >= 2 && cosim->drives(THRICE_COSIM_DRIVES_COP0);
     const bool drives_victim = version >= 3 && cosim->drives(THRICE_COSIM_DRIVES_VICTIM_WRITES);
     if (event != nullptr) check_event_size(event_size);
@@ -843,6 +1016,15 @@ thrice_cosim_status thrice_cosim_check_exception(thrice_cosim* cosim, const thri
       if (before) put_back(*cosim, *before);
       return status;
     };
+    // The program, not the core, is at fault where the architecture leaves
+    // the result open.
+    if (cosim->hazards.met) {
+      std::string text = hazard_text(*cosim, *cosim->hazards.met);
+      cosim->report = full_report(*cosim, text, hold);
+      cosim->error = std::move(text);
+      if (before) put_back(*cosim, *before);
+      return THRICE_COSIM_HAZARD;
+    }
     if (e.kind == THRICE_COSIM_RETIRED) {
       return fail(differs(e, "event", "retirement", "exception " + exc_text(r.exc_code) + " at " + hex8(r.pc)));
     }

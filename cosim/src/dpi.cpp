@@ -106,7 +106,7 @@ int thrice_dpi_retire(unsigned int pc, unsigned int word, unsigned int gpr_index
   if (m.cosim == nullptr) return no_model();
   // A version 1 record: the newer fields are zero.
   const thrice_cosim_retirement record{pc, word, gpr_index, gpr_value, hi, lo, store_size, store_address, store_value,
-                                       0, 0, 0, 0, 0, 0};
+                                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   ++m.checked;
   return result(thrice_cosim_check_retirement(m.cosim, &record, THRICE_COSIM_RETIREMENT_V1_SIZE, nullptr, 0));
 }
@@ -122,7 +122,7 @@ int thrice_dpi_retire_if(unsigned char valid, unsigned int pc, unsigned int word
   // A version 2 record: the next pc is not there.
   const thrice_cosim_retirement record{pc,          word,          gpr_index,   gpr_value,  hi,
                                        lo,          store_size,    store_address, store_value, gpr_written,
-                                       status,      cop0_written,  cop0_index,  cop0_value, 0};
+                                       status,      cop0_written,  cop0_index,  cop0_value, 0, 0, 0, 0, 0, 0};
   ++m.checked;
   return result(thrice_cosim_check_retirement(m.cosim, &record, THRICE_COSIM_RETIREMENT_V2_SIZE, nullptr, 0));
 }
@@ -135,9 +135,28 @@ int thrice_dpi_retire_v3_if(unsigned char valid, unsigned int pc, unsigned int w
   if (valid == 0) return THRICE_COSIM_OK;
   DpiModel& m = model();
   if (m.cosim == nullptr) return no_model();
+  // A version 3 record: the operands and the load are not there.
   const thrice_cosim_retirement record{pc,          word,          gpr_index,   gpr_value,  hi,
                                        lo,          store_size,    store_address, store_value, gpr_written,
-                                       status,      cop0_written,  cop0_index,  cop0_value, next_pc};
+                                       status,      cop0_written,  cop0_index,  cop0_value, next_pc, 0, 0, 0, 0, 0};
+  ++m.checked;
+  return result(thrice_cosim_check_retirement(m.cosim, &record, THRICE_COSIM_RETIREMENT_V3_SIZE, nullptr, 0));
+}
+
+int thrice_dpi_retire_v4_if(unsigned char valid, unsigned int pc, unsigned int word, unsigned int next_pc,
+                            unsigned char gpr_written, unsigned int gpr_index, unsigned int gpr_value,
+                            unsigned int hi, unsigned int lo, unsigned int status, unsigned char cop0_written,
+                            unsigned int cop0_index, unsigned int cop0_value, unsigned int store_size,
+                            unsigned int store_address, unsigned int store_value, unsigned int rs_value,
+                            unsigned int rt_value, unsigned int load_size, unsigned int load_address,
+                            unsigned int load_value) {
+  if (valid == 0) return THRICE_COSIM_OK;
+  DpiModel& m = model();
+  if (m.cosim == nullptr) return no_model();
+  const thrice_cosim_retirement record{pc,        word,       gpr_index,    gpr_value,    hi,
+                                       lo,        store_size, store_address, store_value, gpr_written,
+                                       status,    cop0_written, cop0_index, cop0_value,   next_pc,
+                                       rs_value,  rt_value,   load_size,    load_address, load_value};
   ++m.checked;
   return result(thrice_cosim_check_retirement(m.cosim, &record, sizeof record, nullptr, 0));
 }

@@ -31,10 +31,8 @@ module wiring_tb
   logic [2:0]  retire_store_size;
   logic [31:0] exc_pc, exc_epc, exc_cause, exc_badvaddr, exc_status, retire_next_pc;
   logic        exc_rd_we, exc_store_we;
-  // The operand and load fields, for the formal check; not compared here.
-  /* verilator lint_off UNUSEDSIGNAL */
   logic [31:0] retire_rs_value, retire_rt_value, retire_load_addr, retire_load_data;
-  /* verilator lint_on UNUSEDSIGNAL */
+  logic [2:0]  retire_load_size;
   logic [31:0] reset_status = 32'b0;
   logic        stall = 1'b0;  // this memory answers at once
   fault_e      plant = FAULT_NONE;
@@ -101,14 +99,17 @@ module wiring_tb
   // nothing, and the first non-zero result stops the rest.
   always_ff @(posedge clk) if (!rst) begin
     automatic int r = thrice_dpi_clock($time);
-    if (r == 0) r = thrice_dpi_retire_v3_if(retire_valid, retire_pc, retire_insn,
+    if (r == 0) r = thrice_dpi_retire_v4_if(retire_valid, retire_pc, retire_insn,
                                             retire_next_pc,              // where it sends execution
                                             retire_rd_we, {27'b0, retire_rd}, retire_rd_value,
                                             retire_hi, retire_lo,        // after the instruction
                                             retire_status,               // Status after it
                                             retire_cop0_we, {27'b0, retire_cop0_index}, retire_cop0_value,
                                             {29'b0, retire_store_size},  // 0: no store
-                                            retire_store_addr, retire_store_data);
+                                            retire_store_addr, retire_store_data,
+                                            retire_rs_value, retire_rt_value,  // as read
+                                            {29'b0, retire_load_size},   // 0: no load
+                                            retire_load_addr, retire_load_data);
     if (r == 0) r = thrice_dpi_exception_v3_if(exc_valid, exc_pc, {27'b0, exc_code}, exc_epc, exc_cause,
                                                exc_badvaddr, exc_status,
                                                exc_rd_we, exc_store_we);  // the victim wrote nothing

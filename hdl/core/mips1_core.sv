@@ -4,7 +4,8 @@
 // loaded value is usable by the next instruction) unless LOAD_DELAY is set:
 // then, as on an R3000, the instruction right after a load or MFC0 that
 // reads its destination sees the old value, except that an LWL or LWR
-// right after an LWL or LWR into the same register merges with its result.
+// right after a load into its rt merges with the loaded value (so an
+// LWL/LWR pair works); an exception entry ends the delay.
 //
 // Each clock either takes an interrupt, takes an exception, or retires one
 // instruction. The retirement and exception ports describe what the coming
@@ -20,16 +21,20 @@
 // mips1_core_pkg); it is an input so that one simulation build serves every
 // variant.
 //
-// MULT and MULTU take two clocks (the product is registered), DIV and DIVU
-// with a non-zero divisor 34 (one quotient bit a clock); the instruction
-// retires when its HI and LO are ready, so MFHI and MFLO always see them.
+// MULT and MULTU take two clocks (the product is registered; with
+// SERIAL_MULTIPLY, for FPGAs without multipliers, 34: a bit a clock), DIV
+// and DIVU with a non-zero divisor 34 (one quotient bit a clock); the
+// instruction retires when its HI and LO are ready, so MFHI and MFLO
+// always see them.
 // `stall` holds the whole core for a clock (an interrupt request is still
-// latched): an FPGA top uses it while its memory reads. With SYNC_REGFILE
+// latched), and the memory then ignores dmem_write: an FPGA top stalls
+// while its memory reads. With SYNC_REGFILE
 // the register file reads on the clock edge, as a block RAM does: the
 // instruction word must then be stable for a stalled clock before the core
 // runs it, and reset must last 32 clocks, which clear the registers.
 module mips1_core #(
     parameter bit SYNC_REGFILE = 1'b0,
+    parameter bit SERIAL_MULTIPLY = 1'b0,
     parameter bit LOAD_DELAY = 1'b0
 ) (
     input  logic        clk,
@@ -68,12 +73,11 @@ module mips1_core #(
     output logic [4:0]  retire_cop0_index,
     output logic [31:0] retire_cop0_value,  // the register's value after the write
     output logic [31:0] retire_next_pc,     // a branch's destination after its slot, else the next pc
-    // The operands as read, and a load's address and word, for formal checks
-    // (they describe the exception port's victim as well).
-    output logic [31:0] retire_rs_value,
+    output logic [31:0] retire_rs_value,    // the rs and rt registers as the instruction read them
     output logic [31:0] retire_rt_value,
-    output logic [31:0] retire_load_addr,   // the byte address a load reads
-    output logic [31:0] retire_load_data,   // the word the memory returned
+    output logic [2:0]  retire_load_size,   // bytes a load read, 0 for none
+    output logic [31:0] retire_load_addr,   // the first byte read
+    output logic [31:0] retire_load_data,   // right-aligned
 
     // Exception port.
     output logic        exc_valid,
@@ -161,11 +165,12 @@ module mips1_core #(
   logic [63:0] product;
 
   // The multi-cycle units: the registered product, and a divider that
-  // makes one quotient bit a clock from the operands' magnitudes. A
+  // makes one quotient bit a clock from the operands' magnitudes (with
+  // SERIAL_MULTIPLY its registers also add a product up a bit a clock). A
   // multiply or divide waits (`wait_unit`, nothing retires) until its
   // result is ready (`unit_done`), then retires with it.
-  logic        wait_unit, start_mult, start_div, div_signed;
-  logic        unit_busy, unit_done;
+  logic        wait_unit, start_mult, start_div, div_signed, start_serial_mult, mult_signed;
+  logic        unit_busy, unit_done, unit_multiplying;
   logic [4:0]  div_bit;
   logic [63:0] product_q;
   logic [31:0] div_quotient, div_remainder, div_divisor;
@@ -173,6 +178,10 @@ module mips1_core #(
   logic [32:0] div_shifted, div_trial;
   assign div_shifted = {div_remainder, div_quotient[31]};
   assign div_trial = div_shifted - {1'b0, div_divisor};
+  // A serial multiply: HI + the multiplicand where LO's low bit is 1, then
+  // HI:LO shifted right with the sum's carry in.
+  logic [32:0] mul_sum;
+  assign mul_sum = {1'b0, div_remainder} + (div_quotient[0] ? {1'b0, div_divisor} : 33'b0);
 
   // Under FAULT_PORT_BYTE_TWICE the cycle after an SB to the message port
   // repeats that store on the bus and does nothing else.
@@ -223,6 +232,8 @@ module mips1_core #(
     start_mult = 1'b0;
     start_div = 1'b0;
     div_signed = 1'b0;
+    start_serial_mult = 1'b0;
+    mult_signed = 1'b0;
 
     if (pending_now && status[STATUS_IEC]) begin
       // The interrupt line is taken at any boundary where IEc is 1.
@@ -267,13 +278,21 @@ module mips1_core #(
             mips1_core_pkg::F_MFLO: begin writes_gpr = 1; dest = rd; dest_value = lo; end
             mips1_core_pkg::F_MTLO: next_lo = rs_value;
             mips1_core_pkg::F_MULT, mips1_core_pkg::F_MULTU: begin
-              if (funct == mips1_core_pkg::F_MULTU || plant == mips1_core_pkg::FAULT_MULT_UNSIGNED)
-                product = {32'b0, rs_value} * {32'b0, rt_value};
-              else product = $signed({{32{rs_value[31]}}, rs_value}) * $signed({{32{rt_value[31]}}, rt_value});
-              // The first clock registers the product, the second retires.
+              mult_signed = funct == mips1_core_pkg::F_MULT && plant != mips1_core_pkg::FAULT_MULT_UNSIGNED;
               wait_unit = !unit_done;
-              start_mult = !unit_done;
-              {next_hi, next_lo} = product_q;
+              if (SERIAL_MULTIPLY) begin
+                // On magnitudes, the product negated when the signs differ.
+                start_serial_mult = !unit_done && !unit_busy;
+                {next_hi, next_lo} = div_negate_quotient ? -{div_remainder, div_quotient}
+                                                         : {div_remainder, div_quotient};
+              end else begin
+                if (mult_signed)
+                  product = $signed({{32{rs_value[31]}}, rs_value}) * $signed({{32{rt_value[31]}}, rt_value});
+                else product = {32'b0, rs_value} * {32'b0, rt_value};
+                // The first clock registers the product, the second retires.
+                start_mult = !unit_done;
+                {next_hi, next_lo} = product_q;
+              end
             end
             mips1_core_pkg::F_DIV, mips1_core_pkg::F_DIVU: begin
               if (rt_value == 0) begin
@@ -288,8 +307,8 @@ module mips1_core #(
                 start_div = !unit_done && !unit_busy;
                 div_signed = funct == mips1_core_pkg::F_DIV;
                 next_lo = div_negate_quotient ? -div_quotient : div_quotient;
-                next_hi = div_negate_remainder && plant != mips1_core_pkg::FAULT_DIV_REMAINDER_SIGN ? -div_remainder
-                                                                                                   : div_remainder;
+                next_hi = div_negate_remainder && plant != mips1_core_pkg::FAULT_DIV_REMAINDER_SIGN
+                          ? -div_remainder : div_remainder;
               end
             end
             mips1_core_pkg::F_ADD: begin
@@ -479,7 +498,6 @@ module mips1_core #(
       dmem_byte = 1'b1;
       dmem_wdata = replay_wdata;
     end
-    if (stall) dmem_write = 1'b0;
   end
 
   // The register file's write enable, and Status after this cycle: MTC0
@@ -512,14 +530,43 @@ module mips1_core #(
   assign retire_store_size = store_size;
   assign retire_store_addr = store_addr;
   assign retire_store_data = store_data;
-  assign retire_rs_value = rs_value;
-  assign retire_rt_value = rt_value;
-  assign retire_load_addr = address;
-  assign retire_load_data = dmem_rdata;
   // Where this instruction sends execution: a branch or jump to its
   // destination after the delay slot, anything else to the instruction
   // after it (in a delay slot, the branch's destination, which npc holds).
   assign retire_next_pc = is_branch ? (taken ? target : npc + 32'd4) : npc;
+  assign retire_rs_value = rs_value;
+  assign retire_rt_value = rt_value;
+
+  // What a load read, as the store port shows a store: LWL the bytes from
+  // the address to the end of its word, LWR those from the word's start to
+  // the address.
+  always_comb begin
+    retire_load_size = 3'd0;
+    retire_load_addr = 32'b0;
+    retire_load_data = 32'b0;
+    if (writes_gpr) begin
+      case (opcode)
+        mips1_core_pkg::OP_LB, mips1_core_pkg::OP_LBU: begin
+          retire_load_size = 3'd1; retire_load_addr = address; retire_load_data = {24'b0, load_byte};
+        end
+        mips1_core_pkg::OP_LH, mips1_core_pkg::OP_LHU: begin
+          retire_load_size = 3'd2; retire_load_addr = address; retire_load_data = {16'b0, load_half};
+        end
+        mips1_core_pkg::OP_LW: begin
+          retire_load_size = 3'd4; retire_load_addr = address; retire_load_data = dmem_rdata;
+        end
+        mips1_core_pkg::OP_LWL: begin
+          retire_load_size = 3'd4 - {1'b0, offset}; retire_load_addr = address;
+          retire_load_data = dmem_rdata & (32'hFFFF_FFFF >> bits_before);
+        end
+        mips1_core_pkg::OP_LWR: begin
+          retire_load_size = {1'b0, offset} + 3'd1; retire_load_addr = {address[31:2], 2'b00};
+          retire_load_data = dmem_rdata >> bits_after;
+        end
+        default: ;
+      endcase
+    end
+  end
 
   // Exception entry: EPC names the branch when the victim sits in its delay
   // slot, and Cause.BD says so.
@@ -555,8 +602,12 @@ module mips1_core #(
         clear_index <= rst ? clear_index + 5'd1 : 5'd0;
         if (rst) gpr[clear_index] <= 32'b0;
         else if (gpr_write) gpr[dest] <= dest_value;
-        rs_q <= gpr[rs];
-        rt_q <= gpr[rt];
+        // No read in a clock that writes, so no read ever meets a write
+        // to its register (which block RAM leaves undefined).
+        if (!rst && !gpr_write) begin
+          rs_q <= gpr[rs];
+          rt_q <= gpr[rt];
+        end
       end
       assign rs_file = rs_q;
       assign rt_file = rt_q;
@@ -596,7 +647,7 @@ module mips1_core #(
           delay_valid <= retire_valid && loads && gpr_we;
           delay_reg <= dest;
           delay_old <= rt_file;  // a load's and MFC0's destination is rt, as the file holds it
-          delay_merge <= is_partial_load;
+          delay_merge <= opcode != mips1_core_pkg::OP_COP0;
         end
       end
     end else begin : g_interlocked
@@ -607,7 +658,7 @@ module mips1_core #(
     end
   endgenerate
   assign rs_value = delay_valid && rs == delay_reg ? delay_old : rs_file;
-  // LWL and LWR right after one of them merge into the new value.
+  // LWL and LWR right after a load merge into the loaded value.
   assign rt_value = delay_valid && rt == delay_reg && !(delay_merge && is_partial_load) ? delay_old : rt_file;
 
   always_ff @(posedge clk) begin
@@ -657,7 +708,15 @@ module mips1_core #(
         product_q <= product;
         unit_done <= 1'b1;
       end
-      if (start_div) begin
+      if (start_serial_mult) begin
+        div_quotient <= mult_signed && rt_value[31] ? -rt_value : rt_value;
+        div_divisor <= mult_signed && rs_value[31] ? -rs_value : rs_value;
+        div_remainder <= 32'b0;
+        div_negate_quotient <= mult_signed && (rs_value[31] ^ rt_value[31]);
+        div_bit <= 5'd0;
+        unit_busy <= 1'b1;
+        unit_multiplying <= 1'b1;
+      end else if (start_div) begin
         div_quotient <= div_signed && rs_value[31] ? -rs_value : rs_value;
         div_divisor <= div_signed && rt_value[31] ? -rt_value : rt_value;
         div_remainder <= 32'b0;
@@ -665,11 +724,17 @@ module mips1_core #(
         div_negate_remainder <= div_signed && rs_value[31];
         div_bit <= 5'd0;
         unit_busy <= 1'b1;
+        unit_multiplying <= 1'b0;
       end else if (unit_busy) begin
-        // One restoring step: the next dividend bit into the remainder,
-        // and the divisor taken away where it fits.
-        div_quotient <= {div_quotient[30:0], !div_trial[32]};
-        div_remainder <= div_trial[32] ? div_shifted[31:0] : div_trial[31:0];
+        if (SERIAL_MULTIPLY && unit_multiplying) begin
+          div_remainder <= mul_sum[32:1];
+          div_quotient <= {mul_sum[0], div_quotient[31:1]};
+        end else begin
+          // One restoring step: the next dividend bit into the remainder,
+          // and the divisor taken away where it fits.
+          div_quotient <= {div_quotient[30:0], !div_trial[32]};
+          div_remainder <= div_trial[32] ? div_shifted[31:0] : div_trial[31:0];
+        end
         div_bit <= div_bit + 5'd1;
         if (div_bit == 5'd31) begin
           unit_busy <= 1'b0;

@@ -18,6 +18,7 @@ module mips1_formal_wrapper (
     output logic [4:0]  retire_cop0_index,
     output logic [31:0] retire_cop0_value, retire_next_pc,
     output logic [31:0] retire_rs_value, retire_rt_value, retire_load_addr, retire_load_data,
+    output logic [2:0]  retire_load_size,
     output logic        exc_valid,
     output logic [31:0] exc_pc,
     output logic [4:0]  exc_code,

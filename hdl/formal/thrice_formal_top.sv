@@ -46,6 +46,7 @@ module thrice_formal_top #(
   logic [31:0] retire_store_addr, retire_store_data, retire_status, retire_cop0_value, retire_next_pc;
   logic        retire_rd_we, retire_cop0_we;
   logic [31:0] retire_rs_value, retire_rt_value, retire_load_addr, retire_load_data;
+  logic [2:0]  retire_load_size;
   logic [31:0] exc_pc, exc_epc, exc_cause, exc_badvaddr, exc_status;
   logic        exc_rd_we, exc_store_we;
   logic        bus_store_valid;
@@ -82,7 +83,7 @@ module thrice_formal_top #(
   logic [31:0] ref_branch_dest, ref_status;
   logic        ref_writes_hilo, ref_writes_hi, ref_writes_lo, ref_divides, ref_mem_access, ref_loads;
   logic        ref_is_branch, ref_cop0_we, ref_div_ok;
-  logic [2:0]  ref_store_size;
+  logic [2:0]  ref_store_size, ref_load_size;
   thrice_mips1_ref reference (
       .pc(record_pc), .insn(retire_insn), .rs_value(retire_rs_value), .rt_value(retire_rt_value),
       .load_data(retire_load_data), .status(status_seen),
@@ -92,7 +93,7 @@ module thrice_formal_top #(
       .writes_rd(ref_writes_rd), .rd(ref_rd), .rd_value(ref_rd_value), .reads_cop0(ref_reads_cop0),
       .writes_hilo(ref_writes_hilo), .writes_hi(ref_writes_hi), .writes_lo(ref_writes_lo),
       .hi_value(ref_hi), .lo_value(ref_lo), .divides(ref_divides),
-      .mem_access(ref_mem_access), .loads(ref_loads), .load_addr(ref_load_addr),
+      .mem_access(ref_mem_access), .loads(ref_loads), .load_addr(ref_load_addr), .load_size(ref_load_size),
       .store_size(ref_store_size), .store_addr(ref_store_addr), .store_data(ref_store_data),
       .is_branch(ref_is_branch), .branch_dest(ref_branch_dest), .status_out(ref_status),
       .cop0_we(ref_cop0_we), .cop0_index(ref_cop0_index),
@@ -129,13 +130,13 @@ module thrice_formal_top #(
     rd_bad = retire_rd_we != (ref_writes_rd && ref_rd != 5'd0) ||
              (retire_rd_we && (retire_rd != ref_rd ||
                                (rd_known && (retire_rd_value & (ref_reads_cop0 ? cop0_mask : 32'hFFFF_FFFF)) != rd_expected))) ||
-             (ref_loads && retire_load_addr != ref_load_addr);
+             retire_load_size != ref_load_size || (ref_loads && retire_load_addr != ref_load_addr);
     if (ref_divides) hilo_bad = !ref_div_ok;
-    // A product as the reference makes it of these operands, now or (the
-    // same operands and instruction) a clock before: a core that registers
-    // its product made it then, and the solver sees the same circuit.
-    else if (ref_writes_hilo) hilo_bad = {retire_hi, retire_lo} != {ref_hi, ref_lo} &&
-                                         !(last_same && {retire_hi, retire_lo} == last_product);
+    // The product the reference makes of these operands; with the same
+    // instruction and operands a clock before, the one it made then (the
+    // same value): a core that registers its product made it then, and the
+    // solver then compares the same circuit with itself.
+    else if (ref_writes_hilo) hilo_bad = {retire_hi, retire_lo} != (last_same ? last_product : {ref_hi, ref_lo});
     else hilo_bad = (ref_writes_hi ? retire_hi != ref_hi : hilo_known && retire_hi != hi_seen) ||
                     (ref_writes_lo ? retire_lo != ref_lo : hilo_known && retire_lo != lo_seen);
     store_bad = retire_store_size != ref_store_size ||

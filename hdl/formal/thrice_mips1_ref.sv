@@ -13,7 +13,7 @@ module thrice_mips1_ref (
     input  logic [31:0] insn,
     input  logic [31:0] rs_value,
     input  logic [31:0] rt_value,
-    input  logic [31:0] load_data,    // the word at the load's word address
+    input  logic [31:0] load_data,    // the bytes the load read, right-aligned (as a store's)
     input  logic [31:0] status,       // Status before the instruction
 
     output logic [6:0]  id,           // which instruction (the ID_ numbers below)
@@ -34,7 +34,8 @@ module thrice_mips1_ref (
     output logic        divides,      // DIV or DIVU: HI and LO satisfy the division (div_ok)
     output logic        mem_access,   // a load or store that may meet a bus error
     output logic        loads,
-    output logic [31:0] load_addr,
+    output logic [31:0] load_addr,    // the first byte it reads
+    output logic [2:0]  load_size,    // how many bytes
     output logic [2:0]  store_size,
     output logic [31:0] store_addr,
     output logic [31:0] store_data,   // right-aligned
@@ -95,28 +96,17 @@ module thrice_mips1_ref (
   assign signed_product = $signed({{32{rs_value[31]}}, rs_value}) * $signed({{32{rt_value[31]}}, rt_value});
   assign unsigned_product = {32'b0, rs_value} * {32'b0, rt_value};
 
-  // The loaded byte and halfword, big-endian: byte 0 is bits 31:24.
-  logic [7:0]  load_byte;
-  logic [15:0] load_half;
-  always_comb begin
-    case (offset)
-      2'd0: load_byte = load_data[31:24];
-      2'd1: load_byte = load_data[23:16];
-      2'd2: load_byte = load_data[15:8];
-      default: load_byte = load_data[7:0];
-    endcase
-    load_half = offset[1] ? load_data[15:0] : load_data[31:16];
-  end
-
-  // LWL and LWR merge the loaded bytes into rt; SWL and SWR store part of it.
+  // LWL merges the bytes from the address to the end of its word into the
+  // high end of rt, LWR those from the word's start to the address into
+  // its low end; SWL and SWR store the same parts of rt.
   logic [31:0] lwl_value, lwr_value, swl_data, swr_data;
   always_comb begin
     case (offset)
-      2'd0: begin lwl_value = load_data; lwr_value = {rt_value[31:8], load_data[31:24]};
+      2'd0: begin lwl_value = load_data; lwr_value = {rt_value[31:8], load_data[7:0]};
                   swl_data = rt_value; swr_data = {24'b0, rt_value[7:0]}; end
-      2'd1: begin lwl_value = {load_data[23:0], rt_value[7:0]}; lwr_value = {rt_value[31:16], load_data[31:16]};
+      2'd1: begin lwl_value = {load_data[23:0], rt_value[7:0]}; lwr_value = {rt_value[31:16], load_data[15:0]};
                   swl_data = {8'b0, rt_value[31:8]}; swr_data = {16'b0, rt_value[15:0]}; end
-      2'd2: begin lwl_value = {load_data[15:0], rt_value[15:0]}; lwr_value = {rt_value[31:24], load_data[31:8]};
+      2'd2: begin lwl_value = {load_data[15:0], rt_value[15:0]}; lwr_value = {rt_value[31:24], load_data[23:0]};
                   swl_data = {16'b0, rt_value[31:16]}; swr_data = {8'b0, rt_value[23:0]}; end
       default: begin lwl_value = {load_data[7:0], rt_value[23:0]}; lwr_value = load_data;
                   swl_data = {24'b0, rt_value[31:24]}; swr_data = rt_value; end
@@ -172,6 +162,7 @@ module thrice_mips1_ref (
     mem_access = 1'b0;
     loads = 1'b0;
     load_addr = address;
+    load_size = 3'd0;
     store_size = 3'd0;
     store_addr = 32'b0;
     store_data = 32'b0;
@@ -286,25 +277,31 @@ module thrice_mips1_ref (
         else begin id = ID_RESERVED; exc_code = EXC_RI; end
       end
       6'h20, 6'h24: begin
-        id = opcode == 6'h20 ? ID_LB : ID_LBU; mem_access = 1'b1; loads = 1'b1;
+        id = opcode == 6'h20 ? ID_LB : ID_LBU; mem_access = 1'b1; loads = 1'b1; load_size = 3'd1;
         writes_rd = 1'b1; rd = rt_field;
-        rd_value = opcode == 6'h20 ? {{24{load_byte[7]}}, load_byte} : {24'b0, load_byte};
+        rd_value = opcode == 6'h20 ? {{24{load_data[7]}}, load_data[7:0]} : {24'b0, load_data[7:0]};
       end
       6'h21, 6'h25: begin
         id = opcode == 6'h21 ? ID_LH : ID_LHU;
         if (offset[0]) begin exc = 1'b1; exc_code = EXC_ADEL; sets_badvaddr = 1'b1; badvaddr = address; end
         else begin
-          mem_access = 1'b1; loads = 1'b1; writes_rd = 1'b1; rd = rt_field;
-          rd_value = opcode == 6'h21 ? {{16{load_half[15]}}, load_half} : {16'b0, load_half};
+          mem_access = 1'b1; loads = 1'b1; load_size = 3'd2; writes_rd = 1'b1; rd = rt_field;
+          rd_value = opcode == 6'h21 ? {{16{load_data[15]}}, load_data[15:0]} : {16'b0, load_data[15:0]};
         end
       end
       6'h23: begin
         id = ID_LW;
         if (offset != 2'd0) begin exc = 1'b1; exc_code = EXC_ADEL; sets_badvaddr = 1'b1; badvaddr = address; end
-        else begin mem_access = 1'b1; loads = 1'b1; writes_rd = 1'b1; rd = rt_field; rd_value = load_data; end
+        else begin mem_access = 1'b1; loads = 1'b1; load_size = 3'd4; writes_rd = 1'b1; rd = rt_field; rd_value = load_data; end
       end
-      6'h22: begin id = ID_LWL; mem_access = 1'b1; loads = 1'b1; writes_rd = 1'b1; rd = rt_field; rd_value = lwl_value; end
-      6'h26: begin id = ID_LWR; mem_access = 1'b1; loads = 1'b1; writes_rd = 1'b1; rd = rt_field; rd_value = lwr_value; end
+      6'h22: begin
+        id = ID_LWL; mem_access = 1'b1; loads = 1'b1; load_size = 3'd4 - {1'b0, offset};
+        writes_rd = 1'b1; rd = rt_field; rd_value = lwl_value;
+      end
+      6'h26: begin
+        id = ID_LWR; mem_access = 1'b1; loads = 1'b1; load_size = {1'b0, offset} + 3'd1; load_addr = {address[31:2], 2'b00};
+        writes_rd = 1'b1; rd = rt_field; rd_value = lwr_value;
+      end
       6'h28: begin id = ID_SB; mem_access = 1'b1; store_size = 3'd1; store_addr = address; store_data = {24'b0, rt_value[7:0]}; end
       6'h29: begin
         id = ID_SH;
@@ -344,7 +341,7 @@ module thrice_mips1_ref (
     end
     if (exc) begin
       writes_rd = 1'b0; writes_hi = 1'b0; writes_lo = 1'b0; writes_hilo = 1'b0; divides = 1'b0;
-      mem_access = 1'b0; loads = 1'b0; store_size = 3'd0; is_branch = 1'b0; cop0_we = 1'b0; reads_cop0 = 1'b0;
+      mem_access = 1'b0; loads = 1'b0; load_size = 3'd0; store_size = 3'd0; is_branch = 1'b0; cop0_we = 1'b0; reads_cop0 = 1'b0;
       status_out = status;
     end
   end

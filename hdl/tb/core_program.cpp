@@ -30,6 +30,10 @@ Parsed parse_arguments(const Program& program, int argc, char** argv, Options& o
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (program.has_help && (arg == "--help" || arg == "-h")) return Parsed::help;
+    if (program.has_stop_at_hazard && arg == "--stop-at-hazard") {
+      options.stop_at_hazard = true;
+      continue;
+    }
     if ((program.has_message && arg == "--message") || arg == "--status" || arg == "--irq-every" || arg == "--fault") {
       if (i + 1 >= argc) return usage(program, arg + ": needs a value");
       const std::string value = argv[++i];

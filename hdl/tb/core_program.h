@@ -54,6 +54,7 @@ struct Program {
   const char* synopsis;                    // its arguments, as the usage line shows them
   bool has_message = false;                // takes --message FILE
   bool has_help = false;                   // takes --help and -h
+  bool has_stop_at_hazard = false;         // takes --stop-at-hazard
   std::span<const FaultName> bus_faults;   // --fault names planted in the testbench's bus
 };
 
@@ -65,6 +66,7 @@ struct Options {
   std::uint32_t irq_every = 0;
   unsigned fault = 0;
   unsigned bus_fault = 0;
+  bool stop_at_hazard = false;
 };
 
 enum class Parsed { run, help, bad };

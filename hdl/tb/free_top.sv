@@ -36,6 +36,7 @@ module free_top
   logic [31:0] retire_status, retire_cop0_value, retire_next_pc;
   logic        exc_rd_we, exc_store_we;
   logic [31:0] retire_rs_value, retire_rt_value, retire_load_addr, retire_load_data;
+  logic [2:0]  retire_load_size;
   /* verilator lint_on UNUSEDSIGNAL */
 
   mips1_core #(.LOAD_DELAY(LOAD_DELAY)) core (.*);

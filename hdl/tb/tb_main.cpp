@@ -28,9 +28,10 @@ constexpr core_program::FaultName kBusFaults[] = {{"bus-byte-twice", 1}, {"bus-b
 
 const core_program::Program kProgram = {
     .tool = THRICE_CORE_LOAD_DELAY ? "thrice-core-sim-load-delay" : "thrice-core-sim",
-    .synopsis = "IMAGE LINES [--message FILE] [--status VALUE] [--irq-every N] [--fault NAME]",
+    .synopsis = "IMAGE LINES [--message FILE] [--status VALUE] [--irq-every N] [--fault NAME] [--stop-at-hazard]",
     .has_message = true,
     .has_help = true,
+    .has_stop_at_hazard = true,
     .bus_faults = kBusFaults,
 };
 
@@ -48,6 +49,7 @@ int help() {
       "  --message FILE   write the core's message-port bytes to FILE (- for stdout)\n"
       "  --status VALUE   Status at reset (for instance 1: interrupts enabled)\n"
       "  --irq-every N    raise the interrupt line after every N retirements\n"
+      "  --stop-at-hazard stop where the image runs an instruction whose result the architecture leaves open\n"
       "  --fault NAME     plant a fault in the core or in the testbench's bus:",
       kProgram.tool, kProgram.synopsis, core_program::kCoreBuild);
   for (const core_program::FaultName& f : core_program::kCoreFaults) {
@@ -80,7 +82,11 @@ int main(int argc, char** argv) {
   // The example core drives every field: Status and coprocessor 0 writes,
   // its register file's write enable, its bus, the next pc and what a
   // trapping instruction writes.
-  if (thrice_dpi_setup(options.image.c_str(), options.status, THRICE_COSIM_DRIVES_ALL, 0, 0, kStallCycles) != 0) {
+  // The board delays loads as this build's core does.
+  const unsigned kit_options = (THRICE_CORE_LOAD_DELAY ? THRICE_COSIM_LOAD_DELAY : 0u) |
+                               (options.stop_at_hazard ? THRICE_COSIM_STOP_AT_HAZARD : 0u);
+  if (thrice_dpi_setup(options.image.c_str(), options.status, THRICE_COSIM_DRIVES_ALL, kit_options, 0, kStallCycles) !=
+      0) {
     std::fprintf(stderr, "%s: %s\n", kProgram.tool, thrice_dpi_message());
     return 2;
   }

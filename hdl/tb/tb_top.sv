@@ -11,7 +11,9 @@ module tb_top
 #(
     // The core's build: interlocked loads, or the R3000's load delay
     // (Verilator's -GLOAD_DELAY=1).
-    parameter bit LOAD_DELAY = 1'b0
+    parameter bit LOAD_DELAY = 1'b0,
+    // MULT and MULTU a bit a clock, as the HX8K build makes them.
+    parameter bit SERIAL_MULTIPLY = 1'b0
 ) (
     input logic        clk,
     input logic        rst,
@@ -47,12 +49,10 @@ module tb_top
   logic [4:0]  retire_cop0_index;
   logic [31:0] retire_status, retire_cop0_value, exc_status, retire_next_pc;
   logic        exc_rd_we, exc_store_we;
-  // The operand and load fields, for the formal check; not compared here.
-  /* verilator lint_off UNUSEDSIGNAL */
   logic [31:0] retire_rs_value, retire_rt_value, retire_load_addr, retire_load_data;
-  /* verilator lint_on UNUSEDSIGNAL */
+  logic [2:0]  retire_load_size;
 
-  mips1_core #(.LOAD_DELAY(LOAD_DELAY)) core (.*);
+  mips1_core #(.LOAD_DELAY(LOAD_DELAY), .SERIAL_MULTIPLY(SERIAL_MULTIPLY)) core (.*);
   // RAM and the memory map; the port stores go out through the bus stage
   // below.
   board_memory memory (.*);
@@ -123,10 +123,12 @@ module tb_top
       automatic int r = thrice_dpi_clock($time);
       irq <= 1'b0;
       if (r == 0 && retire_valid) begin
-        r = thrice_dpi_retire_v3_if(1'b1, retire_pc, retire_insn, retire_next_pc, retire_rd_we,
+        r = thrice_dpi_retire_v4_if(1'b1, retire_pc, retire_insn, retire_next_pc, retire_rd_we,
                                     {27'b0, retire_rd}, retire_rd_value, retire_hi, retire_lo, retire_status,
                                     retire_cop0_we, {27'b0, retire_cop0_index}, retire_cop0_value,
-                                    {29'b0, retire_store_size}, retire_store_addr, retire_store_data);
+                                    {29'b0, retire_store_size}, retire_store_addr, retire_store_data,
+                                    retire_rs_value, retire_rt_value, {29'b0, retire_load_size},
+                                    retire_load_addr, retire_load_data);
         retired <= retired + 1;
         // The core's environment raises the line, and tells the model so.
         if (r == 0 && irq_every != 0 && (retired + 1) % irq_every == 0) begin

@@ -27,8 +27,11 @@
  * Version 3 added, the same way, the next pc of each retirement (so a branch
  * that goes the wrong way is named at the branch) and the register-write and
  * store enables of an exception's victim (so a trapping instruction that
- * still writes is named at its trap). Records of
- * versions 1 and 2 are still accepted, their missing fields not compared.
+ * still writes is named at its trap), and the options of the board's load
+ * delay and of a stop at a hazard. Version 4 added to the retirement the
+ * operands as read and a load's bytes, for formal checks and for naming a
+ * fault at the instruction that reads a wrong value. Records of earlier
+ * versions are still accepted, their missing fields not compared.
  */
 #ifndef THRICE_COSIM_H
 #define THRICE_COSIM_H
@@ -41,7 +44,7 @@ extern "C" {
 #endif
 
 /* The interface version this header describes. */
-#define THRICE_COSIM_VERSION 3
+#define THRICE_COSIM_VERSION 4
 
 typedef enum thrice_cosim_status {
   THRICE_COSIM_OK = 0,
@@ -51,7 +54,9 @@ typedef enum thrice_cosim_status {
   THRICE_COSIM_E_IMAGE = 4,        /* the image cannot be read or loaded */
   THRICE_COSIM_E_ADDRESS = 5,      /* memory access outside RAM */
   THRICE_COSIM_E_INTERNAL = 6,     /* out of memory or another failure of the library */
-  THRICE_COSIM_WATCHDOG = 7        /* the retirement budget is spent or the core has stalled */
+  THRICE_COSIM_WATCHDOG = 7,       /* the retirement budget is spent or the core has stalled */
+  THRICE_COSIM_HAZARD = 8          /* the program ran an instruction the architecture leaves open
+                                      (THRICE_COSIM_STOP_AT_HAZARD, since version 3) */
 } thrice_cosim_status;
 
 typedef struct thrice_cosim thrice_cosim;
@@ -66,10 +71,25 @@ typedef struct thrice_cosim_snapshot thrice_cosim_snapshot;
 /* Since version 3. */
 #define THRICE_COSIM_DRIVES_NEXT_PC 0x8u        /* next_pc of each retirement */
 #define THRICE_COSIM_DRIVES_VICTIM_WRITES 0x10u /* gpr_written and store_written of each exception */
-#define THRICE_COSIM_DRIVES_ALL 0x1Fu
+/* Since version 4. */
+#define THRICE_COSIM_DRIVES_OPERANDS 0x20u      /* rs_value and rt_value of each retirement */
+#define THRICE_COSIM_DRIVES_LOAD 0x40u          /* load_size, load_address and load_value */
+#define THRICE_COSIM_DRIVES_ALL 0x7Fu
 
 /* config.options */
 #define THRICE_COSIM_HOLD_ON_MISMATCH 0x1u /* after a mismatch the model waits at the event */
+/* Since version 3. The board as an R3000 without interlocks (the board's
+ * --load-delay): the instruction right after a load or MFC0 that reads its
+ * destination sees the old value; an LWL or LWR right after a load into its
+ * rt merges with the loaded value; an exception entry ends the delay. */
+#define THRICE_COSIM_LOAD_DELAY 0x2u
+/* A check whose event is an instruction the MIPS-I architecture leaves open
+ * (a read in a load delay slot, HI or LO written within two after MFHI or
+ * MFLO, a branch in a delay slot, JALR linking its own target register,
+ * BLTZAL or BGEZAL testing ra) returns THRICE_COSIM_HAZARD, before any
+ * comparison, with the board's hazard line as the message (the board's
+ * --hazards error): the program, not the core, is at fault there. */
+#define THRICE_COSIM_STOP_AT_HAZARD 0x4u
 
 /* How the board starts and what is compared. A null config means all zero. */
 typedef struct thrice_cosim_config {
@@ -78,7 +98,7 @@ typedef struct thrice_cosim_config {
   uint64_t tick;         /* an interrupt request every `tick` retirements; 0 for none */
   /* Since version 2. */
   uint32_t drives;        /* THRICE_COSIM_DRIVES_* */
-  uint32_t options;       /* THRICE_COSIM_HOLD_ON_MISMATCH */
+  uint32_t options;       /* THRICE_COSIM_HOLD_ON_MISMATCH, _LOAD_DELAY, _STOP_AT_HAZARD */
   uint64_t retire_budget; /* the watchdog ends the run after this many retirements; 0 for none */
   uint64_t stall_cycles;  /* ... or after this many thrice_cosim_clock() cycles with none; 0 for none */
 } thrice_cosim_config;
@@ -142,9 +162,16 @@ typedef struct thrice_cosim_retirement {
                              jump its destination after the delay slot (the target when taken, pc + 8
                              when not); for any other instruction the address of the one after it
                              (pc + 4, or in a delay slot the branch's destination) */
+  /* Since version 4. */
+  uint32_t rs_value;      /* the registers named by the rs and rt fields, as the instruction read them */
+  uint32_t rt_value;      /* (DRIVES_OPERANDS; compared for the operands it reads) */
+  uint32_t load_size;     /* bytes a load read, 0 for none (LWL, LWR: 1 to 4) (DRIVES_LOAD) */
+  uint32_t load_address;  /* the first byte read */
+  uint32_t load_value;    /* the bytes read, big-endian, right-aligned, as a store's */
 } thrice_cosim_retirement;
 #define THRICE_COSIM_RETIREMENT_V1_SIZE 36u
 #define THRICE_COSIM_RETIREMENT_V2_SIZE 56u
+#define THRICE_COSIM_RETIREMENT_V3_SIZE 60u
 
 /* What a core reports when it takes an exception or interrupt. */
 typedef struct thrice_cosim_exception {
@@ -235,8 +262,10 @@ thrice_cosim_status thrice_cosim_step(thrice_cosim* cosim, thrice_cosim_event* e
  * missing retirement. A gpr_index above 31 is refused (E_ARGUMENT).
  * `event`, when not null, receives the model's event. Pass
  * sizeof(thrice_cosim_retirement), or an older version's size,
- * THRICE_COSIM_RETIREMENT_V2_SIZE or _V1_SIZE (and likewise for exceptions
- * and events). THRICE_COSIM_WATCHDOG when the retirement budget is spent. */
+ * THRICE_COSIM_RETIREMENT_V3_SIZE, _V2_SIZE or _V1_SIZE (and likewise for
+ * exceptions and events). THRICE_COSIM_WATCHDOG when the retirement budget is spent;
+ * THRICE_COSIM_HAZARD, with THRICE_COSIM_STOP_AT_HAZARD, when the event is
+ * an instruction the architecture leaves open. */
 thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thrice_cosim_retirement* record,
                                                   size_t record_size, thrice_cosim_event* event,
                                                   size_t event_size);
@@ -309,7 +338,9 @@ THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_retirement, gpr_written) == THRICE_COS
                     "retirement layout");
 THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_retirement, next_pc) == THRICE_COSIM_RETIREMENT_V2_SIZE,
                     "retirement layout");
-THRICE_COSIM_LAYOUT(sizeof(thrice_cosim_retirement) == 60, "retirement size");
+THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_retirement, rs_value) == THRICE_COSIM_RETIREMENT_V3_SIZE,
+                    "retirement layout");
+THRICE_COSIM_LAYOUT(sizeof(thrice_cosim_retirement) == 80, "retirement size");
 THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_exception, status) == THRICE_COSIM_EXCEPTION_V1_SIZE, "exception layout");
 THRICE_COSIM_LAYOUT(offsetof(thrice_cosim_exception, gpr_written) == THRICE_COSIM_EXCEPTION_V2_SIZE,
                     "exception layout");

@@ -17,7 +17,8 @@ extern "C" {
 
 /* Loads the image and resets the model (closing one already open), for a
  * core that drives `drives` (THRICE_COSIM_DRIVES_*), with `options`
- * (THRICE_COSIM_HOLD_ON_MISMATCH) and the watchdog's limits (0 for none).
+ * (THRICE_COSIM_HOLD_ON_MISMATCH, _LOAD_DELAY, _STOP_AT_HAZARD) and the
+ * watchdog's limits (0 for none).
  * thrice_dpi_message() then notes the fields not compared, if any. */
 int thrice_dpi_setup(const char* image, unsigned int reset_status, unsigned int drives, unsigned int options,
                      unsigned long long retire_budget, unsigned long long stall_cycles);
@@ -43,6 +44,15 @@ int thrice_dpi_retire_v3_if(unsigned char valid, unsigned int pc, unsigned int w
                             unsigned int hi, unsigned int lo, unsigned int status, unsigned char cop0_written,
                             unsigned int cop0_index, unsigned int cop0_value, unsigned int store_size,
                             unsigned int store_address, unsigned int store_value);
+/* Version 4's retirement: also the operands as read
+ * (THRICE_COSIM_DRIVES_OPERANDS) and a load's bytes (THRICE_COSIM_DRIVES_LOAD). */
+int thrice_dpi_retire_v4_if(unsigned char valid, unsigned int pc, unsigned int word, unsigned int next_pc,
+                            unsigned char gpr_written, unsigned int gpr_index, unsigned int gpr_value,
+                            unsigned int hi, unsigned int lo, unsigned int status, unsigned char cop0_written,
+                            unsigned int cop0_index, unsigned int cop0_value, unsigned int store_size,
+                            unsigned int store_address, unsigned int store_value, unsigned int rs_value,
+                            unsigned int rt_value, unsigned int load_size, unsigned int load_address,
+                            unsigned int load_value);
 int thrice_dpi_exception_v3_if(unsigned char valid, unsigned int pc, unsigned int exc_code, unsigned int epc,
                                unsigned int cause, unsigned int badvaddr, unsigned int status,
                                unsigned char gpr_written, unsigned char store_written);
