@@ -8,6 +8,9 @@
 // divide only once an exception has, since an exception stops any unit
 // under way while an unrelated retirement need not.
 //
+// The pc is followed from an exception on, since from any state the
+// core's next pc may be anything.
+//
 // With KERNEL_ONLY the check assumes the core runs in kernel mode (Status
 // KUc 0 before each instruction), for cores that have no user mode.
 `ifndef THRICE_FORMAL_CORE
@@ -32,7 +35,7 @@ module thrice_formal_top #(
   localparam logic [7:0] CHECK_VICTIM_WRITES = 8'd101;    // an exception's victim writes no register and no memory
   localparam logic [7:0] CHECK_PC = 8'd102;               // each record's pc follows from the records before (delay slots included)
   localparam logic [7:0] CHECK_INTERRUPT = 8'd103;        // interrupts only with IEc set, and a request with IEc set taken next
-  localparam logic [7:0] CHECK_REGFILE = 8'd104;          // operands read equal what the trace last wrote ($0 reads 0)
+  localparam logic [7:0] CHECK_REGFILE = 8'd104;          // operands read equal what the trace last wrote; $0 is never written
   localparam logic [7:0] CHECK_STORE_BUS = 8'd105;        // memory is written only by a retiring store, with its bytes
   localparam logic [7:0] CHECK_DIVIDE_BY_ZERO = 8'd106;   // DIV and DIVU by zero leave what an R3000 leaves
 
