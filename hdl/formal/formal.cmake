@@ -8,10 +8,10 @@ if(THRICE_YOSYS)
   add_test(NAME Formal.ExampleCoreEveryCheck
     COMMAND bash ${formal_dir}/tests/example_core_checks.sh ${formal_dir} ${CMAKE_CURRENT_BINARY_DIR}/formal/every-check)
   add_test(NAME Formal.PlantedFaultsAreCaught
-    COMMAND bash ${formal_dir}/tests/planted_faults.sh ${formal_dir} ${CMAKE_CURRENT_BINARY_DIR}/formal/faults ci)
+    COMMAND bash ${formal_dir}/tests/planted_faults.sh ${formal_dir} ${CMAKE_CURRENT_BINARY_DIR}/formal/faults)
   add_test(NAME Formal.BadArgumentsAreRefused
     COMMAND bash ${formal_dir}/tests/bad_arguments.sh ${formal_dir})
-  # Each runs its checks two at a time.
+  # Each runs its checks two at a time: about 140 s and 50 s.
   set_tests_properties(Formal.ExampleCoreEveryCheck Formal.PlantedFaultsAreCaught PROPERTIES
     TIMEOUT 900 PROCESSORS 2)
 endif()
