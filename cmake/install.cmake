@@ -51,6 +51,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/cosim/pipe_core.sv ${PROJECT_SOURCE
   DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/examples/cosim)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/cosim/verilate_pipe.sh
   DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/examples/cosim)
+# The formal check: thrice-formal, and the reference, harness and example
+# wrapper it reads from share/thrice/hdl/formal.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/hdl/formal/thrice-formal DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/hdl/formal/thrice_mips1_ref.sv ${PROJECT_SOURCE_DIR}/hdl/formal/thrice_formal_top.sv
+  ${PROJECT_SOURCE_DIR}/hdl/formal/thrice_formal_cex.awk ${PROJECT_SOURCE_DIR}/hdl/formal/mips1_formal_wrapper.sv
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/hdl/formal)
 
 install(EXPORT thriceTargets
   NAMESPACE thrice::

@@ -21,6 +21,8 @@ if [ "${1:-}" = --web ]; then
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
 fi
+# The formal check of the example core (hdl/formal/thrice-formal; yosys is above).
+packages+=(cvc4)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,61 @@
+#!/bin/bash
+# Every fault mips1_core_pkg can plant is caught by the check this table
+# names, which prints a counterexample; the first fault's line also names
+# the instruction, its operands and the field that differs, with a
+# waveform. Prints each fault's check and time to the counterexample.
+set -u
+formal_dir="$1"
+out="$2"
+core="$formal_dir/../core"
+# fault name, its plant number, the check that catches it
+table="delay-slot-skipped 1 pc
+sltu-signed 6 sltu
+lb-zero-extends 2 lb
+link-off-by-four 3 jal
+epc-ignores-delay-slot 4 exception-entry
+sra-as-srl 5 sra
+mult-unsigned 7 mult
+srlv-unmasked 8 srlv
+div-remainder-sign 9 div
+jalr-links-ra 10 jalr
+bltzal-links-when-taken 11 bltzal
+badvaddr-unset 12 exception-entry
+rfe-pops-twice 13 rfe
+mtc0-status-low-half 14 mtc0
+sub-no-overflow 15 sub
+port-byte-twice 16 store-bus
+trap-writes-dest 17 victim-writes
+blez-ignores-zero 18 blez"
+pairs=()
+while read -r name value check; do pairs+=(--pair "$value:$check"); done <<<"$table"
+rm -rf "$out"
+# The waveform is replayed for the first fault only (the replay takes
+# seconds where the search takes a fraction of one).
+first=$("$formal_dir/thrice-formal" --top mips1_formal_wrapper --kernel-only --select plant:5=1 \
+  --pair 6:sltu --timeout 120 --out "$out/waveform" \
+  "$core/mips1_core_pkg.sv" "$core/mips1_core.sv" "$formal_dir/mips1_formal_wrapper.sv")
+echo "$first"
+failures=0
+word='0x[0-9a-f]{8}'
+sltu_line="^plant=6 sltu: counterexample at step [0-9]+ \\([0-9.]+ s\\): sltu at pc $word insn $word \\(retires\\), rs $word rt $word; rd core [^;]* reference [^;]*; waveform [^ ]*\\.vcd$"
+[[ "$(grep "^plant=6 sltu: " <<<"$first")" =~ $sltu_line ]] ||
+  { echo "FAIL: the sltu counterexample line"; failures=$((failures + 1)); }
+vcd=$(sed -n 's/.*waveform \(.*\.vcd\)$/\1/p' <<<"$first")
+[[ -s "$vcd" ]] && grep -q "retire_rd_value" "$vcd" || { echo "FAIL: no waveform at '$vcd'"; failures=$((failures + 1)); }
+
+output=$("$formal_dir/thrice-formal" --top mips1_formal_wrapper --kernel-only --select plant:5=1 --no-waveform \
+  "${pairs[@]}" --timeout 120 --jobs 2 --out "$out/table" \
+  "$core/mips1_core_pkg.sv" "$core/mips1_core.sv" "$formal_dir/mips1_formal_wrapper.sv")
+status=$?
+echo "$output"
+((status == 1)) || { echo "FAIL: exit status $status, not 1"; failures=$((failures + 1)); }
+while read -r name value check; do
+  line=$(grep "^plant=$value $check: " <<<"$output")
+  if [[ "$line" =~ counterexample\ at\ step\ ([0-9]+)\ \(([0-9.]+)\ s\) ]]; then
+    printf '%-24s caught by %-16s at step %s in %s s\n' "$name" "$check" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+  else
+    echo "FAIL: $name ($value) not caught by $check: '$line'"
+    failures=$((failures + 1))
+  fi
+done <<<"$table"
+exit $((failures != 0))
