@@ -5,6 +5,8 @@
 # that engine (default: the fastest one built). Without either option it
 # also builds the stepper page and runs its tests in headless Chromium
 # (scripts/web.sh --test); the page's board is always the interpreter.
+# The formal checks of the example core, which read only its HDL, run only
+# then too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=default
@@ -26,7 +28,9 @@ done
 scripts/deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
-ctest --preset "$preset"
 if [ "$preset" = default ] && [ -z "${THRICE_ENGINE:-}" ]; then
+  ctest --preset "$preset"
   scripts/web.sh --test
+else
+  ctest --preset "$preset" -LE formal
 fi
