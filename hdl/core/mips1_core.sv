@@ -103,6 +103,8 @@ module mips1_core #(
   localparam int STATUS_EXL = 1;  // MIPS32_EXC: at exception level
   localparam logic [31:0] PRID = 32'h0000_0200;
   localparam int STATUS_IEC = 0;  // interrupts enabled, the current one of the KU/IE stack
+  localparam int STATUS_KUC = 1;  // user mode, the current one of the KU/IE stack
+  localparam int STATUS_CU0 = 28; // coprocessor 0 usable in user mode
 
   // Architectural state (the register file is below).
   logic [31:0] pc, npc, hi, lo;
@@ -257,6 +259,14 @@ module mips1_core #(
     end else if (imem_error) begin
       take_exception = 1'b1;
       code = mips1_core_pkg::EXC_IBE;
+    end else if (!MIPS32_EXC && status[STATUS_KUC] && !status[STATUS_CU0] &&
+                 (opcode == mips1_core_pkg::OP_COP0 || opcode == mips1_core_pkg::OP_LWC0 ||
+                  opcode == mips1_core_pkg::OP_SWC0)) begin
+      // In user mode with CU0 clear every coprocessor 0 encoding, reserved
+      // ones and LWC0/SWC0 included, is Coprocessor Unusable with CE = 0:
+      // usability is checked before the operation is decoded.
+      take_exception = 1'b1;
+      code = mips1_core_pkg::EXC_CPU;
     end else begin
       case (opcode)
         mips1_core_pkg::OP_SPECIAL: begin

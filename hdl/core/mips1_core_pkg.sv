@@ -33,8 +33,8 @@ package mips1_core_pkg;
   localparam logic [5:0] OP_LB = 6'h20, OP_LH = 6'h21, OP_LWL = 6'h22, OP_LW = 6'h23;
   localparam logic [5:0] OP_LBU = 6'h24, OP_LHU = 6'h25, OP_LWR = 6'h26;
   localparam logic [5:0] OP_SB = 6'h28, OP_SH = 6'h29, OP_SWL = 6'h2A, OP_SW = 6'h2B, OP_SWR = 6'h2E;
-  localparam logic [5:0] OP_LWC1 = 6'h31, OP_LWC2 = 6'h32, OP_LWC3 = 6'h33;
-  localparam logic [5:0] OP_SWC1 = 6'h39, OP_SWC2 = 6'h3A, OP_SWC3 = 6'h3B;
+  localparam logic [5:0] OP_LWC0 = 6'h30, OP_LWC1 = 6'h31, OP_LWC2 = 6'h32, OP_LWC3 = 6'h33;
+  localparam logic [5:0] OP_SWC0 = 6'h38, OP_SWC1 = 6'h39, OP_SWC2 = 6'h3A, OP_SWC3 = 6'h3B;
 
   // SPECIAL functs.
   localparam logic [5:0] F_SLL = 6'h00, F_SRL = 6'h02, F_SRA = 6'h03;

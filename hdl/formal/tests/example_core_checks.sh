@@ -8,7 +8,7 @@ formal_dir="$1"
 out="$2"
 core="$formal_dir/../core"
 rm -rf "$out"
-output=$("$formal_dir/thrice-formal" --top mips1_formal_wrapper --kernel-only --select plant:5=0 \
+output=$("$formal_dir/thrice-formal" --top mips1_formal_wrapper --select plant:5=0 \
   --timeout "${THRICE_FORMAL_TIMEOUT:-30}" --jobs 2 --out "$out" \
   "$core/mips1_core_pkg.sv" "$core/mips1_core.sv" "$formal_dir/mips1_formal_wrapper.sv")
 status=$?

@@ -31,7 +31,7 @@ while read -r name value check; do pairs+=(--pair "$value:$check"); done <<<"$ta
 rm -rf "$out"
 # The waveform is replayed for the first fault only (the replay takes
 # seconds where the search takes a fraction of one).
-first=$("$formal_dir/thrice-formal" --top mips1_formal_wrapper --kernel-only --select plant:5=1 \
+first=$("$formal_dir/thrice-formal" --top mips1_formal_wrapper --select plant:5=1 \
   --pair 6:sltu --timeout 120 --out "$out/waveform" \
   "$core/mips1_core_pkg.sv" "$core/mips1_core.sv" "$formal_dir/mips1_formal_wrapper.sv")
 echo "$first"
@@ -43,7 +43,7 @@ sltu_line="^plant=6 sltu: counterexample at step [0-9]+ \\([0-9.]+ s\\): sltu at
 vcd=$(sed -n 's/.*waveform \(.*\.vcd\)$/\1/p' <<<"$first")
 [[ -s "$vcd" ]] && grep -q "retire_rd_value" "$vcd" || { echo "FAIL: no waveform at '$vcd'"; failures=$((failures + 1)); }
 
-output=$("$formal_dir/thrice-formal" --top mips1_formal_wrapper --kernel-only --select plant:5=1 --no-waveform \
+output=$("$formal_dir/thrice-formal" --top mips1_formal_wrapper --select plant:5=1 --no-waveform \
   "${pairs[@]}" --timeout 120 --jobs 2 --out "$out/table" \
   "$core/mips1_core_pkg.sv" "$core/mips1_core.sv" "$formal_dir/mips1_formal_wrapper.sv")
 status=$?
