@@ -205,6 +205,14 @@ int main(int argc, char** argv) {
     std::printf("  %-8s time to the first line, thrice run --lines 2: %.2f ms (mean of %llu)\n", name.c_str(),
                 total * 1e3 / static_cast<double>(spawns), static_cast<unsigned long long>(spawns));
   }
+  {
+    // The same spawn of a process that does nothing: what the first line
+    // costs beyond it is the tool's own start and run.
+    double total = 0;
+    for (std::uint64_t i = 0; i < spawns; ++i) total += spawn("/bin/true", {}).seconds;
+    std::printf("  %-8s /bin/true through the same spawn: %.2f ms (mean of %llu)\n", "",
+                total * 1e3 / static_cast<double>(spawns), static_cast<unsigned long long>(spawns));
+  }
   for (const std::uint64_t n : {std::uint64_t{100'000}, rss_lines}) {
     const Child run = spawn(tool, {"run", "--lines", std::to_string(n), "-q", "--format", "raw"});
     std::printf("  %-8s peak RSS of thrice run --lines %llu: %ld KiB (%.3f s)\n",
