@@ -346,12 +346,90 @@ class X86Translator final : public Translator, private CodeGenerator {
         mov(dword[rbx + Access::kNpc], r8d);
         break;
       case Target::Offset:
+        if (decided_after_slot(branch)) {
+          // The slot has not changed the tested registers: the outcome
+          // is decided from them now.
+          compare_for(branch);
+          set_taken(branch, r8b);
+        }
         mov(ecx, branch.pc + 8);
         mov(edx, branch.insn.branch_target(branch.pc));
         test(r8b, r8b);
         cmovnz(ecx, edx);
         mov(dword[rbx + Access::kNpc], ecx);
         break;
+    }
+  }
+
+  // A conditional branch whose slot writes neither register it tests (and
+  // which links nothing) is decided after the slot with one compare and a
+  // jump, instead of a flag kept in r8 across the slot.
+  bool decided_after_slot(const Guest& branch) const {
+    if (!conditional_branch(branch.op) || branch.op == Op::Bltzal || branch.op == Op::Bgezal) return false;
+    const std::size_t slot = static_cast<std::size_t>((branch.pc - start_) / 4) + 1;
+    if (slot >= guests_->size()) return false;
+    const Guest& g = (*guests_)[slot];
+    const unsigned rs = branch.insn.rs(), rt = branch.insn.rt();
+    const bool against_rt = branch.op == Op::Beq || branch.op == Op::Bne;
+    return !(rs != 0 && may_write(g, rs)) && !(against_rt && rt != 0 && may_write(g, rt));
+  }
+
+  // Sets the host flags for a conditional branch's test. Uses ecx.
+  void compare_for(const Guest& branch) {
+    const unsigned rs = branch.insn.rs(), rt = branch.insn.rt();
+    read(ecx, rs);
+    if ((branch.op == Op::Beq || branch.op == Op::Bne) && rt != 0) {
+      cmp(ecx, gpr(rt));
+    } else {
+      test(ecx, ecx);
+    }
+  }
+
+  // The condition under which the branch is taken, from compare_for's flags.
+  void set_taken(const Guest& branch, const Reg8& to) {
+    switch (branch.op) {
+      case Op::Beq: sete(to); break;
+      case Op::Bne: setne(to); break;
+      case Op::Blez: setle(to); break;
+      case Op::Bgtz: setg(to); break;
+      case Op::Bltz: case Op::Bltzal: setl(to); break;
+      case Op::Bgez: case Op::Bgezal: setge(to); break;
+      default: break;
+    }
+  }
+  // Jumps to `to` when the branch is taken (or, `when` false, when it is
+  // not), after its slot. Uses ecx.
+  void jump_on(const Guest& branch, bool when, Label& to) {
+    if (!decided_after_slot(branch)) {
+      test(r8b, r8b);
+      if (when) {
+        jnz(to, T_NEAR);
+      } else {
+        jz(to, T_NEAR);
+      }
+      return;
+    }
+    compare_for(branch);
+    Op op = branch.op;
+    if (!when) {
+      switch (op) {
+        case Op::Beq: op = Op::Bne; break;
+        case Op::Bne: op = Op::Beq; break;
+        case Op::Blez: op = Op::Bgtz; break;
+        case Op::Bgtz: op = Op::Blez; break;
+        case Op::Bltz: op = Op::Bgez; break;
+        case Op::Bgez: op = Op::Bltz; break;
+        default: break;
+      }
+    }
+    switch (op) {
+      case Op::Beq: je(to, T_NEAR); break;
+      case Op::Bne: jne(to, T_NEAR); break;
+      case Op::Blez: jle(to, T_NEAR); break;
+      case Op::Bgtz: jg(to, T_NEAR); break;
+      case Op::Bltz: jl(to, T_NEAR); break;
+      case Op::Bgez: jge(to, T_NEAR); break;
+      default: break;
     }
   }
 
@@ -466,6 +544,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   const std::uint8_t* emit_block(const std::vector<Guest>& guests, bool ends_in_branch, bool careful,
                                  std::uint64_t port_stores) {
     stubs_.clear();
+    guests_ = &guests;
     careful_ = careful;
     start_ = guests.front().pc;
     code_ = getCurr();
@@ -495,8 +574,7 @@ class X86Translator final : public Translator, private CodeGenerator {
       if (slots_[i] && i + 1 < guests.size()) {
         // A conditional branch inside the block, its slot done: taken, on
         // to its target with the budget of the guests not run, out of line.
-        test(r8b, r8b);
-        jnz(stub(i, Stub::Kind::Taken), T_NEAR);
+        jump_on(guests[i - 1], true, stub(i, Stub::Kind::Taken));
       }
     }
 
@@ -518,8 +596,7 @@ class X86Translator final : public Translator, private CodeGenerator {
           break;
         case Target::Offset: {
           Label not_taken;
-          test(r8b, r8b);
-          jz(not_taken, T_NEAR);
+          jump_on(branch, false, not_taken);
           emit_chain(branch.insn.branch_target(branch.pc));
           L(not_taken);
           emit_chain(branch.pc + 8);
@@ -920,6 +997,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     // write_npc). The link is written whether or not the branch is taken,
     // after the condition has read rs.
     auto conditional = [&](auto set, bool against_rt) {
+      if (decided_after_slot(g)) return;
       read(ecx, rs);
       if (against_rt && rt != 0) {
         cmp(ecx, gpr(rt));
@@ -1121,6 +1199,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   std::size_t length_ = 0;
   std::size_t ports_done_ = 0;  // fixed port slots filled so far, in guest order
   std::vector<AccessGroup> groups_;  // per guest
+  const std::vector<Guest>* guests_ = nullptr;
   std::vector<bool> slots_;  // which guests sit in a delay slot
   bool careful_ = false;     // the block stops at the horizon, wherever it falls
   std::uint64_t* exits_ = nullptr;  // its exit counts while counting
