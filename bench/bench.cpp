@@ -74,6 +74,40 @@ void measure(const char* label, const thrice::LoadedImage& image, thrice::Machin
               seconds * 1e9 / done);
 }
 
+// A loop that rewrites one of its own words on every pass, `passes` times:
+// what a store into code costs each engine.
+void measure_rewrites(thrice::Engine engine, std::uint64_t passes) {
+  constexpr std::uint32_t kCode = 0x1000;
+  constexpr auto i_type = [](unsigned op, unsigned rs, unsigned rt, std::uint32_t imm) {
+    return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF);
+  };
+  const std::uint32_t words[] = {
+      i_type(0x09, 0, 18, kCode),          // addiu s2, zero, code
+      i_type(0x23, 18, 8, 16),             // loop: lw t0, 16(s2)
+      i_type(0x2B, 18, 8, 16),             // sw t0, 16(s2): into this loop
+      i_type(0x09, 9, 9, 1),               // addiu t1, t1, 1
+      i_type(0x09, 9, 9, 2),               // addiu t1, t1, 2 (the stored word)
+      (0x02u << 26) | ((kCode + 4) >> 2),  // j loop
+      0,                                   // nop (delay slot)
+  };
+  thrice::MachineConfig config;
+  config.engine = engine;
+  thrice::Machine machine(config);
+  for (std::size_t i = 0; i < std::size(words); ++i) {
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(words[i] >> 24), static_cast<std::uint8_t>(words[i] >> 16),
+                                   static_cast<std::uint8_t>(words[i] >> 8), static_cast<std::uint8_t>(words[i])};
+    machine.write_memory(kCode + static_cast<std::uint32_t>(4 * i), bytes);
+  }
+  machine.set_pc(kCode);
+  const auto start = std::chrono::steady_clock::now();
+  machine.run_to(1 + 6 * passes);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("  %-8s %-22s %11llu rewrites in %6.3f s: %7.2f us/rewrite, %llu blocks translated\n",
+              std::string(thrice::engine_name(machine.engine())).c_str(), "a word rewritten",
+              static_cast<unsigned long long>(passes), seconds, seconds * 1e6 / static_cast<double>(passes),
+              static_cast<unsigned long long>(machine.translated_blocks()));
+}
+
 struct Child {
   double seconds = 0;
   long max_rss_kib = 0;
@@ -169,6 +203,7 @@ int main(int argc, char** argv) {
     tick.reset_status = 1;
     measure("tick 1000, status 1", image, tick, instructions, false);
   }
+  for (thrice::Engine engine : engines) measure_rewrites(engine, 50'000);
   thrice::MachineConfig observed;
   observed.engine = thrice::Engine::Interpreter;  // every engine observes on the interpreter
   measure("observed", image, observed, instructions / 4, true);

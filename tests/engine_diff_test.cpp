@@ -533,6 +533,39 @@ TEST(EngineDiff, CodeThatRewritesItselfForEverAgrees) {
   expect_same(program, MachineConfig{}, limits, true);
 }
 
+// A loop that rewrites one of its own words on every pass: after a few
+// drops the translator leaves the addresses whose blocks cover that word
+// to the interpreter, so the blocks made stay few however long it runs,
+// and none is made once the loop has settled.
+TEST(EngineDiff, CodeRewrittenInALoopEndsUpInterpreted) {
+  constexpr unsigned kT0 = 8, kT1 = 9;
+  Program program;
+  program.code.push_back({kCode,
+                          {
+                              i_type(0x09, 0, kS2, kCode),            // addiu s2, zero, code
+                              i_type(0x23, kS2, kT0, 16),             // loop: lw t0, 16(s2)
+                              i_type(0x2B, kS2, kT0, 16),             // sw t0, 16(s2): into this loop
+                              i_type(0x09, kT1, kT1, 1),              // addiu t1, t1, 1
+                              i_type(0x09, kT1, kT1, 2),              // addiu t1, t1, 2 (the stored word)
+                              (0x02u << 26) | ((kCode + 4) >> 2),     // j loop
+                              i_type(0x28, 0, kT1, board::kMsgPort),  // sb t1, MSG_PORT (delay slot)
+                          }});
+  program.entry = kCode;
+  MachineConfig config;
+  struct Run run(program, config, Engine::Jit, true, std::numeric_limits<std::uint64_t>::max());
+  ASSERT_EQ(run.machine.engine(), Engine::Jit);
+  // 50,000 passes of six instructions, each one a rewrite.
+  run.machine.run_to(150'000);
+  const std::uint64_t settled = run.machine.translated_blocks();
+  run.machine.run_to(300'000);
+  EXPECT_EQ(run.machine.translated_blocks(), settled);
+  EXPECT_LT(settled, 100u);
+  EXPECT_EQ(run.machine.reg(kT1), 3u * 50'000);
+  struct Run reference(program, config, Engine::Interpreter, true, std::numeric_limits<std::uint64_t>::max());
+  reference.machine.run_to(300'000);
+  EXPECT_TRUE(same(run, reference));
+}
+
 // A store through base $0 (an absolute address) into a word that has run,
 // translated or decoded for the interpreter: the next fetch of that word
 // runs the new instruction. The loop prints $5 on each of two passes; its

@@ -132,6 +132,8 @@ std::array<std::uint64_t, kOpCount> Machine::operation_counts() const {
   return counts;
 }
 
+std::uint64_t Machine::translated_blocks() const { return jit_.get() != nullptr ? jit_->blocks_made() : 0; }
+
 Engine Machine::engine() const { return jit_.wanted() ? Engine::Jit : Engine::Interpreter; }
 
 void Machine::set_sink(PortSink* sink) {

@@ -369,6 +369,9 @@ class Machine {
   // and reset(), start the counts from zero. Not part of a snapshot.
   void count_operations(bool on);
   std::array<std::uint64_t, kOpCount> operation_counts() const;
+  // Blocks of guest code translated to host code by this machine's
+  // translator so far (0 on the interpreter), for tests and benchmarks.
+  std::uint64_t translated_blocks() const;
 
   // Runs until a limit, the sink or a debug point stops it.
   StopReason run(const RunLimits& limits = {}, Observer* observer = nullptr);

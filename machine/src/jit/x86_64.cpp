@@ -43,6 +43,11 @@ constexpr std::size_t kCodeBytes = 4 << 20;          // the whole code buffer
 constexpr std::size_t kMaxBlockBytes = 64 << 10;     // room one block may need
 constexpr std::size_t kMaxBlocks = 32768;
 constexpr std::uint32_t kWords = board::kRamEnd / 4;
+// A block dropped this many times by stores into its words is not made
+// again from that address: code that rewrites itself in a loop runs on the
+// interpreter, and no pattern of rewrites costs more than this many
+// translations for each word a block may start at.
+constexpr std::uint8_t kMaxDrops = 4;
 
 // What the entry returns.
 constexpr std::uint32_t kExitRan = 0;
@@ -203,7 +208,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     Block* block = table_[pc >> 2];
     if (block == &missing_) block = translate(pc, false);
     const std::uint64_t now = state_.counters.instructions;
-    if (block == &untranslated_ || horizon <= now) return Exit::Interpret;
+    if (block == &untranslated_ || block == &rewritten_ || horizon <= now) return Exit::Interpret;
     const std::uint8_t* code = block->code;
     if (horizon - now < block->length || ports_.length + block->port_stores > ports_.quiet) {
       if (block->careful == nullptr) block = translate(pc, true);
@@ -218,8 +223,11 @@ class X86Translator final : public Translator, private CodeGenerator {
     const std::uint32_t first = word >= kMaxBlock ? word - static_cast<std::uint32_t>(kMaxBlock) + 1 : 0;
     for (std::uint32_t w = first; w <= word; ++w) {
       const Block* b = table_[w];
-      if (b == &missing_) continue;
-      if (b == &untranslated_ ? w == word : b->end_word > word) table_[w] = &missing_;
+      if (b == &missing_ || b == &rewritten_) continue;
+      if (b == &untranslated_ ? w == word : b->end_word > word) {
+        table_[w] = &missing_;
+        if (b != &untranslated_ && drops_[w] < kMaxDrops) ++drops_[w];
+      }
     }
   }
 
@@ -235,6 +243,8 @@ class X86Translator final : public Translator, private CodeGenerator {
     folded_ = {};
     counting_ = on;
   }
+
+  std::uint64_t blocks_made() const override { return blocks_made_; }
 
   void add_operation_counts(std::array<std::uint64_t, kOpCount>& counts) const override {
     for (std::size_t i = 0; i < kOpCount; ++i) counts[i] += folded_[i];
@@ -296,6 +306,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     missing_.code = leave_;
     emit_leave(kExitRan);
     untranslated_.code = getCurr();
+    rewritten_.code = untranslated_.code;
     emit_leave(kExitInterpret);
     entry_size_ = getSize();
   }
@@ -453,6 +464,10 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   // The block at pc, translated now; `careful`: with its careful form too.
   Block* translate(std::uint32_t pc, bool careful) {
+    if (drops_[pc >> 2] >= kMaxDrops) {
+      table_[pc >> 2] = &rewritten_;
+      return &rewritten_;
+    }
     std::vector<Guest> guests;
     std::vector<bool> slots;
     const auto fetch = [&](std::uint32_t at) -> std::optional<Guest> {
@@ -511,6 +526,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     block.end_word = block.first_word + static_cast<std::uint32_t>(guests.size());
     block.port_stores = static_cast<std::uint64_t>(
         std::count_if(guests.begin(), guests.end(), [](const Guest& g) { return fixed_port(g) != nullptr; }));
+    ++blocks_made_;
     block.code = emit_block(guests, ends_in_branch, false, block.port_stores);
     if (careful) block.careful = emit_block(guests, ends_in_branch, true, block.port_stores);
     table_[pc >> 2] = &block;
@@ -1178,6 +1194,11 @@ class X86Translator final : public Translator, private CodeGenerator {
   // nothing can be translated for; both have length 0.
   Block missing_{};
   Block untranslated_{};
+  // For an address whose blocks stores have dropped kMaxDrops times: the
+  // interpreter takes it from then on (a store never drops this entry).
+  Block rewritten_{};
+  std::vector<std::uint8_t> drops_ = std::vector<std::uint8_t>(kWords, 0);
+  std::uint64_t blocks_made_ = 0;
   // The table holds pointers into blocks_, and they stay valid: blocks_ has
   // room for kMaxBlocks from the start and translate() flushes before it is
   // full, so emplace_back never moves a block, and flush() points every
