@@ -47,6 +47,14 @@ bool BoardStreamCheck::port_bytes(std::span<const PortByte> bytes) {
   return !differs_ && lines_ < line_limit_;
 }
 
+bool BoardStreamCheck::port_batch(std::span<const PortByte> records, std::string_view bytes, bool message_only) {
+  if (!message_only) return port_bytes(records);
+  block_.append(bytes);
+  lines_ += count_line_feeds(bytes);
+  if (block_.size() >= kBlock) flush();
+  return !differs_ && lines_ < line_limit_;
+}
+
 bool BoardStreamCheck::flush() {
   if (!block_.empty() && !differs_) differs_ = !verifier_.feed(block_);
   block_.clear();

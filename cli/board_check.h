@@ -26,6 +26,7 @@ class BoardStreamCheck final : public PortSink {
   // hold back one byte fewer than the lines left.
   std::uint64_t quiet_bytes() const override;
   bool port_bytes(std::span<const PortByte> bytes) override;
+  bool port_batch(std::span<const PortByte> records, std::string_view bytes, bool message_only) override;
 
   // Hands the bytes still held to the verifier; false once it has found a
   // difference.

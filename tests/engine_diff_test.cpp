@@ -51,6 +51,19 @@ class RecordingSink final : public PortSink {
     bytes.insert(bytes.end(), batch.begin(), batch.end());
     return bytes.size() < stop_after_;
   }
+  // The bytes beside the records must be the records' own, and the
+  // message-only flag true exactly when no console byte is among them.
+  bool port_batch(std::span<const PortByte> records, std::string_view text, bool message_only) override {
+    bool console = false;
+    bool same_text = text.size() == records.size();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      console = console || records[i].port() == Port::Console;
+      same_text = same_text && static_cast<std::uint8_t>(text[i]) == records[i].byte();
+    }
+    EXPECT_TRUE(same_text) << "a batch's bytes differ from its records at count " << records.front().count();
+    EXPECT_EQ(message_only, !console) << "a batch's message-only flag is wrong at count " << records.front().count();
+    return port_bytes(records);
+  }
 
   std::vector<PortByte> bytes;
 

@@ -152,6 +152,14 @@ class PortSink {
     }
     return true;
   }
+  // The same batch with the byte of each record beside it in `bytes` (one
+  // char per record, in order), and whether every one went to the message
+  // port: a sink that writes bytes out takes them from there as they are.
+  virtual bool port_batch(std::span<const PortByte> records, std::string_view bytes, bool message_only) {
+    static_cast<void>(bytes);
+    static_cast<void>(message_only);
+    return port_bytes(records);
+  }
 };
 
 // How the machine runs unobserved code: the interpreter, the reference for
@@ -476,10 +484,12 @@ class Machine {
 
   // Port bytes held back for the sink, in order.
   struct PortBuffer {
-    static constexpr std::size_t kCapacity = 1024;
+    static constexpr std::size_t kCapacity = 4096;
     std::uint64_t length = 0;
-    std::uint64_t quiet = 0;  // hold back no more than this many
+    std::uint64_t quiet = 0;    // hold back no more than this many
+    std::uint64_t console = 0;  // how many of them are console bytes
     std::array<PortByte, kCapacity> bytes{};
+    std::array<char, kCapacity> text{};  // the byte of each record
   };
   // A byte stored to a port by the instruction that retires as number
   // count + 1; false when the sink asks to stop.

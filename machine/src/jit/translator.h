@@ -54,6 +54,8 @@ struct Access {
   static constexpr std::size_t kPortLength = offsetof(PortBuffer, length);
   static constexpr std::size_t kPortQuiet = offsetof(PortBuffer, quiet);
   static constexpr std::size_t kPortBytes = offsetof(PortBuffer, bytes);
+  static constexpr std::size_t kPortConsole = offsetof(PortBuffer, console);
+  static constexpr std::size_t kPortText = offsetof(PortBuffer, text);
   static constexpr std::uint8_t kWordTranslated = Machine::kWordTranslated;
 
   static State& state(Machine& m) { return m.state_; }

@@ -770,8 +770,11 @@ class X86Translator final : public Translator, private CodeGenerator {
       const auto known = static_cast<std::int32_t>((i + 1) << PortByte::kCountShift |
                                                    static_cast<std::uint32_t>(port) << PortByte::kPortShift);
       lea(rdx, ptr[r11 + rax + known]);
+      const auto text = static_cast<std::int32_t>(Access::kPortText + ports_done_);
+      mov(byte[rbx + r10 + (ports_offset_ + text)], al);
       const auto slot = static_cast<std::int32_t>(Access::kPortBytes + sizeof(PortByte) * ports_done_++);
       mov(qword[rbx + r10 * 8 + (ports_offset_ + slot)], rdx);
+      if (port == Port::Console) inc(qword[rbx + ports_offset_ + Access::kPortConsole]);
       return;
     }
     stubs_.push_back(std::make_unique<Stub>());
@@ -790,9 +793,13 @@ class X86Translator final : public Translator, private CodeGenerator {
     if (rt != 0) {
       movzx(eax, byte[rbx + Access::kGpr + 4 * rt]);
       or_(rdx, rax);
+      mov(byte[ports + rcx + Access::kPortText], al);
+    } else {
+      mov(byte[ports + rcx + Access::kPortText], 0);
     }
     if (port != Port::Message) or_(rdx, static_cast<std::uint32_t>(port) << PortByte::kPortShift);
     mov(qword[ports + rcx * 8 + Access::kPortBytes], rdx);
+    if (port == Port::Console) inc(qword[ports + Access::kPortConsole]);
     inc(rcx);
     mov(qword[ports + Access::kPortLength], rcx);
     L(slow.resume);
