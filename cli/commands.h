@@ -20,6 +20,7 @@ void add_check_command(CLI::App& app, int& status);
 void add_expect_command(CLI::App& app, int& status);
 void add_verify_command(CLI::App& app, int& status);
 void add_export_command(CLI::App& app, int& status);
+void add_capture_command(CLI::App& app, int& status);
 
 // The demo image: beside the tool in a build tree (bin/thrice.elf), or in
 // share/thrice of an install. The THRICE_IMAGE variable overrides both.

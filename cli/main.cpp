@@ -133,6 +133,7 @@ int run_tool(int argc, char** argv) {
   thrice::add_check_command(app, status);
   thrice::add_expect_command(app, status);
   thrice::add_verify_command(app, status);
+  thrice::add_capture_command(app, status);
   thrice::add_export_command(app, status);
   thrice::add_gen_command(app, status);
   for (CLI::App* sub : app.get_subcommands({})) sub->set_version_flag("--version", kVersion);

@@ -236,16 +236,6 @@ bool stop_line_needs_new_line(const RunFiles& files, const PortOutputs& outputs)
   return files.console == &files.stdout_writer ? outputs.any_line_open() : outputs.message_line_open();
 }
 
-// Interrupt requests that wait while Status.IEc is 0 are never taken; the
-// demo image leaves Status as it is at reset until its first exception.
-void note_untaken_interrupts(const Machine& machine) {
-  const bool enabled = (machine.cop0(cop0::kStatus) & cop0::kStatusIEc) != 0;
-  if (machine.interrupt_pending() && !enabled && machine.counters().interrupts() == 0) {
-    report_error("note: interrupt requests were made but none was taken: Status.IEc stayed 0 "
-                 "(--status 1 enables interrupts from reset)");
-  }
-}
-
 // Why the summary's engine ran, or what the interpreter took instead.
 std::string engine_note(const RunOptions& options, const Machine& machine, const RunObservers& observers) {
   if (machine.engine() == Engine::Interpreter) {
@@ -337,6 +327,14 @@ std::optional<RunSetup> prepare_run(const std::string& image_option, const RunOp
     report_error(e.what());
   }
   return std::nullopt;
+}
+
+void note_untaken_interrupts(const Machine& machine) {
+  const bool enabled = (machine.cop0(cop0::kStatus) & cop0::kStatusIEc) != 0;
+  if (machine.interrupt_pending() && !enabled && machine.counters().interrupts() == 0) {
+    report_error("note: interrupt requests were made but none was taken: Status.IEc stayed 0 "
+                 "(--status 1 enables interrupts from reset)");
+  }
 }
 
 bool run_shows_progress(bool stderr_terminal, bool stdout_terminal) { return stderr_terminal && !stdout_terminal; }

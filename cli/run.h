@@ -63,6 +63,11 @@ std::optional<RunSetup> prepare_run(const std::string& image_option, const RunOp
 // ended.
 bool run_shows_progress(bool stderr_terminal, bool stdout_terminal);
 
+// Interrupt requests that wait while Status.IEc is 0 are never taken; the
+// demo image leaves Status as it is at reset until its first exception.
+// Says so on stderr when a run made requests and took none.
+void note_untaken_interrupts(const Machine& machine);
+
 int run_command(const RunOptions& options);
 
 }  // namespace thrice

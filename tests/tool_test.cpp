@@ -1252,12 +1252,12 @@ TEST(ToolTopLevel, HelpVersionAndSuggestions) {
       {{"export", "--version"}, 0, "thrice 0.1.0\n", ""},
       {{"help", "run"}, 0, "--irq-at K,K,...  ", ""},
       {{"help", "verify"}, 0, "Usage: thrice verify [OPTIONS] [CAPTURE]\n", ""},
-      {{"rn"}, 2, "", "'rn' is not a subcommand (one of run, check, expect, verify, export, gen); did you mean run?\n"},
+      {{"rn"}, 2, "", "'rn' is not a subcommand (one of run, check, expect, verify, capture, export, gen); did you mean run?\n"},
       {{"verfy", "-"}, 2, "", "did you mean verify?"},
       {{"run", "--line", "3"}, 2, "", "--line; did you mean --lines?\n"},
       {{"verify", "--bord"}, 2, "", "did you mean --board?"},
       {{"--lines", "3"}, 2, "", "'--lines' is not an option of thrice itself; give a subcommand first (one of run, check, "
-                               "expect, verify, export, gen), e.g. thrice run --lines\n"},
+                               "expect, verify, capture, export, gen), e.g. thrice run --lines\n"},
       {{"export", "--format", "bin", "-o", "-", "--widht", "8"}, 2, "", "did you mean --width?"},
   };
   for (const Case& c : kCases) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <istream>
 #include <optional>
 #include <sstream>
@@ -184,7 +186,8 @@ TEST(Verify, BinaryNoiseFailsAtTheFirstByte) {
   EXPECT_EQ(run.err,
             "thrice: cap.bin: line 1, column 1: expected 'M', found '\\x7f'\n"
             "  expected line 1: \"Mult by 3\\r\\n\"\n"
-            "  0 lines matched before it\n");
+            "  0 lines matched before it\n"
+            "  byte offset 0 in the capture\n");
   const CommandRun second = run_verify(VerifyMode::kRaw, "Mult by 3\r\n\x01"s);
   EXPECT_NE(second.err.find("\n  1 line matched before it\n"),
             std::string::npos)
@@ -345,7 +348,7 @@ TEST(VerifyCommand, ACaptureThatStopsTooEarlyFails) {
        "thrice: cap.bin: too short: 999 lines match, then the first " +
            std::to_string(raw.size() - 2 - offset_of(raw, 1000, 1)) + " bytes of line 1000, of the 1000 lines asked for\n"},
       {raw, std::uint64_t{1000}, 0, "cap.bin: ok, 1000 lines match\n"},
-      {raw, std::uint64_t{1}, 0, "cap.bin: ok, 1000 lines match\n"},
+      {raw, std::uint64_t{500}, 0, "cap.bin: ok, 500 lines match\n"},  // the check ends at the lines asked for
       {raw.substr(0, line2), std::uint64_t{1}, 0, "cap.bin: ok, 1 line matches\n"},
   };
   for (const Case& c : kCases) {
@@ -392,6 +395,136 @@ TEST(VerifyMode, ParsesItsNames) {
   EXPECT_EQ(parse_verify_mode("raw"), VerifyMode::kRaw);
   EXPECT_EQ(parse_verify_mode("text"), VerifyMode::kText);
   EXPECT_EQ(parse_verify_mode("escaped"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace thrice
+
+namespace thrice {
+namespace {
+
+// Hands the capture over a few bytes a read, as a slow line does.
+class TrickleInput final : public CaptureInput {
+ public:
+  TrickleInput(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
+  Got read(std::string_view& bytes, std::optional<std::chrono::milliseconds>, const std::atomic<bool>*) override {
+    if (at_ >= bytes_.size()) return Got::kEnd;
+    bytes = std::string_view(bytes_).substr(at_, piece_);
+    at_ += bytes.size();
+    return Got::kBytes;
+  }
+  std::string failure() const override { return "read failed"; }
+
+ private:
+  std::string bytes_;
+  std::size_t piece_;
+  std::size_t at_ = 0;
+};
+
+// The usual damage of a UART, a terminal or a saved file, named in the
+// report, with the byte offset of the difference in the capture; the same
+// whether the capture comes whole or a byte at a time.
+TEST(VerifyCommand, NamesTheDamageAndItsByteOffset) {
+  const std::string raw = expected_prefix(4, VerifyMode::kRaw);
+  const std::string text = expected_prefix(4, VerifyMode::kText);
+  std::string escaped;
+  append_formatted(StreamFormat::kEscaped, raw, escaped);
+  const auto replaced = [](std::string bytes, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = bytes.find(from, at)) != std::string::npos; at += to.size()) {
+      bytes.replace(at, from.size(), to);
+    }
+    return bytes;
+  };
+  struct Case {
+    std::string what;
+    VerifyMode mode;
+    std::string capture;
+    std::string first_line;  // of the report
+    std::string detail;      // the lines after "N lines matched before it"
+  };
+  const Case kCases[] = {
+      {"power-up garbage before the banner", VerifyMode::kText, "\xff\xfe\x00M"s + raw,
+       "thrice: cap.bin: line 1, column 1: expected 'M', found '\\xff'\n",
+       "  byte offset 0 in the capture\n"
+       "  the banner starts at byte offset 4: 4 bytes came before it (power-up garbage?); --sync skips to it\n"},
+      {"LF written as CR LF", VerifyMode::kText, replaced(text, "\r\n", "\r\r\n"),
+       "thrice: cap.bin: line 1, column 11: expected '\\n', found '\\r'\n",
+       "  byte offset 10 in the capture\n"
+       "  the line ends CR CR LF where the image writes CR LF: something on the way turned LF into CR LF (a "
+       "terminal's output translation)\n"},
+      {"CR stripped, in raw mode too", VerifyMode::kRaw, replaced(raw, "\r\n", "\n"),
+       "thrice: cap.bin: line 1, column 10: expected '\\r', found '\\n'\n",
+       "  byte offset 9 in the capture\n"
+       "  the line ends with LF alone where the image writes CR LF: the CR was stripped (a terminal, or a file "
+       "saved with CR LF turned into LF)\n"},
+      {"CR turned into LF", VerifyMode::kText, replaced(text, "\r\n", "\n\n"),
+       "thrice: cap.bin: line 1, column 10: expected '\\r', found '\\n'\n",
+       "  byte offset 9 in the capture\n"
+       "  the line ends LF LF where the image writes CR LF: something on the way turned CR into LF (a terminal's "
+       "input translation)\n"},
+      {"LF lost at the end of line 3, 0x00 bytes counted in the offset", VerifyMode::kText,
+       replaced(raw, "nine\0\r\n"s, "nine\0\r"s), "thrice: cap.bin: line 3, column 18: expected '\\n', found '0'\n",
+       "  byte offset " + std::to_string(raw.find("nine") + 6) + " in the capture\n"
+       "  the line ends with CR alone where the image writes CR LF: the LF was lost\n"},
+      {"the escaped spelling", VerifyMode::kRaw, escaped,
+       "thrice: cap.bin: line 1, column 10: expected '\\r', found '\\\\'\n",
+       "  byte offset 9 in the capture\n"
+       "  the capture is in the escaped spelling (\\r and \\x00 written out, as --format escaped writes them); "
+       "check the raw bytes, or --format text of them\n"},
+      {"0x00 bytes stripped", VerifyMode::kRaw, text,
+       "thrice: cap.bin: line 2, column 1: expected '\\x00', found '0'\n",
+       "  byte offset 11 in the capture\n"
+       "  the capture holds no 0x00 byte up to there: it looks like text; try --format text\n"},
+      {"a plain difference is not named", VerifyMode::kText, replaced(raw, "three", "thrXe"),
+       "thrice: cap.bin: line 2, column 16: expected 'e', found 'X'\n",
+       "  byte offset " + std::to_string(raw.find("three") + 3) + " in the capture\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    for (std::size_t piece : {std::size_t{1} << 16, std::size_t{1}, std::size_t{3}}) {
+      VerifyOptions options;
+      options.mode = c.mode;
+      options.input_name = "cap.bin";
+      TrickleInput in(c.capture, piece);
+      std::ostringstream out, err;
+      EXPECT_EQ(verify_command(options, in, out, err), 1);
+      const std::string report = err.str();
+      EXPECT_EQ(report.substr(0, report.find('\n') + 1), c.first_line) << piece;
+      const std::size_t matched = report.find(" matched before it\n");
+      ASSERT_NE(matched, std::string::npos) << report;
+      EXPECT_EQ(report.substr(matched + 19), c.detail) << piece;
+    }
+  }
+}
+
+// --sync skips the bytes before the first banner, says how many, and counts
+// byte offsets from the capture's start; with no banner it fails.
+TEST(VerifyCommand, SyncSkipsToTheFirstBanner) {
+  const std::string raw = expected_prefix(5, VerifyMode::kRaw);
+  for (std::size_t piece : {std::size_t{1} << 16, std::size_t{1}, std::size_t{4}}) {
+    VerifyOptions options;
+    options.input_name = "cap.bin";
+    options.sync = true;
+    TrickleInput in("\xffMult by\x00 Mul"s + raw, piece);
+    std::ostringstream out, err;
+    EXPECT_EQ(verify_command(options, in, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), "cap.bin: ok, 5 lines match\n");
+    EXPECT_EQ(err.str(), "thrice: note: cap.bin: --sync skipped 13 bytes before the banner\n");
+
+    std::string changed = raw;
+    changed[raw.find("nine")] = 'N';
+    TrickleInput damaged("\x7f\x7f" + changed, piece);
+    std::ostringstream out2, err2;
+    EXPECT_EQ(verify_command(options, damaged, out2, err2), 1);
+    EXPECT_NE(err2.str().find("  byte offset " + std::to_string(2 + raw.find("nine")) + " in the capture\n"),
+              std::string::npos)
+        << err2.str();
+
+    TrickleInput none("no banner here", piece);
+    std::ostringstream out3, err3;
+    EXPECT_EQ(verify_command(options, none, out3, err3), 1);
+    EXPECT_EQ(err3.str(), "thrice: cap.bin: --sync found no banner (\"Mult by 3\") in 14 bytes\n");
+  }
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ class Verifier {
   bool feed(std::string_view chunk);
 
   std::uint64_t lines_checked() const { return lines_checked_; }
+  // Capture bytes compared and matched so far.
+  std::uint64_t bytes_checked() const { return bytes_checked_; }
   // Whether any 0x00 byte has arrived in the capture so far.
   bool saw_nul() const { return saw_nul_; }
   VerifyMode mode() const { return mode_; }
