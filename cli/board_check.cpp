@@ -56,7 +56,7 @@ bool BoardStreamCheck::port_batch(std::span<const PortByte> records, std::string
   block_.append(bytes);
   lines_ += count_line_feeds(bytes);
   if (block_.size() >= kBlock) flush();
-  return !differs_ && lines_ < line_limit_;
+  return !done();
 }
 
 bool BoardStreamCheck::flush() {
