@@ -560,6 +560,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   const std::uint8_t* emit_block(const std::vector<Guest>& guests, bool ends_in_branch, bool careful,
                                  std::uint64_t port_stores) {
     stubs_.clear();
+    esi_holds_ = 0;
     guests_ = &guests;
     careful_ = careful;
     start_ = guests.front().pc;
@@ -834,6 +835,27 @@ class X86Translator final : public Translator, private CodeGenerator {
     }
   }
 
+  // The host register with the base register of an access in a group. The first access
+  // checks the group's span and keeps the base in esi, where the later ones
+  // find it while no other group has taken esi (nothing else in a block's
+  // straight-line code touches it, and the group's members write no base
+  // before their last). The careful form calls out and comes back, so it
+  // reads the base each time.
+  Reg64 group_base(unsigned base, const AccessGroup& group, std::size_t i) {
+    if (group.role == AccessGroup::Role::First) {
+      require_group_ram(base, group, before(i));  // leaves the base in eax
+      if (!careful_) {
+        mov(esi, eax);
+        esi_holds_ = base;
+        return rsi;
+      }
+      return rax;
+    }
+    if (!careful_ && esi_holds_ == base) return rsi;
+    mov(eax, gpr(base));
+    return rax;
+  }
+
   // Leaves for the interpreter unless [eax, eax + length) is aligned plain
   // RAM; a port byte counts as not RAM.
   void require_ram(unsigned length, Label& fail) {
@@ -922,9 +944,7 @@ class X86Translator final : public Translator, private CodeGenerator {
       }
       load_value(g.op, r12 + a);
     } else if (const AccessGroup& group = groups_[i]; group.role != AccessGroup::Role::None) {
-      if (group.role == AccessGroup::Role::First) require_group_ram(insn.rs(), group, before(i));
-      mov(eax, gpr(insn.rs()));
-      load_value(g.op, r12 + rax + insn.imm_signed());
+      load_value(g.op, r12 + group_base(insn.rs(), group, i) + insn.imm_signed());
     } else {
       Label& fail = before(i);
       effective_address(insn);
@@ -953,8 +973,8 @@ class X86Translator final : public Translator, private CodeGenerator {
       return;
     }
     if (const AccessGroup& group = groups_[i]; group.role != AccessGroup::Role::None) {
-      if (group.role == AccessGroup::Role::First) require_group_ram(insn.rs(), group, before(i));
-      effective_address(insn);
+      const Reg64 base = group_base(insn.rs(), group, i);
+      lea(eax, ptr[base + insn.imm_signed()]);
       store_value(g.op, insn.rt(), r12 + rax);
       check_code(i, length, std::nullopt);
       return;
@@ -1228,6 +1248,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   std::size_t ports_done_ = 0;  // fixed port slots filled so far, in guest order
   std::vector<AccessGroup> groups_;  // per guest
   const std::vector<Guest>* guests_ = nullptr;
+  unsigned esi_holds_ = 0;  // the guest register whose value esi holds; 0: none
   std::vector<bool> slots_;  // which guests sit in a delay slot
   bool careful_ = false;     // the block stops at the horizon, wherever it falls
   std::uint64_t* exits_ = nullptr;  // its exit counts while counting
