@@ -229,9 +229,9 @@ struct Generated {
 // register loaded with its address just before; `rt` holds the value.
 std::uint32_t code_store(std::mt19937& rng, std::uint32_t target, unsigned rt) {
   auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
-  static constexpr unsigned kWidths[] = {0x28, 0x29, 0x2B};  // sb, sh, sw
-  const unsigned opcode = kWidths[pick(3)];
-  const std::uint32_t within = opcode == 0x28 ? pick(4) : opcode == 0x29 ? 2 * pick(2) : 0;
+  static constexpr unsigned kWidths[] = {0x28, 0x29, 0x2B, 0x2A, 0x2E};  // sb, sh, sw, swl, swr
+  const unsigned opcode = kWidths[pick(5)];
+  const std::uint32_t within = opcode == 0x2B ? 0 : opcode == 0x29 ? 2 * pick(2) : pick(4);
   if (pick(2) == 0) return i_type(opcode, 0, rt, kCode + 4 * target + within);
   return i_type(opcode, kS2, rt, 4 * target + within);
 }
@@ -315,7 +315,16 @@ Generated random_instruction(std::mt19937& rng, std::uint32_t index) {
   // What the translator leaves to the interpreter: traps, reserved
   // encodings, coprocessor 1, partial words, coprocessor 0.
   auto interpreted = [](std::uint32_t word) { return Generated{word, Word::Interpreted}; };
-  switch (pick(10)) {
+  switch (pick(12)) {
+    case 10: {
+      // Coprocessor 0 with any rs, rd (but Status, which would leave the
+      // handler in user mode) and low bits: MFC0, MTC0, RFE and the
+      // reserved encodings among them.
+      std::uint32_t rd = pick(32);
+      if (rd == cop0::kStatus) rd = cop0::kCause;
+      return interpreted(0x40000000 | pick(32) << 21 | reg() << 16 | rd << 11 | pick(64));
+    }
+    case 11: return interpreted(i_type(0x30 + 8 * pick(2), kS0, reg(), pick(16)));  // lwc0, swc0
     case 0: return interpreted(0x0000000C);                           // syscall
     case 1: return interpreted(0x0000000D);                           // break
     case 2: return interpreted(0xFC000000);                           // reserved
@@ -577,6 +586,41 @@ TEST(EngineDiff, CodeRewrittenInALoopEndsUpInterpreted) {
   struct Run reference(program, config, Engine::Interpreter, true, std::numeric_limits<std::uint64_t>::max());
   reference.machine.run_to(300'000);
   EXPECT_TRUE(same(run, reference));
+}
+
+// JR and JALR to a target the fetch refuses (misaligned, no memory, the
+// word that holds the message port) and to one in the middle of a block:
+// the same exception, EPC and BadVAddr, or the same run, on both engines,
+// from the jump's own block or from the block that runs its slot.
+TEST(EngineDiff, RegisterJumpsToOddTargetsAgree) {
+  constexpr unsigned kT0 = 8, kT1 = 9;
+  const std::uint32_t targets[] = {kCode + 0x11, kCode + 0x12, kCode + 0x13, board::kRamEnd, 0x10000,
+                                   board::kMsgPort & ~3u, kCode + 0x14};
+  for (const std::uint32_t target : targets) {
+    for (const bool link : {false, true}) {
+      SCOPED_TRACE("target " + test::hex8(target) + (link ? ", jalr" : ", jr"));
+      Program program;
+      program.code.push_back({board::kExceptionVector, handler()});
+      program.code.push_back({kCode,
+                              {
+                                  i_type(0x0F, 0, kT0, target >> 16),           // lui t0, target
+                                  i_type(0x0D, kT0, kT0, target & 0xFFFF),      // ori t0, t0, target
+                                  link ? r_type(0x09, kT0, 0, kT1) : r_type(0x08, kT0, 0, 0),  // jr / jalr t1, t0
+                                  i_type(0x28, 0, kT0, board::kMsgPort),        // sb t0, MSG_PORT (delay slot)
+                                  i_type(0x09, kT1, kT1, 1),                    // addiu t1, t1, 1
+                                  i_type(0x09, kT1, kT1, 2),                    // kCode + 0x14
+                                  i_type(0x28, 0, kT1, board::kMsgPort),        // sb t1, MSG_PORT
+                                  (0x02u << 26) | (kCode >> 2),                 // j code
+                                  0,
+                              }});
+      program.entry = kCode;
+      Limits limits;
+      limits.step = 97;
+      limits.checkpoints = 6;
+      limits.events = 400;
+      expect_same(program, MachineConfig{}, limits, true);
+    }
+  }
 }
 
 // A store through base $0 (an absolute address) into a word that has run,
