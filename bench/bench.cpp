@@ -58,13 +58,24 @@ class NullObserver final : public thrice::Observer {
   std::uint64_t last = 0;
 };
 
+class CountingHazards final : public thrice::HazardSink {
+ public:
+  bool hazard(const thrice::Hazard&) override {
+    ++count;
+    return true;
+  }
+  std::uint64_t count = 0;
+};
+
 void measure(const char* label, const thrice::LoadedImage& image, thrice::MachineConfig config,
-             std::uint64_t instructions, bool observe) {
+             std::uint64_t instructions, bool observe, bool hazards = false) {
   thrice::Machine machine(config);
   thrice::load_into(machine, image);
   CountingSink sink;
   NullObserver observer;
+  CountingHazards hazard_count;
   machine.set_sink(&sink);
+  if (hazards) machine.set_hazard_sink(&hazard_count);
   const auto start = std::chrono::steady_clock::now();
   machine.run(thrice::RunLimits{instructions, nullptr}, observe ? &observer : nullptr);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -202,6 +213,12 @@ int main(int argc, char** argv) {
     tick.tick = 1000;
     tick.reset_status = 1;
     measure("tick 1000, status 1", image, tick, instructions, false);
+    // Both keep the pipeline state, which translated code does not: on
+    // every engine they run on the interpreter.
+    thrice::MachineConfig delayed = plain;
+    delayed.load_delay = true;
+    measure("--load-delay", image, delayed, instructions, false);
+    measure("--hazards", image, plain, instructions, false, true);
   }
   for (thrice::Engine engine : engines) measure_rewrites(engine, 50'000);
   thrice::MachineConfig observed;

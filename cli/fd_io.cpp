@@ -1,6 +1,8 @@
 #include "fd_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,9 +19,23 @@ FdWriter::~FdWriter() {
 }
 
 std::unique_ptr<FdWriter> FdWriter::open(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Emptied only once no other thrice holds it: two runs writing one file
+  // would tear each other's lines.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = std::string("cannot open: ") + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat info{};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? "another thrice is writing this file" : std::string("cannot lock: ") + std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  if (regular && ::ftruncate(fd, 0) != 0) {
+    error = std::string("cannot empty: ") + std::strerror(errno);
+    ::close(fd);
     return nullptr;
   }
   auto writer = std::make_unique<FdWriter>(fd, path);

@@ -46,6 +46,8 @@ std::string write_file(const std::string& path, const std::vector<std::uint8_t>&
 void add_gen_command(CLI::App& app, int& status) {
   auto* cmd = app.add_subcommand(
       "gen", "Write a seeded random MIPS-I program for lock-stepping a core (the same seed gives the same file)");
+  cmd->footer("Exit status: 0 written, 1 when the output cannot be opened or written, 2 for bad usage, 130 after "
+              "Ctrl-C, 143 after SIGTERM.");
   auto options = std::make_shared<GenOptions>();
   auto output = std::make_shared<std::string>();
   one_count(cmd->add_option("--seed", options->seed, "the seed")->type_name("N")->required());

@@ -12,6 +12,7 @@
 
 #include "commands.h"
 #include "gen_command.h"
+#include "help_format.h"
 #include "option_checks.h"
 #include "signals.h"
 #include "stream_tools.h"
@@ -114,6 +115,8 @@ int run_tool(int argc, char** argv) {
   thrice::ignore_broken_pipes();
   CLI::App app{"thrice: a MIPS-I board in software, its demo image and the tools to compare a core against it",
                "thrice"};
+  // Before the subcommands are added: they take the formatter they find.
+  app.formatter(std::make_shared<thrice::WrappingFormatter>());
   app.require_subcommand(1);
   app.set_version_flag("-V,--version", kVersion);
   app.footer("`thrice help SUBCOMMAND` or `thrice SUBCOMMAND --help` describes a subcommand, its options and "

@@ -1,9 +1,11 @@
 #include "run.h"
 
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,6 +13,7 @@
 
 #include "commands.h"
 #include "gdb_session.h"
+#include "hazards.h"
 #include "option_checks.h"
 #include "outputs.h"
 #include "parse.h"
@@ -30,6 +33,22 @@ std::string count_text(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + ' ' + (n == 1 ? one : many);
 }
 
+// Whether two output paths name one regular file (a device such as
+// /dev/null may take any number of outputs); "-" is stdout, which outputs
+// share in order.
+bool same_output(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty() || a == "-" || b == "-") return false;
+  struct stat sa{}, sb{};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) {
+    // Not made yet: the same place spelled two ways.
+    std::error_code ea, eb;
+    const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
+    const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
+    return !ea && !eb && ca.lexically_normal() == cb.lexically_normal();
+  }
+  return S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 // The run's outputs. Every file opens before the run, so a bad path costs
 // nothing; "-" shares the writer of stdout, so bytes sent there by the
 // message stream, the console and the trace keep their order.
@@ -41,8 +60,20 @@ struct RunFiles {
   FdWriter* trace = nullptr;
   FdWriter* stats = nullptr;
 
-  // False, with the error reported, when a file cannot be opened.
+  // False, with the error reported, when a file cannot be opened, or when
+  // two outputs name one file: their bytes would overwrite each other.
   bool open(const RunOptions& options) {
+    const std::pair<const char*, const std::string*> named[] = {
+        {"--console", &options.console_file}, {"--trace", &options.trace}, {"--stats-json", &options.stats_json}};
+    for (std::size_t i = 0; i < std::size(named); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (same_output(*named[i].second, *named[j].second)) {
+          report_error(std::string(named[i].first) + ": " + *named[i].second + " is also the " + named[j].first +
+                       " file; give each output a file of its own");
+          return false;
+        }
+      }
+    }
     return open_one(options.console_file, console_file, console) &&
            open_one(options.trace, trace_file, trace) && open_one(options.stats_json, stats_file, stats);
   }
@@ -200,6 +231,11 @@ StopReport describe_stop(StopReason reason, const RunOptions& options, const Por
       break;
     case StopReason::Breakpoint:
     case StopReason::Watchpoint: report.why = name; break;
+    // The hazard's line is printed already; a hazard is a failed check.
+    case StopReason::Hazard:
+      report.why = name;
+      report.status = 1;
+      break;
   }
   // The debugger ended the run as its user asked; that is no Ctrl-C.
   if (debugger.end) {
@@ -244,6 +280,9 @@ std::string engine_note(const RunOptions& options, const Machine& machine, const
     return jit_available() ? "this host gives no memory for translated code" : "this build has no translator";
   }
   std::vector<std::string> parts;
+  if (options.load_delay || !options.hazards.empty()) {
+    parts.push_back("the interpreter for " + std::string(options.load_delay ? "--load-delay" : "--hazards"));
+  }
   if (!options.gdb.empty()) parts.push_back("the interpreter while the debugger was attached");
   if (observers.tracer) parts.push_back("the interpreter for the traced instructions");
   std::string note;
@@ -291,6 +330,7 @@ MachineConfig machine_config(const RunOptions& options, const LoadedImage& image
     config.reset_status = static_cast<std::uint32_t>(status);
   }
   config.tick = options.tick;
+  config.load_delay = options.load_delay;
   if (!options.engine.empty()) {
     const auto engine = engine_from_name(options.engine);
     if (!engine) throw UsageError("--engine: '" + options.engine + "' is not an engine (interp or jit)");
@@ -302,6 +342,20 @@ MachineConfig machine_config(const RunOptions& options, const LoadedImage& image
   for (const std::string& fault : options.faults) {
     const auto [kind, where] = parse_kind_at(fault, "--fault");
     config.faults.push_back(InjectedFault{kind, parse_number_or_throw(where, "--fault")});
+  }
+  // Two faults at one count: the second one's victim is the handler's first
+  // instruction, so EPC points into the handler, which then returns to
+  // itself for ever.
+  for (std::size_t i = 0; i < config.faults.size(); ++i) {
+    std::size_t same = 0;
+    for (std::size_t j = 0; j < config.faults.size(); ++j) same += config.faults[j].at == config.faults[i].at ? 1 : 0;
+    bool first = true;
+    for (std::size_t j = 0; j < i; ++j) first = first && config.faults[j].at != config.faults[i].at;
+    if (same > 1 && first) {
+      report_error("note: --fault at count " + std::to_string(config.faults[i].at) + " given " + std::to_string(same) +
+                   " times: each after the first strikes the handler's first instruction, which then returns to "
+                   "itself for ever");
+    }
   }
   for (const std::string& fault : options.faults_at) {
     const auto [kind, where] = parse_kind_at(fault, "--fault-at");
@@ -359,6 +413,22 @@ int run_command(const RunOptions& options) {
   outputs.set_hold_partial_lines(files.trace == &files.stdout_writer);
   RunObservers observers(options, files.trace, image, machine);
   if (options.stats || files.stats) machine.count_operations(true);
+  // Hazard lines share stderr with the console's bytes and the progress
+  // line: what is written there before is flushed, a console line left
+  // open there is ended, the progress line is erased.
+  Progress* shown_progress = nullptr;
+  const HazardMode hazards = hazard_mode(options.hazards);
+  HazardReporter hazard_reporter(hazards, image, [&](const std::string& line) {
+    if (shown_progress != nullptr) shown_progress->finish();
+    files.stdout_writer.flush();
+    files.console->flush();
+    if (files.console_on_stderr() && outputs.console_line_open()) {
+      std::cerr << '\n';
+      outputs.console_line_broken();
+    }
+    report_error(line);
+  });
+  if (hazards != HazardMode::Off) machine.set_hazard_sink(&hazard_reporter);
 
   const auto started = std::chrono::steady_clock::now();
   DebuggerPart debugger;
@@ -367,6 +437,7 @@ int run_command(const RunOptions& options) {
     Deadline deadline(options.seconds);
     Progress progress(std::cerr, run_shows_progress(stderr_is_terminal(), stdout_is_terminal()));
     if (options.lines != kNoLimit) progress.set_total(options.lines);
+    shown_progress = &progress;
     // Console bytes on the progress line's terminal erase it first; a
     // console line left open there (the dots of interrupts) is ended on
     // the terminal before the line is drawn, so the line never cuts into
@@ -387,6 +458,7 @@ int run_command(const RunOptions& options) {
     if (debugger.run_on) reason = run_to_limits(machine, options, outputs, observers, progress, *files.console);
     files.stderr_writer.set_before_write(nullptr);
     progress.finish();
+    shown_progress = nullptr;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   outputs.release_held();
@@ -408,6 +480,13 @@ int run_command(const RunOptions& options) {
     report_error(line);
   }
   if (!options.quiet) note_untaken_interrupts(machine);
+  if (const std::string summary = hazard_reporter.summary();
+      !summary.empty() && (!options.quiet || hazard_reporter.count() != 0)) {
+    report_error(summary);
+  }
+  // A hazard met under the debugger, which went on past it, still fails
+  // the run in error mode.
+  if (hazards == HazardMode::Error && hazard_reporter.count() != 0 && report.status == 0) report.status = 1;
   write_run_stats(options, machine, outputs, observers, report.why, seconds, files, report);
   return report.status;
 }
@@ -437,7 +516,7 @@ void add_run_command(CLI::App& app, int& status) {
   one_value(cmd->add_option("--console", options->console_file,
                             "write the console stream to FILE, - for stdout (default: stderr)")
                 ->type_name("FILE"));
-  one_count(cmd->add_option("--tick", options->tick, "an interrupt request every N retired instructions")->type_name("N"));
+  one_count(cmd->add_option("--tick", options->tick, "an interrupt request every N retired instructions (0: none)")->type_name("N"));
   cmd->add_option("--irq-at", options->irq_at,
                   "interrupt requests when the retired count reaches each K (a list, or the option again)")
       ->type_name("K,K,...")
@@ -457,6 +536,7 @@ void add_run_command(CLI::App& app, int& status) {
                             "jit where built, or $THRICE_ENGINE)")
                 ->type_name("ENGINE"));
   one_value(cmd->add_option("--status", options->status, "Status at reset (default 0)")->type_name("VALUE"));
+  add_board_behaviour_options(*cmd, *options);
   cmd->add_flag("--stats", options->stats, "print a short summary on stderr at the end");
   one_value(cmd->add_option("--stats-json", options->stats_json, "write the summary as JSON to FILE, - for stdout")
                 ->type_name("FILE"));
@@ -474,12 +554,12 @@ void add_run_command(CLI::App& app, int& status) {
                 ->type_name("[HOST:]PORT"));
   cmd->add_flag("-q,--quiet", options->quiet, "do not report why the run stopped (errors are always reported)");
   cmd->footer("Exception kinds: " + exc_names() +
-              ".\nInterrupt requests are taken only while Status.IEc is 1. The demo image sets Status to 1 in "
+              ".\n" + kBoardBehaviourFooter + "\nInterrupt requests are taken only while Status.IEc is 1. The demo image sets Status to 1 in "
               "its exception entry and nowhere else, so with the default Status 0 at reset --tick and --irq-at "
               "wait until --status 1 or a first --fault enables them."
               "\nNumbers may be decimal or hexadecimal with 0x. A limit of 0 stops before the first "
               "instruction. Exit status: 0 at a limit or when the reader of stdout goes away, 1 when an "
-              "output cannot be opened or written, 2 for bad usage or a bad image, 130 after Ctrl-C, 143 "
+              "output cannot be opened or written or --hazards error meets a hazard, 2 for bad usage or a bad image, 130 after Ctrl-C, 143 "
               "after SIGTERM.");
   cmd->callback([cmd, options, format, seconds, &status] {
     options->format = *parse_stream_format(*format);
@@ -492,6 +572,11 @@ void add_run_command(CLI::App& app, int& status) {
     }
     if (cmd->count("--gdb") != 0 && options->gdb.empty()) {
       report_error("--gdb: an empty endpoint; give [HOST:]PORT");
+      status = 2;
+      return;
+    }
+    if (cmd->count("--trace-from") != 0 && options->trace_from == 0) {
+      report_error("--trace-from: the first instruction is 1; give 1 or more");
       status = 2;
       return;
     }

@@ -39,6 +39,8 @@ struct RunOptions {
   std::string gdb;
   bool quiet = false;
   std::string engine;  // empty: the process's default
+  bool load_delay = false;
+  std::string hazards;  // "report", "error"; empty: off
 };
 
 // The machine configuration that the options ask for; throws UsageError.

@@ -13,6 +13,7 @@
 
 #include "board_check.h"
 #include "commands.h"
+#include "hazards.h"
 #include "option_checks.h"
 #include "parse.h"
 #include "run.h"
@@ -79,12 +80,25 @@ int verify_on_board(const std::string& image_option, const VerifyOptions& option
   limits.console_bytes = run.console_bytes;
   limits.line_events = line_events;
   StopReason reason;
+  const HazardMode hazards = hazard_mode(run.hazards);
   {
     Deadline deadline(run.seconds);
     Progress progress(std::cerr, options.progress);
     if (lines != kNoLimit) progress.set_total(lines);
+    HazardReporter hazard_reporter(hazards, setup->image, [&progress](const std::string& line) {
+      progress.finish();
+      report_error(line);
+    });
+    if (hazards != HazardMode::Off) machine.set_hazard_sink(&hazard_reporter);
     reason = run_board_check(machine, check, &stop_flag(), progress, limits);
     progress.finish();
+    machine.set_hazard_sink(nullptr);
+    if (const std::string summary = hazard_reporter.summary(); !summary.empty()) report_error(summary);
+  }
+  if (reason == StopReason::Hazard) {
+    report_error(options.input_name + ": stopped at a hazard after " +
+                 std::to_string(verifier.result().lines_checked) + " matching lines");
+    return 1;
   }
   if (reason == StopReason::StopRequested && outside_stop() != OutsideStop::Time) {
     const VerifyResult result = verifier.result();
@@ -128,8 +142,10 @@ void add_expect_command(CLI::App& app, int& status) {
     if (cmd->count("--lines") != 0) options.lines = *lines;
     options.format = *parse_stream_format(*format);
     // Not when the stream itself goes to the terminal: the progress line
-    // would be drawn over it.
-    options.progress = stderr_is_terminal() && !stdout_is_terminal();
+    // would be drawn over it. Nor into a pipe: the command that reads it
+    // (verify) draws its own on the same terminal, and two lines drawn
+    // there would overwrite each other.
+    options.progress = stderr_is_terminal() && !stdout_is_terminal() && !stdout_is_pipe();
     options.stop = &stop_flag();
     FdStreamBuf buffer(STDOUT_FILENO);
     std::ostream out(&buffer);
@@ -205,13 +221,14 @@ void add_verify_command(CLI::App& app, int& status) {
                             "with --board: check the board's stream on N threads of their own while the board runs "
                             "on its own (default: the cores available, here " + std::to_string(*jobs) + ")")
                 ->type_name("N"));
+  add_board_behaviour_options(*cmd, *run, "with --board: ");
   cmd->footer(
       "A capture passes when it is a prefix of the expected stream that holds at least one whole number "
       "line (or the --lines asked for). It is checked as its bytes arrive: a difference is reported at once, "
       "and the check ends at the lines asked for. With --board and a limit (--instructions, --events, "
       "--console-bytes, --seconds) but no --lines, the board is checked as far as the limit; a stream that "
-      "stops short of --lines, or stalls, fails. Exit status: 0 pass, 1 a difference, too short, stalled or "
-      "idle, 2 bad usage, a bad image, a capture that cannot be read or nothing to check, 130 after Ctrl-C, "
+      "stops short of --lines, or stalls, fails. Exit status: 0 pass, 1 a difference, too short, stalled, "
+      "idle or (with --hazards error) a hazard, 2 bad usage, a bad image, a capture that cannot be read or nothing to check, 130 after Ctrl-C, "
       "143 after SIGTERM.");
   cmd->callback([cmd, capture, format, lines, board, image, run, idle, baud, seconds, line_events, jobs, sync,
                  &status] {
@@ -263,7 +280,8 @@ void add_verify_command(CLI::App& app, int& status) {
     }
     for (const char* board_only : {"--image", "--tick", "--status", "--engine", "--irq-at", "--fault", "--fault-at",
                                    "--instructions", "--events",
-                                   "--console-bytes", "--seconds", "--line-events", "--jobs"}) {
+                                   "--console-bytes", "--seconds", "--line-events", "--jobs", "--load-delay",
+                                   "--hazards"}) {
       if (cmd->count(board_only) != 0) {
         report_error(std::string(board_only) + ": only with --board");
         status = 2;

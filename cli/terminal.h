@@ -7,6 +7,9 @@ namespace thrice {
 bool stderr_is_terminal();
 bool stdout_is_terminal();
 
+// Whether stdout is a pipe: the next command of a pipeline reads it.
+bool stdout_is_pipe();
+
 // Whether two descriptors reach the same file: one terminal, one pipe.
 bool same_file(int a, int b);
 

@@ -27,6 +27,7 @@ constexpr std::string_view kOk = "OK";
 constexpr std::string_view kErrorMalformed = "E01";    // arguments that do not parse
 constexpr std::string_view kErrorAccess = "E0e";       // no memory or no register there
 constexpr std::string_view kErrorFull = "E1c";         // no room for another breakpoint or watchpoint
+constexpr std::string_view kErrorUnaligned = "E16";    // a breakpoint off an instruction's word boundary
 constexpr int kSignalTrap = 5;
 constexpr int kSignalInt = 2;
 constexpr std::size_t kRegisterHexDigits = 8;
@@ -79,13 +80,14 @@ std::string register_text(int regno, const std::optional<std::uint32_t>& value) 
   return std::string(gdb_reg::is_fpu(regno) ? kAbsentFpu : kUnavailable);
 }
 
-// The packet's name: one letter, or for the q, Q and v families the word
-// up to its first separator.
+// The packet's name: one letter, or for the q and Q families the word up
+// to its first separator, and for the v family up to its ';' ("vCont;c"
+// and "vCont?" are packets, "vCont:c" and "vCont,c" are not).
 std::pair<std::string_view, std::string_view> packet_name(std::string_view payload) {
   if (payload.empty()) return {payload, payload};
   const char first = payload.front();
   if (first != 'q' && first != 'Q' && first != 'v') return {payload.substr(0, 1), payload.substr(1)};
-  const auto end = payload.find_first_of(":;,");
+  const auto end = payload.find_first_of(first == 'v' ? ";" : ":;,");
   if (end == std::string_view::npos) return {payload, {}};
   return {payload.substr(0, end), payload.substr(end + 1)};
 }
@@ -480,18 +482,51 @@ std::string GdbStub::handle_resume(std::string_view args, ResumeKind kind) {
 
 std::string GdbStub::handle_vcont_query(std::string_view) { return "vCont;c;C;s;S"; }
 
-// "vCont;ACTION[:THREAD]...": the board has one thread, so the first action
-// is the one that applies. A signal given with C or S is not delivered: the
-// board has no signals, only the exceptions it raises itself.
+namespace {
+
+// A thread id that names the board's one thread: 1, 0 (any), -1 (all), or
+// in the multiprocess form pPID.TID with process 1 or -1.
+bool names_our_thread(std::string_view id) {
+  const auto one = [](std::string_view part, bool any_allowed) {
+    if (part == "-1" || (any_allowed && part == "0")) return true;
+    const auto value = gdb::parse_hex(part);
+    return value && *value == 1;
+  };
+  if (id.starts_with('p')) {
+    const auto dot = id.find('.');
+    if (dot == std::string_view::npos) return one(id.substr(1), false);
+    return one(id.substr(1, dot - 1), false) && one(id.substr(dot + 1), true);
+  }
+  return one(id, true);
+}
+
+}  // namespace
+
+// "vCont;ACTION[:THREAD]...": every action must be well formed and name
+// the board's one thread, or none; the first one then applies. A signal
+// given with C or S is not delivered: the board has no signals, only the
+// exceptions it raises itself.
 std::string GdbStub::handle_vcont(std::string_view args) {
-  const std::string_view action = args.substr(0, args.find_first_of(":;"));
   constexpr std::size_t kWithSignal = 3;  // "Cnn", "Snn"
-  const bool plain = action == "c" || action == "s";
-  const bool signalled = action.size() == kWithSignal && (action.front() == 'C' || action.front() == 'S') &&
-                         gdb::parse_hex(action.substr(1));
-  if (!plain && !signalled) return std::string(kErrorMalformed);
-  const bool step = action.front() == 's' || action.front() == 'S';
-  return run_target(step ? ResumeKind::Step : ResumeKind::Continue);
+  std::optional<ResumeKind> first;
+  for (bool more = true; more;) {
+    const std::size_t semicolon = args.find(';');
+    more = semicolon != std::string_view::npos;
+    const std::string_view item = args.substr(0, semicolon);
+    if (more) args.remove_prefix(semicolon + 1);
+    const std::size_t colon = item.find(':');
+    const std::string_view action = item.substr(0, colon);
+    const bool plain = action == "c" || action == "s";
+    const bool signalled = action.size() == kWithSignal && (action.front() == 'C' || action.front() == 'S') &&
+                           gdb::parse_hex(action.substr(1));
+    if (!plain && !signalled) return std::string(kErrorMalformed);
+    if (colon != std::string_view::npos && !names_our_thread(item.substr(colon + 1))) {
+      return std::string(kErrorMalformed);
+    }
+    const bool step = action.front() == 's' || action.front() == 'S';
+    if (!first) first = step ? ResumeKind::Step : ResumeKind::Continue;
+  }
+  return run_target(*first);
 }
 
 namespace {
@@ -529,6 +564,9 @@ std::string GdbStub::handle_point(std::string_view args, bool insert) {
   if (point->address >= kAddressLimit) return std::string(kErrorAccess);
   const auto address = static_cast<std::uint32_t>(point->address);
   if (point->type == kSoftwareBreakpoint) {
+    // Instructions sit on word boundaries: a breakpoint elsewhere could
+    // never be hit.
+    if (insert && (address & 3) != 0) return std::string(kErrorUnaligned);
     const auto known = std::find(breakpoints_.begin(), breakpoints_.end(), address);
     if (!insert) {
       if (!target_.clear_breakpoint(address)) return std::string(kErrorAccess);
@@ -569,7 +607,13 @@ std::string GdbStub::handle_detach(std::string_view) {
   return std::string(kOk);
 }
 
-std::string GdbStub::handle_set_thread(std::string_view) { return std::string(kOk); }
+// "Hg1", "Hc-1": only the board's one thread can be chosen.
+std::string GdbStub::handle_set_thread(std::string_view args) {
+  if (args.size() < 2 || (args.front() != 'g' && args.front() != 'c') || !names_our_thread(args.substr(1))) {
+    return std::string(kErrorMalformed);
+  }
+  return std::string(kOk);
+}
 
 std::string GdbStub::handle_supported(std::string_view) {
   return "PacketSize=" + gdb::hex_number(gdb::kMaxPayload) + ";qXfer:features:read+";

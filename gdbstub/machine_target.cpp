@@ -251,6 +251,10 @@ StopEvent MachineTarget::run_slice(std::uint64_t max_instructions) {
       return end(reason);
     case StopReason::Breakpoint:
       return StopEvent{StopEvent::Kind::Breakpoint, shown_pc()};
+    // A hazard sink that asked to stop: gdb sees a trap before the
+    // instruction, as at a breakpoint, and continuing performs it.
+    case StopReason::Hazard:
+      return StopEvent{StopEvent::Kind::Breakpoint, shown_pc()};
     case StopReason::Watchpoint: {
       // The machine stops before the store, which is what gdb expects of
       // MIPS watchpoints: it reads the old value, steps, reads the new one.

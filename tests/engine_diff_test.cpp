@@ -406,6 +406,7 @@ TEST(EngineDiff, RandomProgramsAgree) {
     bool batches;
     std::uint64_t stop_after;
     bool faults;
+    bool load_delay = false;
   };
   const Case cases[] = {
       {"plain", 0, 0, false, std::numeric_limits<std::uint64_t>::max(), false},
@@ -417,6 +418,9 @@ TEST(EngineDiff, RandomProgramsAgree) {
       {"user mode, tick 53", 53, cop0::kStatusKUc | cop0::kStatusIEc, true, std::numeric_limits<std::uint64_t>::max(), false},
       {"user mode with CU0, faults", 89, cop0::kStatusCU0 | cop0::kStatusKUc | cop0::kStatusIEc, false,
        std::numeric_limits<std::uint64_t>::max(), true},
+      {"load delay", 0, 0, true, std::numeric_limits<std::uint64_t>::max(), false, true},
+      {"load delay, tick 5", 5, 1, false, std::numeric_limits<std::uint64_t>::max(), false, true},
+      {"load delay, faults", 101, 1, true, std::numeric_limits<std::uint64_t>::max(), true, true},
   };
   const std::uint32_t programs = program_count(40);
   tally = {};
@@ -427,6 +431,7 @@ TEST(EngineDiff, RandomProgramsAgree) {
       MachineConfig config;
       config.tick = c.tick;
       config.reset_status = c.status;
+      config.load_delay = c.load_delay;
       if (c.faults) {
         config.irq_at = {3, 500, 501};
         config.faults = {{ExcCode::DBE, 10}, {ExcCode::AdEL, 777}, {ExcCode::Ov, 1500}};
@@ -443,6 +448,56 @@ TEST(EngineDiff, RandomProgramsAgree) {
   }
   tally.programs = programs;
   tally.print("random programs");
+}
+
+// The load delay changes what a program computes only where an instruction
+// reads a register in its load delay slot: up to the first such read, a
+// random program runs on the interpreter with the load delay exactly as on
+// the translator without it, through interrupts, injected faults and the
+// exception entries between a load and the next instruction, which end the
+// delay. The handler here reads no register in a load delay slot.
+TEST(EngineDiff, TheLoadDelayChangesNothingBeforeTheFirstReadInItsSlot) {
+  struct StopAtLoadDelay final : HazardSink {
+    bool hazard(const Hazard& h) override { return h.kind != HazardKind::LoadDelay; }
+  };
+  struct Case {
+    const char* name;
+    std::uint64_t tick;
+    std::uint32_t status;
+    bool faults;
+  };
+  const Case cases[] = {{"plain", 0, 0, false}, {"tick 3", 3, 1, false}, {"tick 7, faults", 7, 1, true}};
+  const std::uint32_t programs = program_count(60);
+  tally = {};
+  for (const Case& c : cases) {
+    for (std::uint32_t seed = 1; seed <= programs; ++seed) {
+      SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(200'000 + seed));
+      Program program = random_program(200'000 + seed);
+      std::vector<std::uint32_t>& entry = program.code.front().second;
+      std::swap(entry[1], entry[2]);  // mfc0 k0; mfc0 k1; andi k0: the andi reads k0 one later
+      MachineConfig config;
+      config.tick = c.tick;
+      config.reset_status = c.status;
+      if (c.faults) config.faults = {{ExcCode::DBE, 10}, {ExcCode::Ov, 40}, {ExcCode::Sys, 41}};
+      config.load_delay = true;
+      struct Run delayed(program, config, Engine::Interpreter, true, std::numeric_limits<std::uint64_t>::max());
+      StopAtLoadDelay stop;
+      delayed.machine.set_hazard_sink(&stop);
+      delayed.machine.run(RunLimits{std::numeric_limits<std::uint64_t>::max(), nullptr, 3000});
+      const std::uint64_t events =
+          delayed.machine.counters().instructions + delayed.machine.counters().exceptions_total();
+      config.load_delay = false;
+      struct Run plain(program, config, Engine::Jit, true, std::numeric_limits<std::uint64_t>::max());
+      if (events != 0) plain.machine.run(RunLimits{std::numeric_limits<std::uint64_t>::max(), nullptr, events});
+      EXPECT_TRUE(same(delayed, plain)) << "with the load delay: " << test::describe_state(delayed.machine)
+                                        << "\n without:         " << test::describe_state(plain.machine);
+      if (HasFailure()) return;
+      ++tally.schedules;
+      tally.instructions += delayed.machine.counters().instructions;
+    }
+  }
+  tally.programs = programs;
+  tally.print("load delay against none, up to the first read in a slot");
 }
 
 // Each program under one event at a time, at every instruction boundary of

@@ -522,6 +522,64 @@ int connect_loopback(int port) {
   return fd;
 }
 
+// A second debugger that connects while one is attached is told the board
+// is busy and let go; the first goes on as before. gdb itself shows the
+// words.
+TEST_F(GdbSessionTest, ASecondDebuggerIsToldTheBoardIsBusy) {
+  Tool tool = start({"--lines", "3"});
+  const int port = tool.port();
+  ASSERT_GT(port, 0) << tool.err();
+  const int first = connect_loopback(port);
+  ASSERT_GE(first, 0) << std::strerror(errno);
+  // The first is attached once it has its answer.
+  ASSERT_EQ(::send(first, "$?#3f", 5, MSG_NOSIGNAL), 5);
+  std::string answer;
+  while (answer.find('#') == std::string::npos || answer.size() < answer.find('#') + 3) {
+    pollfd pfd{first, POLLIN, 0};
+    ASSERT_GT(::poll(&pfd, 1, static_cast<int>(std::chrono::milliseconds(kTimeout).count())), 0);
+    char c;
+    ASSERT_EQ(::recv(first, &c, 1, 0), 1);
+    answer += c;
+  }
+  EXPECT_EQ(answer, "+$T05thread:01;#07");
+
+  // The second speaks first, as gdb does, and acknowledges the answer.
+  const int second = connect_loopback(port);
+  ASSERT_GE(second, 0) << std::strerror(errno);
+  ASSERT_EQ(::send(second, "$?#3f", 5, MSG_NOSIGNAL), 5);
+  std::string told;
+  for (bool acked = false;;) {
+    pollfd pfd{second, POLLIN, 0};
+    ASSERT_GT(::poll(&pfd, 1, static_cast<int>(std::chrono::milliseconds(kTimeout).count())), 0);
+    char c;
+    if (::recv(second, &c, 1, 0) != 1) break;  // let go
+    told += c;
+    const std::size_t hash = told.find('#');
+    if (!acked && hash != std::string::npos && told.size() == hash + 3) {
+      ASSERT_EQ(::send(second, "+", 1, MSG_NOSIGNAL), 1);
+      acked = true;
+    }
+  }
+  ::close(second);
+  EXPECT_EQ(told, "+$E.the board is busy: another debugger is attached#c5");
+
+  if (!test::gdb_multiarch().empty()) {
+    std::vector<std::string> argv = {test::gdb_multiarch(), "-nx", "-batch", "-ex",
+                                     "target remote 127.0.0.1:" + std::to_string(port)};
+    test::ProcessOptions options;
+    options.timeout = kTimeout;
+    const test::ProcessResult gdb = test::run_process(argv, options);
+    EXPECT_NE((gdb.out + gdb.err).find("the board is busy: another debugger is attached"), std::string::npos)
+        << test::describe(argv, gdb);
+  }
+
+  ASSERT_EQ(::send(first, "+$c#63", 6, MSG_NOSIGNAL), 6);
+  tool.finish();
+  ::close(first);
+  EXPECT_EQ(tool.exit_code, 0) << tool.err();
+  EXPECT_EQ(tool.out, "Mult by 3\r\n0000000003: three\r\n0000000009: nine\r\n");
+}
+
 // The interrupt byte as gdb sends it for Ctrl-C, from a raw client: the
 // board runs without limits until it arrives.
 TEST_F(GdbSessionTest, InterruptByteStopsARunWithoutLimits) {

@@ -511,5 +511,37 @@ TEST_F(MachineTargetTest, EndingTheTargetLeavesTheMachineAsItWas) {
   EXPECT_GT(streams.message.size(), 10u);
 }
 
+// A hazard sink that asks to stop stops a continue before the instruction,
+// shown to gdb as a trap there; continuing performs it and goes on.
+TEST(MachineTargetHazards, AHazardStopIsATrapBeforeTheInstruction) {
+  if (!test::have_mips_tools()) GTEST_SKIP() << "no MIPS cross tools";
+  struct StopAtEach final : HazardSink {
+    int met = 0;
+    bool hazard(const Hazard&) override {
+      ++met;
+      return false;
+    }
+  };
+  constexpr std::uint32_t kAt = 0x3000;
+  Machine machine;
+  test::load_program(machine,
+                     "lw $t0, 0x2000($zero)\n"
+                     "addu $t1, $t0, $zero\n"
+                     "1: b 1b\n"
+                     "nop\n",
+                     kAt);
+  machine.set_pc(kAt);
+  StopAtEach sink;
+  machine.set_hazard_sink(&sink);
+  Streams streams;
+  MachineTarget target(machine, &streams, RunLimits{});
+  const StopEvent stop = target.resume(ResumeKind::Continue, 1000);
+  EXPECT_EQ(stop.kind, StopEvent::Kind::Breakpoint);
+  EXPECT_EQ(target.read_register(gdb_reg::kPc), kAt + 4);
+  EXPECT_EQ(machine.counters().instructions, 1u);
+  EXPECT_EQ(target.resume(ResumeKind::Continue, 1000).kind, StopEvent::Kind::SliceDone);
+  EXPECT_EQ(sink.met, 1);
+}
+
 }  // namespace
 }  // namespace thrice

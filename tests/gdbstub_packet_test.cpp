@@ -342,6 +342,12 @@ TEST(GdbStubPackets, QueriesAndThreads) {
       {"qsThreadInfo", "l"},
       {"Hg0", "OK"},
       {"Hc-1", "OK"},
+      {"Hg1", "OK"},
+      {"Hcp1.1", "OK"},
+      {"Hg2", "E01"},   // the board has one thread
+      {"Hcp2.1", "E01"},
+      {"Hx1", "E01"},
+      {"Hg", "E01"},
       {"qOffsets", "Text=0;Data=0;Bss=0"},
       {"?", "T05thread:01;"},
   };
@@ -516,6 +522,8 @@ TEST(GdbStubPackets, BreakpointsAndWatchpointsGoToTheTarget) {
         {"Z2,1f0,1", "OK"},       {"Z2,104,4", "OK"},     {"z2,104,4", "OK"},
         {"Z0,140", "E01"},        {"Z2,104,0", "E01"},    {"Zq,104,4", "E01"},
         {"Z0,140,4;X2,0", "OK"},  // a condition list is left to gdb
+        {"Z0,142,4", "E16"},      // off a word boundary: it could never be hit
+        {"Z0,141,2", "E16"},
         {"z0,999,4", "E0e"},      // not set
         {"Z2,ffffffff,2", "E01"}, // past the end of the address space
     };
@@ -566,7 +574,7 @@ TEST(GdbStubPackets, BreakpointsAndWatchpointsAreBounded) {
       std::snprintf(text, sizeof text, format.c_str(), static_cast<unsigned>(address));
       return std::string(text);
     };
-    for (std::size_t i = 0; i < c.limit; ++i) ASSERT_EQ(s.request(packet(c.insert, 0x1000 + i)), "OK") << i;
+    for (std::size_t i = 0; i < c.limit; ++i) ASSERT_EQ(s.request(packet(c.insert, 0x1000 + 4 * i)), "OK") << i;
     EXPECT_EQ(s.request(packet(c.insert, 0x9000)), "E1c");  // full: an error, so gdb does not patch memory
     EXPECT_EQ(s.request(packet(c.remove, 0x1000)), "OK");
     EXPECT_EQ(s.request(packet(c.insert, 0x9000)), "OK");
@@ -675,6 +683,10 @@ TEST(GdbStubRun, VContActionsChooseTheResume) {
       {"vCont;", std::nullopt},              {"vCont;t:1", std::nullopt},
       {"vCont;r100,104:1", std::nullopt},    {"vCont;C5", std::nullopt},
       {"vCont;cc", std::nullopt},            {"vCont;Cxy", std::nullopt},
+      {"vCont;c:-1", ResumeKind::Continue},  {"vCont;s:0", ResumeKind::Step},
+      {"vCont;c:", std::nullopt},            {"vCont;c:2", std::nullopt},
+      {"vCont;s:1;c:2", std::nullopt},       {"vCont;c;", std::nullopt},
+      {"vCont;c:1x", std::nullopt},          {"vCont;s;t", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.packet);
@@ -690,6 +702,21 @@ TEST(GdbStubRun, VContActionsChooseTheResume) {
     } else {
       EXPECT_TRUE(target.resumes.empty());
     }
+  }
+}
+
+// vCont's name ends at ';' only: "vCont:s" and "vCont,s" are no resume
+// packets, and get the empty reply that says so; nothing runs.
+TEST(GdbStubRun, VContSpelledWithAnotherSeparatorIsUnknown) {
+  for (const char* packet : {"vCont:s", "vCont,s", "vContc"}) {
+    SCOPED_TRACE(packet);
+    FakeTarget target;
+    target.script = {{StopEvent::Kind::Stepped, 0}};
+    StubSession s(target);
+    EXPECT_EQ(s.request(packet), "");
+    s.kill();
+    EXPECT_EQ(s.finish(), SessionEnd::Killed);
+    EXPECT_TRUE(target.resumes.empty());
   }
 }
 

@@ -194,5 +194,21 @@ TEST_F(Terminal, ExpectEndsCleanlyOnCtrlC) {
       << result.err;
 }
 
+// `expect | verify` on one terminal: only the reader draws its progress
+// line; expect, writing into the pipe, draws none that could overwrite it.
+TEST_F(Terminal, APipelineDrawsOneProgressLine) {
+  test::ProcessOptions options;
+  options.timeout = std::chrono::seconds(120);
+  options.stderr_terminal = true;
+  test::Process pipeline({"/bin/sh", "-c",
+                          "'" + test::tool_path() + "' expect --lines 5000000 | '" + test::tool_path() + "' verify -"},
+                         options);
+  const test::ProcessResult result = pipeline.finish();
+  EXPECT_TRUE(result.exited(0)) << result.err;
+  EXPECT_EQ(result.out, "-: ok, 5000000 lines match\n");
+  EXPECT_EQ(result.err.find(" of 5,000,000 lines"), std::string::npos) << result.err;
+  EXPECT_EQ(without_progress(result.err), "");
+}
+
 }  // namespace
 }  // namespace thrice

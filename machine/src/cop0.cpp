@@ -52,6 +52,9 @@ void Machine::raise(ExcCode code, std::optional<std::uint32_t> badvaddr, unsigne
   s.pc = board::kExceptionVector;
   s.npc = s.pc + 4;
   s.delay_slot = false;
+  // The entry empties the pipeline: the load before the victim has
+  // completed, and no MFHI or MFLO window stays open.
+  s.pipeline = Pipeline{};
   lower_horizon();
 }
 

@@ -15,9 +15,42 @@ namespace thrice {
 namespace interpreter {
 constexpr std::uint32_t kKernelSegment = 0x80000000;  // user mode may not touch addresses with bit 31 set
 constexpr unsigned kLinkRegister = 31;
+// MFHI and MFLO: the two instructions after them must not write the
+// register they read.
+constexpr std::uint8_t kHiLoWindow = 2;
 }  // namespace interpreter
 
-template <bool kObserved>
+// What a retired instruction leaves for the next ones: the MFHI and MFLO
+// windows move on, and a load or MFC0 leaves its register pending.
+[[gnu::always_inline]] inline void Machine::track_retired(Instruction insn, Op op, std::uint32_t pc,
+                                                         std::uint32_t old_value) {
+  Pipeline& p = state_.pipeline;
+  for (std::uint8_t& left : p.hilo_window) {
+    if (left != 0) --left;
+  }
+  if (op == Op::Mfhi || op == Op::Mflo) {
+    const unsigned which = op == Op::Mfhi ? 0 : 1;
+    p.hilo_window[which] = interpreter::kHiLoWindow;
+    p.hilo_pc[which] = pc;
+    p.hilo_word[which] = insn.word();
+  }
+  const bool load = facts(op).kind == OpKind::Load;
+  // A load into $0 loads nothing.
+  if ((load || op == Op::Mfc0) && insn.rt() != 0) {
+    p.load_reg = static_cast<std::uint8_t>(insn.rt());
+    p.load_forwards = load;
+    p.load_old = old_value;
+    p.load_pc = pc;
+    p.load_word = insn.word();
+  } else {
+    p.load_reg = 0;
+  }
+  p.last_pc = pc;
+  p.last_word = insn.word();
+}
+
+
+template <bool kObserved, bool kTracked>
 [[gnu::always_inline]] inline Machine::Outcome Machine::instruction(Event* event, bool skip_breakpoint) {
   State& s = state_;
   if constexpr (kObserved) {
@@ -53,19 +86,66 @@ template <bool kObserved>
     take_injected(d.recurring_kind, event);
     return Outcome::Exception;
   }
+  const Instruction insn(d.word);
+  const Op op = d.op;
+  // The hazards of an instruction are reported once: a run that stopped at
+  // them performs it when it resumes.
+  if constexpr (kTracked) {
+    // Most instructions follow no load, MFHI, MFLO or branch and are none
+    // of the three that can be hazards on their own.
+    const Pipeline& p = s.pipeline;
+    const bool possible = (p.load_reg | p.hilo_window[0] | p.hilo_window[1]) != 0 || s.delay_slot ||
+                          op == Op::Jalr || op == Op::Bltzal || op == Op::Bgezal;
+    if (possible && hazard_sink_ != nullptr &&
+        !(hazard_passed_ && hazard_passed_pc_ == pc && hazard_passed_count_ == s.counters.instructions) &&
+        !check_hazards(insn, op) && hazard_stops_) {
+      hazard_passed_ = true;
+      hazard_passed_pc_ = pc;
+      hazard_passed_count_ = s.counters.instructions;
+      return Outcome::Hazard;
+    }
+  }
+  // The load delay: the instruction after a load reads the loaded register
+  // as it was before the load, and the loaded value is back once it has
+  // read its operands, unless it wrote the register itself, which wins as
+  // the later write. LWL and LWR take the loaded value for the bytes they
+  // keep, as the R3000 forwards it to them.
+  unsigned held = 0;
+  std::uint32_t loaded = 0;
+  if constexpr (kTracked) {
+    if (config_.load_delay && s.pipeline.load_reg != 0) {
+      held = s.pipeline.load_reg;
+      loaded = s.gpr[held];
+      s.gpr[held] = s.pipeline.load_old;
+    }
+    forward_ = held != 0 && s.pipeline.load_forwards && (op == Op::Lwl || op == Op::Lwr) && insn.rt() == held;
+    forwarded_ = loaded;
+    written_ = 0;
+  }
   if constexpr (kObserved) {
     // A watchpoint stops the run before the store that would write into
     // its range, as MIPS watch hardware does; resuming performs the store.
     if (!skip_breakpoint && !watchpoints_.empty()) {
-      if (const auto a = store_access(Instruction(d.word), d.op);
-          a && !a->address_error && store_hits_watchpoint(a->address, a->length)) {
+      if (const auto a = store_access(insn, op); a && !a->address_error && store_hits_watchpoint(a->address, a->length)) {
+        if (held != 0) s.gpr[held] = loaded;
         watch_hit_ = a->address;
         watch_hit_length_ = a->length;
         return Outcome::Watchpoint;
       }
     }
   }
-  return execute<kObserved>(Instruction(d.word), d.op, event) ? Outcome::Retired : Outcome::Exception;
+  if constexpr (kTracked) {
+    // What the destination of a load holds before it: the register the
+    // instruction after it reads.
+    const std::uint32_t before = insn.rt() == held ? loaded : s.gpr[insn.rt()];
+    const bool retired = execute<kObserved, true>(insn, op, event);
+    if (held != 0 && written_ != held) s.gpr[held] = loaded;
+    if (!retired) return Outcome::Exception;
+    track_retired(insn, op, pc, before);
+    return Outcome::Retired;
+  } else {
+    return execute<kObserved>(insn, op, event) ? Outcome::Retired : Outcome::Exception;
+  }
 }
 
 // Stores check alignment and mode first (address errors), then the bus
@@ -104,7 +184,7 @@ inline std::optional<Machine::StoreAccess> Machine::store_access(Instruction ins
   return a;
 }
 
-template <bool kObserved>
+template <bool kObserved, bool kTracked>
 [[gnu::always_inline]] inline bool Machine::execute(Instruction insn, Op op, Event* event) {
   State& s = state_;
   std::uint32_t* const r = s.gpr.data();
@@ -125,6 +205,7 @@ template <bool kObserved>
   auto set = [&](unsigned index, std::uint32_t value) {
     if (index != 0) {
       r[index] = value;
+      if constexpr (kTracked) written_ = index;
       if constexpr (kObserved) {
         event->dest = Dest::Gpr;
         event->dest_index = static_cast<std::uint8_t>(index);
@@ -182,6 +263,14 @@ template <bool kObserved>
     return true;
   };
   auto cop0_usable = [&] { return kernel_mode() || (s.status & cop0::kStatusCU0); };
+  // The register LWL and LWR merge into: rt, or the value a load just
+  // before them forwards.
+  auto merge_base = [&] {
+    if constexpr (kTracked) {
+      if (forward_) return forwarded_;
+    }
+    return rt();
+  };
 
   switch (op) {
     // Coprocessor 0's usability is checked before its operation is
@@ -304,7 +393,7 @@ template <bool kObserved>
       const unsigned offset = address & 3;
       std::uint32_t value;
       if (!load(address, 4 - offset, value)) return fail(ExcCode::DBE);
-      set(insn.rt(), semantics::merge_left(rt(), value, offset));
+      set(insn.rt(), semantics::merge_left(merge_base(), value, offset));
       break;
     }
     case Op::Lwr: {
@@ -313,7 +402,7 @@ template <bool kObserved>
       const unsigned offset = address & 3;
       std::uint32_t value;
       if (!load(address & ~3u, offset + 1, value)) return fail(ExcCode::DBE);
-      set(insn.rt(), semantics::merge_right(rt(), value, offset));
+      set(insn.rt(), semantics::merge_right(merge_base(), value, offset));
       break;
     }
     case Op::Sb:

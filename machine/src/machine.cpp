@@ -62,6 +62,7 @@ std::string_view stop_reason_name(StopReason reason) {
     case StopReason::Breakpoint: return "breakpoint";
     case StopReason::Watchpoint: return "watchpoint";
     case StopReason::EventLimit: return "event limit";
+    case StopReason::Hazard: return "hazard";
   }
   return "?";
 }
@@ -175,6 +176,7 @@ Machine::Snapshot Machine::snapshot() const { return Snapshot{state_}; }
 void Machine::restore(const Snapshot& snapshot) {
   state_ = snapshot.state;
   sink_stop_ = false;
+  hazard_passed_ = false;
   rebuild_decode_cache();
 }
 
@@ -187,6 +189,7 @@ void Machine::reset() {
   state_.status = config_.reset_status;
   state_.next_tick = config_.tick;
   sink_stop_ = false;
+  hazard_passed_ = false;
   rebuild_decode_cache();
   // The operation counts start again with the retired count.
   count_operations(counting_);
@@ -208,10 +211,15 @@ void Machine::set_pc(std::uint32_t pc) {
   state_.pc = pc;
   state_.npc = pc + 4;
   state_.delay_slot = false;
+  state_.pipeline = Pipeline{};
+  hazard_passed_ = false;
 }
 
 void Machine::set_reg(unsigned index, std::uint32_t value) {
-  if ((index & 0x1F) != 0) state_.gpr[index & 0x1F] = value;
+  if ((index & 0x1F) == 0) return;
+  state_.gpr[index & 0x1F] = value;
+  // The value written is the one the next instruction reads.
+  if (state_.pipeline.load_reg == (index & 0x1F)) state_.pipeline.load_reg = 0;
 }
 
 

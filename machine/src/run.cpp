@@ -71,7 +71,7 @@ Machine::Outcome Machine::advance(Event* event) {
   const bool resuming = skip_breakpoint_;
   skip_breakpoint_ = false;
   if (boundary(event)) return Outcome::Exception;
-  return instruction<true>(event, resuming);
+  return tracked() ? instruction<true, true>(event, resuming) : instruction<true>(event, resuming);
 }
 
 // The one run loop. The checks made at a boundary (the schedule, the sink's
@@ -83,7 +83,7 @@ Machine::Outcome Machine::advance(Event* event) {
 // horizon is one instruction: every boundary is checked, and every event
 // is recorded and handed to the observer, with breakpoints and watchpoints
 // in force.
-template <bool kObserved, bool kCounting>
+template <bool kObserved, bool kCounting, bool kTracked>
 StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
   State& s = state_;
   Event event;
@@ -146,9 +146,10 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
       check_at_ = kObserved ? now + 1 : std::min(events_at, poll_at);
     }
     if constexpr (kObserved) {
-      const Outcome outcome = instruction<true>(&event, resuming);
+      const Outcome outcome = instruction<true, kTracked>(&event, resuming);
       if (outcome == Outcome::Breakpoint) return StopReason::Breakpoint;
       if (outcome == Outcome::Watchpoint) return StopReason::Watchpoint;
+      if (outcome == Outcome::Hazard) return StopReason::Hazard;
       if (counting_ && outcome == Outcome::Retired) ++op_counts_[static_cast<std::size_t>(event.op)];
       observed();
       continue;
@@ -156,8 +157,9 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
     // Translated blocks run only up to the horizon: each one runs whole
     // only when it ends at or before it. The stop flag is no event of the
     // guest, so blocks may pass its poll by a little rather than leave the
-    // steps before it to the interpreter.
-    if (jit_.get() != nullptr && !interpret) {
+    // steps before it to the interpreter. Translated code keeps no
+    // pipeline state: load-delay and hazard runs are interpreted.
+    if (!kTracked && jit_.get() != nullptr && !interpret) {
       const std::uint64_t horizon =
           check_at_ == poll_at ? std::min(events_at, poll_at + kPollSlack) : check_at_;
       if (jit_->run(horizon) == jit::Exit::Ran) continue;
@@ -169,9 +171,11 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
       // The recording form names the operation; without observers or
       // debug points it does what the fast form does.
       Event retired;
-      if (instruction<true>(&retired, false) == Outcome::Retired) ++op_counts_[static_cast<std::size_t>(retired.op)];
-    } else {
-      instruction<false>(nullptr, false);
+      const Outcome outcome = instruction<true, kTracked>(&retired, false);
+      if (outcome == Outcome::Retired) ++op_counts_[static_cast<std::size_t>(retired.op)];
+      if (kTracked && outcome == Outcome::Hazard) return StopReason::Hazard;
+    } else if (instruction<false, kTracked>(nullptr, false) == Outcome::Hazard) {
+      return StopReason::Hazard;
     }
   }
 }
@@ -180,10 +184,17 @@ StopReason Machine::run(const RunLimits& limits, Observer* observer) {
   // A copy makes its own translator when it first runs.
   if (jit_.wanted() && jit_.get() == nullptr) jit_.make(*this, counting_);
   if (!drain_ports()) stop_for_sink();
-  const StopReason reason = observer != nullptr || !breakpoints_.empty() || !watchpoints_.empty()
-                                ? run_loop<true, false>(limits, observer)
-                            : counting_ ? run_loop<false, true>(limits, nullptr)
-                                        : run_loop<false, false>(limits, nullptr);
+  const bool observed = observer != nullptr || !breakpoints_.empty() || !watchpoints_.empty();
+  StopReason reason;
+  if (tracked()) {
+    reason = observed    ? run_loop<true, false, true>(limits, observer)
+             : counting_ ? run_loop<false, true, true>(limits, nullptr)
+                         : run_loop<false, false, true>(limits, nullptr);
+  } else {
+    reason = observed    ? run_loop<true, false, false>(limits, observer)
+             : counting_ ? run_loop<false, true, false>(limits, nullptr)
+                         : run_loop<false, false, false>(limits, nullptr);
+  }
   if (!drain_ports()) stop_for_sink();
   return reason;
 }
@@ -191,7 +202,9 @@ StopReason Machine::run(const RunLimits& limits, Observer* observer) {
 Event Machine::step() {
   Event event;
   skip_breakpoint_ = true;
+  hazard_stops_ = false;
   advance(&event);
+  hazard_stops_ = true;
   if (counting_ && event.kind == Event::Kind::Retired) ++op_counts_[static_cast<std::size_t>(event.op)];
   if (!drain_ports()) stop_for_sink();
   return event;

@@ -80,4 +80,32 @@ std::string format_trace_line(const Event& e, const TraceContext& context) {
   return line + text;
 }
 
+std::string format_hazard_line(const Hazard& h, const TraceContext& context) {
+  const auto place = [&](std::uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", address);
+    std::string out = text;
+    if (context.label) {
+      if (const std::string label = context.label(address); !label.empty()) out += " <" + label + ">";
+    }
+    return out;
+  };
+  const std::string earlier = disassemble(h.earlier_word, h.earlier_pc).text() + " at " + place(h.earlier_pc);
+  std::string why;
+  switch (h.kind) {
+    case HazardKind::LoadDelay:
+      why = "reads " + std::string(register_name(h.reg)) + " in the load delay slot of " + earlier;
+      break;
+    case HazardKind::HiLo:
+      why = std::string(h.reg == 0 ? "writes HI" : "writes LO") + " within two instructions after " + earlier;
+      break;
+    case HazardKind::BranchInDelaySlot: why = "a branch or jump in the delay slot of " + earlier; break;
+    case HazardKind::JalrLinkTarget: why = "links into rs, the register it jumps through"; break;
+    case HazardKind::LinkTestsRa: why = "tests ra, the register it links"; break;
+  }
+  return "count " + std::to_string(h.count) + " pc " + place(h.pc) + " " + disassemble(h.word, h.pc).text() + ": " +
+         std::string(hazard_name(h.kind)) + " (" + why + ")";
+}
+
 }  // namespace thrice
+

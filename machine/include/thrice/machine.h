@@ -202,6 +202,53 @@ struct MachineConfig {
   std::vector<RecurringFault> recurring_faults;
   // Jit falls back to the interpreter where the build has no translator.
   Engine engine = default_engine();
+  // The R3000's load delay: the instruction right after a load (LB LBU LH
+  // LHU LW LWL LWR) or MFC0 that reads the loaded register sees its old
+  // value. LWL and LWR take the value an immediately preceding load leaves
+  // in their rt, so a pair into one register merges. An exception entry
+  // ends the delay: the handler, and the victim run again, see the value.
+  // Off: the value is usable at once, as on a core that interlocks. Runs
+  // with it on use the interpreter.
+  bool load_delay = false;
+};
+
+// What the MIPS-I architecture leaves open, as a run meets it (see
+// Machine::set_hazard_sink).
+enum class HazardKind : std::uint8_t {
+  LoadDelay,          // reads the register the instruction before loads (a load or MFC0)
+  HiLo,               // writes HI (LO) within two instructions after MFHI (MFLO)
+  BranchInDelaySlot,  // a branch or jump as the delay slot of another
+  JalrLinkTarget,     // JALR whose link register rd is its target register rs
+  LinkTestsRa,        // BLTZAL or BGEZAL whose rs is ra, the register it links
+};
+inline constexpr std::array kHazardKinds = {HazardKind::LoadDelay, HazardKind::HiLo, HazardKind::BranchInDelaySlot,
+                                            HazardKind::JalrLinkTarget, HazardKind::LinkTestsRa};
+// "load-delay", "hi-lo", "branch-in-delay-slot", "jalr-link-target",
+// "link-tests-ra".
+std::string_view hazard_name(HazardKind kind);
+
+// One hazard: the instruction about to run, and the earlier one it meets.
+struct Hazard {
+  HazardKind kind = HazardKind::LoadDelay;
+  std::uint64_t count = 0;  // the instruction's number as the trace gives it: retired before it + 1
+  std::uint32_t pc = 0;
+  std::uint32_t word = 0;
+  // LoadDelay: the load or MFC0; HiLo: the MFHI or MFLO; BranchInDelaySlot:
+  // the branch whose slot this is; otherwise pc.
+  std::uint32_t earlier_pc = 0;
+  std::uint32_t earlier_word = 0;
+  // LoadDelay: the register read; HiLo: 0 for HI, 1 for LO; otherwise 0.
+  std::uint8_t reg = 0;
+};
+
+// Receives each hazard as the run meets it, before the instruction runs.
+// Returning false stops run() there with StopReason::Hazard; the next run
+// performs that instruction without reporting it again. step() reports but
+// does not stop.
+class HazardSink {
+ public:
+  virtual ~HazardSink() = default;
+  virtual bool hazard(const Hazard& hazard) = 0;
 };
 
 enum class StopReason : std::uint8_t {
@@ -211,6 +258,7 @@ enum class StopReason : std::uint8_t {
   Breakpoint,        // the next instruction's address is a breakpoint
   Watchpoint,        // the next instruction would store into a watched range
   EventLimit,        // RunLimits::events steps have passed in this run
+  Hazard,            // the hazard sink asked to stop before the next instruction
 };
 
 std::string_view stop_reason_name(StopReason reason);
@@ -328,6 +376,11 @@ class Machine {
 
   const MachineConfig& config() const { return config_; }
   void set_sink(PortSink* sink);
+  // Hazard detection: with a sink, every instruction is checked for the
+  // cases the architecture leaves open before it runs, on the interpreter.
+  // Null (the default) turns it off. Detection starts from the next
+  // instruction; what the instructions before it left is not known.
+  void set_hazard_sink(HazardSink* sink);
   // The engine unobserved runs use (Interpreter when the build has no
   // translator).
   Engine engine() const;
@@ -343,7 +396,7 @@ class Machine {
 
   std::uint32_t pc() const { return state_.pc; }
   // Sends execution to an address, as a debugger or test harness does. The
-  // next instruction is not in a delay slot.
+  // next instruction is not in a delay slot, nor in a load delay.
   void set_pc(std::uint32_t pc);
   // The address of the instruction after the next one: the target of a
   // taken branch while the next instruction is its delay slot.
@@ -356,6 +409,10 @@ class Machine {
   std::uint32_t lo() const { return state_.lo; }
   void set_hi(std::uint32_t value) { state_.hi = value; }
   void set_lo(std::uint32_t value) { state_.lo = value; }
+  // With load_delay: the register the next instruction reads as it was
+  // before the last instruction, a load or MFC0, wrote it (0: none);
+  // reg() gives the loaded value. set_reg() of that register ends the delay.
+  unsigned delayed_register() const { return config_.load_delay ? state_.pipeline.load_reg : 0; }
   // Coprocessor 0 as MFC0 reads it.
   std::uint32_t cop0(unsigned index) const;
   // Sets a coprocessor 0 register outright, read-only ones included, as a
@@ -405,6 +462,20 @@ class Machine {
  private:
   friend struct jit::Access;
 
+  // What the last instructions leave for the next ones, in runs with the
+  // load delay or hazard detection; an exception entry clears it.
+  struct Pipeline {
+    std::uint8_t load_reg = 0;   // the GPR the last instruction loaded (a load or MFC0), 0 for none
+    bool load_forwards = false;  // it was a load, whose value LWL and LWR merge with
+    std::uint32_t load_old = 0;  // that register before the load: what the next instruction reads
+    std::uint32_t load_pc = 0, load_word = 0;
+    std::uint8_t hilo_window[2] = {0, 0};  // instructions left after MFHI, MFLO in which a write is a hazard
+    std::uint32_t hilo_pc[2] = {0, 0};
+    std::uint32_t hilo_word[2] = {0, 0};
+    std::uint32_t last_pc = 0, last_word = 0;  // the instruction retired last
+    bool operator==(const Pipeline&) const = default;
+  };
+
   struct State {
     std::array<std::uint32_t, 32> gpr{};
     std::uint32_t hi = 0, lo = 0;
@@ -417,12 +488,13 @@ class Machine {
     std::size_t next_fault = 0;  // index into the sorted fault list
     std::uint64_t scheduled_at = std::numeric_limits<std::uint64_t>::max();  // count last scheduled
     std::uint64_t next_event = 0;  // the next count at which the schedule acts
+    Pipeline pipeline;
     Counters counters;
     Bus bus;
   };
 
   // What one advance did.
-  enum class Outcome : std::uint8_t { Retired, Exception, Breakpoint, Watchpoint };
+  enum class Outcome : std::uint8_t { Retired, Exception, Breakpoint, Watchpoint, Hazard };
 
   // The next instruction, decoded once and kept until a store changes it.
   struct Decoded {
@@ -440,13 +512,21 @@ class Machine {
   // kObserved: record the event in `event` and keep breakpoints and
   // watchpoints in force; otherwise `event` is null and the step is the
   // fast one.
-  template <bool kObserved>
+  // kTracked: the load delay or hazard detection is on, and the pipeline
+  // state is kept.
+  template <bool kObserved, bool kTracked = false>
   Outcome instruction(Event* event, bool skip_breakpoint);
   // kCounting: the interpreter's steps count operations (unobserved only).
-  template <bool kObserved, bool kCounting>
+  template <bool kObserved, bool kCounting, bool kTracked>
   StopReason run_loop(const RunLimits& limits, Observer* observer);
-  template <bool kObserved>
+  template <bool kObserved, bool kTracked = false>
   bool execute(Instruction insn, Op op, Event* event);
+  bool tracked() const { return config_.load_delay || hazard_sink_ != nullptr; }
+  // Reports the hazards of the instruction about to run; false when the
+  // sink asks to stop.
+  bool check_hazards(Instruction insn, Op op);
+  // What a retired instruction leaves in the pipeline state.
+  void track_retired(Instruction insn, Op op, std::uint32_t pc, std::uint32_t old_value);
 
   void schedule();
   // The one place that brings the run loop back to its boundary checks at
@@ -521,6 +601,18 @@ class Machine {
   std::uint32_t watch_hit_ = 0;
   std::uint32_t watch_hit_length_ = 0;
   bool skip_breakpoint_ = false;
+  HazardSink* hazard_sink_ = nullptr;
+  bool hazard_stops_ = true;  // false inside step(): hazards are reported only
+  // The hazards of the instruction at this pc and count were reported and
+  // the run stopped: the next run performs it.
+  bool hazard_passed_ = false;
+  std::uint32_t hazard_passed_pc_ = 0;
+  std::uint64_t hazard_passed_count_ = 0;
+  // Per instruction in a tracked run: the GPR execute() wrote, and the
+  // value LWL and LWR merge with when a load before them forwards it.
+  unsigned written_ = 0;
+  bool forward_ = false;
+  std::uint32_t forwarded_ = 0;
 };
 
 struct Machine::Snapshot {

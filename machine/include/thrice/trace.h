@@ -37,4 +37,14 @@ struct TraceContext {
 std::string format_trace_line(const Event& event);
 std::string format_trace_line(const Event& event, const TraceContext& context);
 
+// One hazard as a line, without its LF: the instruction's count, pc (with
+// its label when the context has labels), disassembly, the kind and what it
+// meets:
+//
+//   count 68 pc 00000124 <main+0x24> addu v0,v0,a0: load-delay (reads v0
+//   in the load delay slot of lbu v0,0(a0) at 00000120 <main+0x20>)
+//
+// (one line in the output).
+std::string format_hazard_line(const Hazard& hazard, const TraceContext& context);
+
 }  // namespace thrice

@@ -1,0 +1,100 @@
+// The hazards: the cases the MIPS-I architecture leaves open that a run can
+// meet, checked before each instruction runs against the pipeline state the
+// interpreter keeps (interpreter.h, track_retired).
+#include "thrice/machine.h"
+
+namespace thrice {
+
+namespace {
+
+// The general registers an operation reads: its rs field, its rt field.
+struct Sources {
+  bool rs = false, rt = false;
+};
+
+constexpr Sources sources(Op op) {
+  switch (op) {
+    case Op::Sll: case Op::Srl: case Op::Sra: case Op::Mtc0:
+      return {false, true};
+    case Op::Sllv: case Op::Srlv: case Op::Srav: case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu:
+    case Op::Add: case Op::Addu: case Op::Sub: case Op::Subu: case Op::And: case Op::Or: case Op::Xor:
+    case Op::Nor: case Op::Slt: case Op::Sltu: case Op::Beq: case Op::Bne: case Op::Lwl: case Op::Lwr:
+    case Op::Sb: case Op::Sh: case Op::Sw: case Op::Swl: case Op::Swr:
+      return {true, true};
+    case Op::Jr: case Op::Jalr: case Op::Mthi: case Op::Mtlo: case Op::Bltz: case Op::Bgez: case Op::Bltzal:
+    case Op::Bgezal: case Op::Blez: case Op::Bgtz: case Op::Addi: case Op::Addiu: case Op::Slti: case Op::Sltiu:
+    case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lb: case Op::Lh: case Op::Lw: case Op::Lbu: case Op::Lhu:
+      return {true, false};
+    case Op::Reserved: case Op::Syscall: case Op::Break: case Op::Mfhi: case Op::Mflo: case Op::J: case Op::Jal:
+    case Op::Lui: case Op::Mfc0: case Op::Rfe: case Op::CopUnusable:
+      return {};
+  }
+  return {};
+}
+
+constexpr bool writes_hi(Op op) {
+  return op == Op::Mult || op == Op::Multu || op == Op::Div || op == Op::Divu || op == Op::Mthi;
+}
+constexpr bool writes_lo(Op op) {
+  return op == Op::Mult || op == Op::Multu || op == Op::Div || op == Op::Divu || op == Op::Mtlo;
+}
+
+constexpr unsigned kHi = 0, kLo = 1;
+constexpr unsigned kReturnAddress = 31;
+
+}  // namespace
+
+std::string_view hazard_name(HazardKind kind) {
+  switch (kind) {
+    case HazardKind::LoadDelay: return "load-delay";
+    case HazardKind::HiLo: return "hi-lo";
+    case HazardKind::BranchInDelaySlot: return "branch-in-delay-slot";
+    case HazardKind::JalrLinkTarget: return "jalr-link-target";
+    case HazardKind::LinkTestsRa: return "link-tests-ra";
+  }
+  return "?";
+}
+
+void Machine::set_hazard_sink(HazardSink* sink) {
+  hazard_sink_ = sink;
+  // Without the load delay, nothing was kept while detection was off.
+  if (!config_.load_delay) state_.pipeline = Pipeline{};
+}
+
+bool Machine::check_hazards(Instruction insn, Op op) {
+  const Pipeline& p = state_.pipeline;
+  bool go_on = true;
+  auto report = [&](HazardKind kind, std::uint32_t earlier_pc, std::uint32_t earlier_word, unsigned reg) {
+    const Hazard hazard{kind, state_.counters.instructions + 1, state_.pc, insn.word(), earlier_pc, earlier_word,
+                        static_cast<std::uint8_t>(reg)};
+    if (!hazard_sink_->hazard(hazard)) go_on = false;
+  };
+  // A read of the register the instruction before loads. LWL and LWR
+  // after a load into their own rt merge with its value: no hazard there.
+  if (p.load_reg != 0) {
+    const Sources read = sources(op);
+    const bool merges = p.load_forwards && (op == Op::Lwl || op == Op::Lwr);
+    if ((read.rs && insn.rs() == p.load_reg) || (read.rt && !merges && insn.rt() == p.load_reg)) {
+      report(HazardKind::LoadDelay, p.load_pc, p.load_word, p.load_reg);
+    }
+  }
+  if (writes_hi(op) && p.hilo_window[kHi] != 0) {
+    report(HazardKind::HiLo, p.hilo_pc[kHi], p.hilo_word[kHi], kHi);
+  } else if (writes_lo(op) && p.hilo_window[kLo] != 0) {
+    report(HazardKind::HiLo, p.hilo_pc[kLo], p.hilo_word[kLo], kLo);
+  }
+  if (state_.delay_slot && facts(op).target != Target::None) {
+    report(HazardKind::BranchInDelaySlot, p.last_pc, p.last_word, 0);
+  }
+  // Both would not do the same when run again after an exception in their
+  // delay slot, so the architecture leaves them undefined.
+  if (op == Op::Jalr && insn.rd() != 0 && insn.rd() == insn.rs()) {
+    report(HazardKind::JalrLinkTarget, state_.pc, insn.word(), 0);
+  }
+  if ((op == Op::Bltzal || op == Op::Bgezal) && insn.rs() == kReturnAddress) {
+    report(HazardKind::LinkTestsRa, state_.pc, insn.word(), 0);
+  }
+  return go_on;
+}
+
+}  // namespace thrice
