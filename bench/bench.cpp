@@ -4,7 +4,7 @@
 // program): a million lines against the host renderer, the time to the
 // first line, and the peak memory of a short and a long run.
 //
-//   thrice-bench [--image FILE] [--instructions N] [--lines N] [--spawns N] [--rss-lines N]
+//   thrice-bench [--image FILE] [--instructions N] [--lines N] [--spawns N] [--rss-lines N] [--verify-lines N]
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,11 +32,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: thrice-bench [--image FILE] [--instructions N] [--lines N] [--spawns N] [--rss-lines N]\n"
+    "                    [--verify-lines N]\n"
     "  --image FILE        the image (default: the demo image of this build)\n"
     "  --instructions N    instructions per in-process measurement (default 400000000)\n"
     "  --lines N           lines for the tool against the host renderer (default 1000001)\n"
     "  --spawns N          spawns of `thrice run --lines 2` to average (default 50)\n"
-    "  --rss-lines N       lines of the long run whose peak memory is shown (default 10000000)\n";
+    "  --rss-lines N       lines of the long run whose peak memory is shown (default 10000000)\n"
+    "  --verify-lines N    lines of thrice verify --board with 1, 2 and 4 jobs (default 10000001)\n";
 
 class CountingSink final : public thrice::PortSink {
  public:
@@ -166,6 +168,7 @@ std::optional<std::uint64_t> count_argument(const char* text) {
 int main(int argc, char** argv) {
   std::string path = THRICE_DEFAULT_IMAGE;
   std::uint64_t instructions = 400'000'000, lines = 1'000'001, spawns = 50, rss_lines = 10'000'000;
+  std::uint64_t verify_lines = 10'000'001;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -176,6 +179,7 @@ int main(int argc, char** argv) {
                            : arg == "--lines"      ? &lines
                            : arg == "--spawns"     ? &spawns
                            : arg == "--rss-lines"  ? &rss_lines
+                           : arg == "--verify-lines" ? &verify_lines
                                                    : nullptr;
     if ((count == nullptr && arg != "--image") || i + 1 == argc) {
       std::fprintf(stderr, "thrice-bench: %s: %s\n%s", arg.c_str(),
@@ -264,6 +268,18 @@ int main(int argc, char** argv) {
     for (std::uint64_t i = 0; i < spawns; ++i) total += spawn("/bin/true", {}).seconds;
     std::printf("  %-8s /bin/true through the same spawn: %.2f ms (mean of %llu)\n", "",
                 total * 1e3 / static_cast<double>(spawns), static_cast<unsigned long long>(spawns));
+  }
+  // The board checked as it runs, the check on threads of its own; the
+  // whole period (1,073,741,826 lines) at the same rate beside it.
+  for (const unsigned jobs : {1u, 2u, 4u}) {
+    const Child check = spawn(tool, {"verify", "--board", "--image", path, "--lines", std::to_string(verify_lines),
+                                     "--jobs", std::to_string(jobs)});
+    std::printf("  %-8s thrice verify --board --lines %llu --jobs %u: %.3f s (exit %d), %.0f ns/line, "
+                "the whole period at that rate %.0f s\n",
+                std::string(thrice::engine_name(thrice::default_engine())).c_str(),
+                static_cast<unsigned long long>(verify_lines), jobs, check.seconds, check.status,
+                check.seconds * 1e9 / static_cast<double>(verify_lines),
+                check.seconds * 1073741826.0 / static_cast<double>(verify_lines));
   }
   for (const std::uint64_t n : {std::uint64_t{100'000}, rss_lines}) {
     const Child run = spawn(tool, {"run", "--lines", std::to_string(n), "-q", "--format", "raw"});
