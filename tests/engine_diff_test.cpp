@@ -678,6 +678,59 @@ TEST(EngineDiff, RegisterJumpsToOddTargetsAgree) {
   }
 }
 
+// A callee rewritten after each return, its block chained to from the
+// caller's: the next call runs the new word, on both engines alike. Each
+// pass patches the callee with a new increment.
+TEST(EngineDiff, AStoreIntoACalleeAJumpLedIntoTakesEffect) {
+  constexpr unsigned kV0 = 2, kV1 = 3, kS4 = 20;
+  constexpr std::uint32_t kCallee = kCode + 0x40;
+  const std::uint32_t patched = i_type(0x09, kV0, kV0, 100);  // addiu v0, v0, 100 (101 once incremented)
+  for (const bool in_slot : {false, true}) {
+    SCOPED_TRACE(in_slot ? "the store in the branch's delay slot" : "the store before the branch");
+    const std::uint32_t patch = i_type(0x2B, 0, kV1, kCallee);  // sw v1, callee(zero)
+    std::vector<std::uint32_t> code = {
+        i_type(0x0D, 0, kS4, 4),                        // ori s4, zero, 4: four passes
+        i_type(0x0F, 0, kV1, patched >> 16),            // lui v1, patched
+        i_type(0x0D, kV1, kV1, patched & 0xFFFF),       // ori v1, v1, patched
+        (0x03u << 26) | (kCallee >> 2),                 // loop: jal callee
+        0,                                              // nop
+        i_type(0x28, 0, kV0, board::kMsgPort),          // sb v0, MSG_PORT
+        i_type(0x09, kS4, kS4, 0xFFFF),                 // addiu s4, s4, -1
+        i_type(0x09, kV1, kV1, 1),                      // addiu v1, v1, 1: the next increment
+    };
+    const std::uint32_t loop = kCode + 12;
+    const auto back = [&](std::size_t at) {
+      return static_cast<std::uint32_t>((static_cast<std::int32_t>(loop) - static_cast<std::int32_t>(kCode + 4 * at) - 4) / 4);
+    };
+    if (in_slot) {
+      code.push_back(i_type(0x05, kS4, 0, back(code.size())));  // bne s4, zero, loop
+      code.push_back(patch);
+    } else {
+      code.push_back(patch);
+      code.push_back(i_type(0x05, kS4, 0, back(code.size())));  // bne s4, zero, loop
+      code.push_back(0);
+    }
+    // The store comes after the increment: the first pass stores 101.
+    code.insert(code.end(), {i_type(0x04, 0, 0, 0xFFFF), 0});  // beq zero, zero, . ; nop
+    while (code.size() < (kCallee - kCode) / 4) code.push_back(0);
+    code.insert(code.end(), {i_type(0x09, kV0, kV0, 1), r_type(0x08, 31, 0, 0), 0});  // addiu v0, 1; jr ra; nop
+    Program program;
+    program.code.push_back({kCode, code});
+    program.entry = kCode;
+    Limits limits;
+    limits.step = 7;
+    limits.checkpoints = 8;
+    expect_same(program, MachineConfig{}, limits, true);
+    struct Run run(program, MachineConfig{}, Engine::Jit, true, std::numeric_limits<std::uint64_t>::max());
+    run.machine.run_to(400);
+    ASSERT_EQ(run.sink.bytes.size(), 4u);
+    EXPECT_EQ(run.sink.bytes[0].byte(), 1);
+    EXPECT_EQ(run.sink.bytes[1].byte(), 1 + 101);
+    EXPECT_EQ(run.sink.bytes[2].byte(), 1 + 101 + 102);
+    EXPECT_EQ(run.sink.bytes[3].byte(), (1 + 101 + 102 + 103) & 0xFF);
+  }
+}
+
 // A store through base $0 (an absolute address) into a word that has run,
 // translated or decoded for the interpreter: the next fetch of that word
 // runs the new instruction. The loop prints $5 on each of two passes; its
