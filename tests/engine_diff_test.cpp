@@ -83,8 +83,16 @@ struct Program {
 struct Run {
   Machine machine;
   RecordingSink sink;
+  // Unless a test asks for a warm-up of its own, code is translated the
+  // first time it runs, so that every pass of a program tests the
+  // translator.
   Run(const Program& program, MachineConfig config, Engine engine, bool batches, std::uint64_t stop_after)
-      : machine((config.engine = engine, config)), sink(machine, batches, stop_after) {
+      : machine((config.engine = engine,
+                 config.translate_after = config.translate_after == MachineConfig{}.translate_after
+                                              ? std::uint8_t{1}
+                                              : config.translate_after,
+                 config)),
+        sink(machine, batches, stop_after) {
     if (program.image != nullptr) load_into(machine, *program.image);
     for (const auto& [address, words] : program.code) {
       for (std::size_t i = 0; i < words.size(); ++i) {
@@ -407,6 +415,8 @@ TEST(EngineDiff, RandomProgramsAgree) {
     std::uint64_t stop_after;
     bool faults;
     bool load_delay = false;
+    // Runs started at an address before the translator takes it (see Run).
+    std::uint8_t translate_after = MachineConfig{}.translate_after;
   };
   const Case cases[] = {
       {"plain", 0, 0, false, std::numeric_limits<std::uint64_t>::max(), false},
@@ -421,6 +431,9 @@ TEST(EngineDiff, RandomProgramsAgree) {
       {"load delay", 0, 0, true, std::numeric_limits<std::uint64_t>::max(), false, true},
       {"load delay, tick 5", 5, 1, false, std::numeric_limits<std::uint64_t>::max(), false, true},
       {"load delay, faults", 101, 1, true, std::numeric_limits<std::uint64_t>::max(), true, true},
+      {"translated from the third run", 0, 0, true, std::numeric_limits<std::uint64_t>::max(), false, false, 3},
+      {"translated from the third run, tick 37, faults", 37, 1, false, std::numeric_limits<std::uint64_t>::max(), true,
+       false, 3},
   };
   const std::uint32_t programs = program_count(40);
   tally = {};
@@ -432,6 +445,7 @@ TEST(EngineDiff, RandomProgramsAgree) {
       config.tick = c.tick;
       config.reset_status = c.status;
       config.load_delay = c.load_delay;
+      config.translate_after = c.translate_after;
       if (c.faults) {
         config.irq_at = {3, 500, 501};
         config.faults = {{ExcCode::DBE, 10}, {ExcCode::AdEL, 777}, {ExcCode::Ov, 1500}};

@@ -202,6 +202,11 @@ struct MachineConfig {
   std::vector<RecurringFault> recurring_faults;
   // Jit falls back to the interpreter where the build has no translator.
   Engine engine = default_engine();
+  // Jit: code is interpreted until runs of it have started at its address
+  // this many times, then translated (1: at once). What runs only a few
+  // times, as most of what comes before the first line does, costs less
+  // to interpret than to translate. At most 255.
+  std::uint8_t translate_after = 16;
   // The R3000's load delay: the instruction right after a load (LB LBU LH
   // LHU LW LWL LWR) or MFC0 that reads the loaded register sees its old
   // value. LWL and LWR take the value an immediately preceding load leaves

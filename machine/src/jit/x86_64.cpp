@@ -206,7 +206,14 @@ class X86Translator final : public Translator, private CodeGenerator {
     const std::uint32_t pc = state_.pc;
     if (pc >= board::kRamEnd || (pc & 3) != 0) return Exit::Interpret;
     Block* block = table_[pc >> 2];
-    if (block == &missing_) block = translate(pc, false);
+    if (block == &missing_) {
+      // MachineConfig::translate_after: the first visits are interpreted.
+      if (visits_[pc >> 2] + 1 < machine_.config().translate_after) {
+        ++visits_[pc >> 2];
+        return Exit::Interpret;
+      }
+      block = translate(pc, false);
+    }
     const std::uint64_t now = state_.counters.instructions;
     if (block == &untranslated_ || block == &rewritten_ || horizon <= now) return Exit::Interpret;
     const std::uint8_t* code = block->code;
@@ -1225,6 +1232,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   // interpreter takes it from then on (a store never drops this entry).
   Block rewritten_{};
   std::vector<std::uint8_t> drops_ = std::vector<std::uint8_t>(kWords, 0);
+  std::vector<std::uint8_t> visits_ = std::vector<std::uint8_t>(kWords, 0);  // runs started there untranslated
   std::uint64_t blocks_made_ = 0;
   // The table holds pointers into blocks_, and they stay valid: blocks_ has
   // room for kMaxBlocks from the start and translate() flushes before it is
