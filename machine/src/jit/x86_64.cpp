@@ -392,14 +392,20 @@ class X86Translator final : public Translator, private CodeGenerator {
     return !(rs != 0 && may_write(g, rs)) && !(against_rt && rt != 0 && may_write(g, rt));
   }
 
-  // Sets the host flags for a conditional branch's test. Uses ecx.
+  // Sets the host flags for a conditional branch's test, as a compare of
+  // rs with rt (BEQ, BNE) or with 0 leaves them. Uses ecx.
   void compare_for(const Guest& branch) {
     const unsigned rs = branch.insn.rs(), rt = branch.insn.rt();
-    read(ecx, rs);
-    if ((branch.op == Op::Beq || branch.op == Op::Bne) && rt != 0) {
+    const bool against_rt = (branch.op == Op::Beq || branch.op == Op::Bne) && rt != 0;
+    if (against_rt && rs != 0) {
+      mov(ecx, gpr(rs));
       cmp(ecx, gpr(rt));
+    } else if (against_rt) {
+      cmp(gpr(rt), 0);  // only equality is asked: 0 against rt as rt against 0
+    } else if (rs != 0) {
+      cmp(gpr(rs), 0);
     } else {
-      test(ecx, ecx);
+      xor_(ecx, ecx);  // 0 against 0
     }
   }
 
@@ -1046,15 +1052,10 @@ class X86Translator final : public Translator, private CodeGenerator {
     // in a slot touches; an exit in the slot writes it out as npc (see
     // write_npc). The link is written whether or not the branch is taken,
     // after the condition has read rs.
-    auto conditional = [&](auto set, bool against_rt) {
+    auto conditional = [&] {
       if (decided_after_slot(g)) return;
-      read(ecx, rs);
-      if (against_rt && rt != 0) {
-        cmp(ecx, gpr(rt));
-      } else {
-        test(ecx, ecx);
-      }
-      set(r8b);
+      compare_for(g);
+      set_taken(g, r8b);
     };
     auto link = [&](unsigned index) {
       if (index != 0) mov(gpr(index), g.pc + 8);
@@ -1149,29 +1150,26 @@ class X86Translator final : public Translator, private CodeGenerator {
       case Op::Lui: if (rt != 0) mov(gpr(rt), insn.imm() << 16); break;
 
       case Op::Beq:
-        conditional([&](const Reg8& f) { sete(f); }, true);
+        conditional();
         break;
       case Op::Bne:
-        conditional([&](const Reg8& f) { setne(f); }, true);
+        conditional();
         break;
       case Op::Blez:
-        conditional([&](const Reg8& f) { setle(f); }, false);
+        conditional();
         break;
       case Op::Bgtz:
-        conditional([&](const Reg8& f) { setg(f); }, false);
+        conditional();
         break;
       case Op::Bltz:
-        conditional([&](const Reg8& f) { setl(f); }, false);
+        conditional();
         break;
       case Op::Bgez:
-        conditional([&](const Reg8& f) { setge(f); }, false);
+        conditional();
         break;
       case Op::Bltzal:
-        conditional([&](const Reg8& f) { setl(f); }, false);
-        link(kLinkRegister);
-        break;
       case Op::Bgezal:
-        conditional([&](const Reg8& f) { setge(f); }, false);
+        conditional();
         link(kLinkRegister);
         break;
       case Op::J:
