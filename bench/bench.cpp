@@ -217,8 +217,9 @@ int main(int argc, char** argv) {
     tick.tick = 1000;
     tick.reset_status = 1;
     measure("tick 1000, status 1", image, tick, instructions, false);
-    // Both keep the pipeline state, which translated code does not: on
-    // every engine they run on the interpreter.
+    // Translated code keeps no pipeline state: hazard detection runs on the
+    // interpreter, and the load delay leaves it the loads whose next
+    // instruction may read what they load.
     thrice::MachineConfig delayed = plain;
     delayed.load_delay = true;
     measure("--load-delay", image, delayed, instructions, false);

@@ -21,7 +21,8 @@ const char* const kBoardBehaviourFooter =
     "merges; an exception entry ends the delay). --hazards report prints each place where the run meets a case "
     "the MIPS-I architecture leaves open (load-delay, hi-lo, branch-in-delay-slot, jalr-link-target, "
     "link-tests-ra), once per place, and a closing count; --hazards error stops at the first with exit status "
-    "1. Either runs on the interpreter.";
+    "1. --hazards runs on the interpreter; with --load-delay the translator leaves to it only the loads whose next "
+    "instruction may read what they load.";
 
 void add_board_behaviour_options(CLI::App& cmd, RunOptions& options, const std::string& when) {
   cmd.add_flag("--load-delay", options.load_delay,

@@ -280,9 +280,7 @@ std::string engine_note(const RunOptions& options, const Machine& machine, const
     return jit_available() ? "this host gives no memory for translated code" : "this build has no translator";
   }
   std::vector<std::string> parts;
-  if (options.load_delay || !options.hazards.empty()) {
-    parts.push_back("the interpreter for " + std::string(options.load_delay ? "--load-delay" : "--hazards"));
-  }
+  if (!options.hazards.empty()) parts.push_back("the interpreter for --hazards");
   if (!options.gdb.empty()) parts.push_back("the interpreter while the debugger was attached");
   if (observers.tracer) parts.push_back("the interpreter for the traced instructions");
   std::string note;

@@ -151,6 +151,15 @@ TEST_F(LoadDelay, TheNextInstructionReadsTheOldValue) {
        {{kV1, 0x11223344}}, cop0::kStatusIEc, {1}},
       {"injected fault after it", "lw $v0, 0($a0)\n or $v1, $v0, $zero\n or $a1, $v0, $zero\n break\n",
        {{kV1, 0}, {kA1, 0x11223344}}, {{kV1, 0}, {kA1, 0x11223344}}, 0, {}, {{ExcCode::Sys, 1}}},
+      // A load in a delay slot whose branch target is rewritten, after five
+      // turns, into an instruction that reads what it loads: translated
+      // code must give it back to the interpreter from then on.
+      {"branch target rewritten",
+       "addiu $t4, $zero, 0x424\n lui $t3, 0x40\n ori $t3, $t3, 0x1821\n addiu $t1, $zero, 0\n"
+       "2: addiu $t1, $t1, 1\n addiu $v0, $zero, 7\n j 3f\n lw $v0, 0($a0)\n nop\n"
+       "3: addu $v1, $zero, $zero\n addiu $t2, $zero, 5\n bne $t1, $t2, 1f\n nop\n sw $t3, 0($t4)\n"
+       "1: addiu $t2, $zero, 10\n bne $t1, $t2, 2b\n nop\n break\n",
+       {{kV1, 7}}, {{kV1, 0x11223344}}},
       // The next instruction faults: the handler sees the loaded value.
       {"next faults", "lw $v0, 0($a0)\n lw $v1, 1($v0)\n or $a1, $v0, $zero\n break\n", {{kA1, 0x11223344}},
        {{kA1, 0x11223344}}},

@@ -1,6 +1,8 @@
 // The hazards: the cases the MIPS-I architecture leaves open that a run can
 // meet, checked before each instruction runs against the pipeline state the
 // interpreter keeps (interpreter.h, track_retired).
+#include <optional>
+
 #include "thrice/machine.h"
 
 namespace thrice {
@@ -59,6 +61,44 @@ void Machine::set_hazard_sink(HazardSink* sink) {
   hazard_sink_ = sink;
   // Without the load delay, nothing was kept while detection was off.
   if (!config_.load_delay) state_.pipeline = Pipeline{};
+}
+
+bool Machine::load_delay_matters(std::uint32_t pc) {
+  const auto word_at = [&](std::uint32_t at) -> std::optional<std::uint32_t> {
+    if ((at & 3) != 0 || !Bus::is_ram(at, 4)) return std::nullopt;
+    std::uint32_t word = 0;
+    state_.bus.fetch(at, word);
+    return word;
+  };
+  const std::optional<std::uint32_t> word = word_at(pc);
+  if (!word) return false;
+  const Instruction load(*word);
+  if (facts(decode(*word)).kind != OpKind::Load || load.rt() == 0) return false;
+  // Whether the instruction at `at` reads what the load loads; LWL and LWR
+  // merging with it read the same either way.
+  const auto reads_it = [&](std::uint32_t at) {
+    const std::optional<std::uint32_t> next = word_at(at);
+    if (!next) return true;
+    const Instruction insn(*next);
+    const Op op = decode(*next);
+    const Sources read = sources(op);
+    const bool merges = op == Op::Lwl || op == Op::Lwr;
+    return (read.rs && insn.rs() == load.rt()) || (read.rt && !merges && insn.rt() == load.rt());
+  };
+  if (reads_it(pc + 4)) return true;
+  const std::optional<std::uint32_t> before = pc >= 4 ? word_at(pc - 4) : std::nullopt;
+  if (!before) return true;
+  const Op branch = decode(*before);
+  if (facts(branch).target == Target::None) return false;
+  // In a delay slot: the next instruction is the branch's target when it is
+  // taken.
+  const std::optional<std::uint32_t> target = fixed_target(branch, Instruction(*before), pc - 4);
+  if (!target || reads_it(*target)) return true;
+  if ((*target >> 2) + 1 < pc >> 2 || (*target >> 2) > (pc >> 2) + 1) {
+    judged_by_target_.emplace(*target >> 2, pc >> 2);
+    code_words_[*target >> 2] |= kWordBranchTarget;
+  }
+  return false;
 }
 
 bool Machine::check_hazards(Instruction insn, Op op) {

@@ -49,7 +49,6 @@ constexpr std::uint8_t kHiLoWindow = 2;
   p.last_word = insn.word();
 }
 
-
 template <bool kObserved, bool kTracked>
 [[gnu::always_inline]] inline Machine::Outcome Machine::instruction(Event* event, bool skip_breakpoint) {
   State& s = state_;

@@ -255,13 +255,27 @@ Machine::Decoded& Machine::decoded(std::uint32_t address) { return decode_cache_
 void Machine::invalidate(std::uint32_t address, std::uint32_t length) {
   if (length == 0 || address >= board::kRamEnd) return;
   // The common case: data, in one word nothing was made of.
-  if ((address & 3) + length <= 4 && code_words_[address >> 2] == 0) return;
+  if (!config_.load_delay && (address & 3) + length <= 4 && code_words_[address >> 2] == 0) return;
   const std::uint32_t last = std::min<std::uint32_t>(address + length - 1, board::kRamEnd - 1);
-  for (std::uint32_t word = address >> 2; word <= last >> 2; ++word) {
+  std::uint32_t first_word = address >> 2, last_word = last >> 2;
+  // With the load delay, whether a load was translated depends on the
+  // words on either side of it.
+  if (config_.load_delay) {
+    if (first_word > 0) --first_word;
+    if (last_word + 1 < board::kRamEnd / 4) ++last_word;
+  }
+  for (std::uint32_t word = first_word; word <= last_word; ++word) {
     const std::uint8_t uses = code_words_[word];
     if (uses == 0) continue;
     decode_cache_[word].valid = false;
     if ((uses & kWordTranslated) && jit_.get() != nullptr) jit_->invalidate_word(word);
+    if (uses & kWordBranchTarget) {
+      const auto [begin, end] = judged_by_target_.equal_range(word);
+      for (auto it = begin; it != end; ++it) {
+        if (jit_.get() != nullptr) jit_->invalidate_word(it->second);
+      }
+      judged_by_target_.erase(begin, end);
+    }
     code_words_[word] = 0;
   }
 }
@@ -269,6 +283,7 @@ void Machine::invalidate(std::uint32_t address, std::uint32_t length) {
 void Machine::rebuild_decode_cache() {
   for (Decoded& d : decode_cache_) d = Decoded{};
   std::fill(code_words_.begin(), code_words_.end(), 0);
+  judged_by_target_.clear();
   if (jit_.get() != nullptr) jit_->flush();
   for (const RecurringFault& f : config_.recurring_faults) {
     if ((f.address & 3) == 0 && Bus::is_ram(f.address, 4)) {

@@ -158,8 +158,10 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
     // only when it ends at or before it. The stop flag is no event of the
     // guest, so blocks may pass its poll by a little rather than leave the
     // steps before it to the interpreter. Translated code keeps no
-    // pipeline state: load-delay and hazard runs are interpreted.
-    if (!kTracked && jit_.get() != nullptr && !interpret) {
+    // pipeline state: hazard runs are interpreted, and in a load-delay run
+    // the instruction after a load the interpreter ran is interpreted too.
+    if ((!kTracked || (hazard_sink_ == nullptr && s.pipeline.load_reg == 0)) && jit_.get() != nullptr &&
+        !interpret) {
       const std::uint64_t horizon =
           check_at_ == poll_at ? std::min(events_at, poll_at + kPollSlack) : check_at_;
       if (jit_->run(horizon) == jit::Exit::Ran) continue;

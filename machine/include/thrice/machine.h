@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "thrice/bus.h"
@@ -212,8 +213,9 @@ struct MachineConfig {
   // value. LWL and LWR take the value an immediately preceding load leaves
   // in their rt, so a pair into one register merges. An exception entry
   // ends the delay: the handler, and the victim run again, see the value.
-  // Off: the value is usable at once, as on a core that interlocks. Runs
-  // with it on use the interpreter.
+  // Off: the value is usable at once, as on a core that interlocks. With
+  // it on, the translator leaves to the interpreter each load whose next
+  // instruction may read what it loads, and that next instruction.
   bool load_delay = false;
 };
 
@@ -532,6 +534,14 @@ class Machine {
   bool check_hazards(Instruction insn, Op op);
   // What a retired instruction leaves in the pipeline state.
   void track_retired(Instruction insn, Op op, std::uint32_t pc, std::uint32_t old_value);
+  // With the load delay: whether the word at pc is a load whose next
+  // instruction may read what it loads: the word after it, or, in a branch
+  // delay slot, the branch's target (any, after JR or JALR). Translated
+  // code keeps no pipeline state and must leave such a load to the
+  // interpreter; every other load gives the same result either way. A load
+  // judged by its branch's target is noted there, so that a store into the
+  // target drops the load's translated block.
+  bool load_delay_matters(std::uint32_t pc);
 
   void schedule();
   // The one place that brings the run loop back to its boundary checks at
@@ -584,6 +594,9 @@ class Machine {
   // covered by a translated block.
   static constexpr std::uint8_t kWordDecoded = 1 << 0;
   static constexpr std::uint8_t kWordTranslated = 1 << 1;
+  // With the load delay: the target of a branch whose delay slot holds a
+  // translated load (see load_delay_matters).
+  static constexpr std::uint8_t kWordBranchTarget = 1 << 2;
 
   MachineConfig config_;
   State state_;
@@ -598,6 +611,8 @@ class Machine {
   std::uint64_t check_at_ = 0;
 
   std::vector<Decoded> decode_cache_;
+  // Branch target word -> the words of translated loads judged by it.
+  std::unordered_multimap<std::uint32_t, std::uint32_t> judged_by_target_;
   std::vector<std::uint32_t> breakpoints_;
   struct Watch {
     std::uint32_t address, length;

@@ -61,7 +61,11 @@ struct Access {
   static State& state(Machine& m) { return m.state_; }
   static PortBuffer& ports(Machine& m) { return m.ports_; }
   static std::uint8_t* code_words(Machine& m) { return m.code_words_.data(); }
-  static bool recurring(const Machine& m, std::uint32_t pc) { return m.decode_cache_[pc >> 2].recurring; }
+  // A word the translator must leave to the interpreter: one with a
+  // recurring fault, or a load the load delay applies to.
+  static bool recurring(Machine& m, std::uint32_t pc) {
+    return m.decode_cache_[pc >> 2].recurring || (m.config_.load_delay && m.load_delay_matters(pc));
+  }
   static bool port_out(Machine& m, Port port, std::uint8_t byte) { return m.port_out(port, byte); }
   static void stop_for_sink(Machine& m) { m.stop_for_sink(); }
   static void invalidate(Machine& m, std::uint32_t address, std::uint32_t length) { m.invalidate(address, length); }
