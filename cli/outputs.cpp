@@ -129,7 +129,13 @@ bool PortOutputs::take(Port port, std::uint8_t byte, std::uint64_t count) {
   const std::size_t before = out.size();
   const char c = static_cast<char>(byte);
   if (port == Port::Console) {
-    out.push_back(c);
+    if (mark_console_ && byte >= 0x20 && byte < 0x7F) {
+      out += "\x1b[7m";
+      out.push_back(c);
+      out += "\x1b[27m";
+    } else {
+      out.push_back(c);
+    }
     ++console_bytes_;
     last_console_byte_ = byte;
     console_line_broken_ = false;

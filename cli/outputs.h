@@ -38,6 +38,10 @@ class PortOutputs final : public PortSink {
   // show, a pipe both go to): the bytes of both ports then reach it in the
   // order they were stored, each writer emptied before the other writes.
   void set_shared_file(bool shared) { shared_file_ = shared; }
+  // On a terminal both ports share, the console's printable bytes are shown
+  // in reverse video (each byte on its own, so no state is left open), to
+  // tell the dots of interrupts from the message text they land in.
+  void set_mark_console(bool mark) { mark_console_ = mark; }
   // The message writer also carries the trace, whose lines must stay
   // whole: port bytes bound for it wait for the line feed that ends their
   // line, so they fall between trace lines. release_held() writes what
@@ -83,6 +87,7 @@ class PortOutputs final : public PortSink {
   bool message_out_ = false;  // a message byte reached the output
   Port last_port_ = Port::Message;
   bool shared_file_ = false;
+  bool mark_console_ = false;
   bool hold_ = false;
   bool console_line_broken_ = false;
   std::string held_;  // bytes that wait for the end of their line

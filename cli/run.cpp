@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -408,6 +409,10 @@ int run_command(const RunOptions& options) {
                       PortLimits{options.lines, options.console_bytes}, machine);
   machine.set_sink(&outputs);
   outputs.set_shared_file(files.console != &files.stdout_writer && same_file(files.console->fd(), STDOUT_FILENO));
+  // NO_COLOR, set to anything, asks for no terminal attributes.
+  const char* no_color = std::getenv("NO_COLOR");
+  outputs.set_mark_console(files.console != &files.stdout_writer && same_file(files.console->fd(), STDOUT_FILENO) &&
+                           ::isatty(files.console->fd()) == 1 && (no_color == nullptr || *no_color == '\0'));
   outputs.set_hold_partial_lines(files.trace == &files.stdout_writer);
   RunObservers observers(options, files.trace, image, machine);
   if (options.stats || files.stats) machine.count_operations(true);

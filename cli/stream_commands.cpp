@@ -37,7 +37,7 @@ std::chrono::milliseconds idle_limit(const std::string& text) {
   const double seconds = parse_seconds(text, "--idle");
   if (seconds <= 0) throw UsageError("--idle: '" + text + "' leaves no time to wait; give more than 0 seconds");
   constexpr double kLongest = 1e9;
-  return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(seconds, kLongest) * 1000.0 + 0.5) + 0);
+  return std::chrono::milliseconds(std::max<std::int64_t>(1, static_cast<std::int64_t>(std::min(seconds, kLongest) * 1000.0 + 0.5)));
 }
 
 // What stopped a board check short of its lines, in a report's words.

@@ -95,6 +95,25 @@ int main(int argc, char** argv) {
   thrice::load_into(reference, image);
   thrice::load_into(core, image);
 
+  // Lines as `thrice run --trace` writes them, so a report diffs against a
+  // trace: the image's symbols on branch and jump targets, and the Status
+  // that an exception entry or RFE left in the machine that took it.
+  const auto line = [&image](const thrice::Event& event, const thrice::Machine& machine) {
+    thrice::TraceContext context;
+    context.label = [&image](std::uint32_t address) -> std::string {
+      const thrice::Symbol* symbol = image.symbol_at(address);
+      if (symbol == nullptr) return {};
+      if (symbol->value == address) return symbol->name;
+      char offset[16];
+      std::snprintf(offset, sizeof offset, "+0x%x", address - symbol->value);
+      return symbol->name + offset;
+    };
+    if (event.kind == thrice::Event::Kind::Exception || event.op == thrice::Op::Rfe) {
+      context.status = machine.cop0(thrice::cop0::kStatus);
+    }
+    return thrice::format_trace_line(event, context);
+  };
+
   // A snapshot at reset, replayed to show it is exact.
   const thrice::Machine::Snapshot saved = reference.snapshot();
   std::vector<thrice::Event> first_run;
@@ -102,7 +121,7 @@ int main(int argc, char** argv) {
   reference.restore(saved);
   for (const thrice::Event& expected : first_run) {
     if (reference.step() != expected) {
-      std::printf("snapshot replay differs at %s\n", thrice::format_trace_line(expected).c_str());
+      std::printf("snapshot replay differs at %s\n", line(expected, reference).c_str());
       return 1;
     }
   }
@@ -119,7 +138,7 @@ int main(int argc, char** argv) {
       std::printf("first difference at event %llu, %llu instructions retired before it:\n  reference: %s\n"
                   "  core:      %s\n",
                   static_cast<unsigned long long>(i), static_cast<unsigned long long>(retired_before),
-                  thrice::format_trace_line(want).c_str(), thrice::format_trace_line(got).c_str());
+                  line(want, reference).c_str(), line(got, core).c_str());
       return 1;
     }
   }

@@ -23,7 +23,7 @@ def expected(lines):
     return subprocess.run([tool, "expect", "--lines", str(lines)], check=True, capture_output=True).stdout
 
 
-def one_round(path, write_fd, extra, prefix, ready=None):
+def one_round(path, write_fd, extra, prefix, ready=None, bad=b"X"):
     proc = subprocess.Popen([tool, "verify", path, *extra], stderr=subprocess.PIPE, stdout=subprocess.DEVNULL,
                             pass_fds=[int(path.rsplit("/", 1)[1])] if path.startswith("/dev/fd/") else [])
     if ready:
@@ -32,7 +32,7 @@ def one_round(path, write_fd, extra, prefix, ready=None):
     # The good bytes are checked and the tool waits for more before the bad one comes.
     time.sleep(0.05)
     sent = time.monotonic()
-    os.write(write_fd, b"X")
+    os.write(write_fd, bad)
     select.select([proc.stderr], [], [], 10)
     seen = time.monotonic()
     proc.stderr.read()
@@ -40,11 +40,11 @@ def one_round(path, write_fd, extra, prefix, ready=None):
     return (seen - sent) * 1000
 
 
-def pipe_latency(prefix):
+def pipe_latency(prefix, bad=b"X"):
     figures = []
     for _ in range(rounds):
         r, w = os.pipe()
-        figures.append(one_round(f"/dev/fd/{r}", w, [], prefix))
+        figures.append(one_round(f"/dev/fd/{r}", w, [], prefix, bad=bad))
         os.close(r)
         os.close(w)
     return figures
@@ -90,4 +90,7 @@ def throughput(lines):
 prefix = expected(100)
 show("pipe, differing byte to report", pipe_latency(prefix))
 show("pty at 115200 baud, differing byte to report", pty_latency(prefix))
+# A CR where the LF should be: the report waits up to 30 ms for the bytes
+# after it, to name the damage (CR CR LF), and then comes without them.
+show("pipe, a line end's damage to its named report", pipe_latency(prefix[:-1], b"\r"))
 throughput(2_000_000)

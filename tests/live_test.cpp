@@ -4,6 +4,8 @@
 // stalls or stops at a limit. The writer may pause; the test never sleeps
 // to wait for an outcome, it waits for it with a generous timeout.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,7 +138,9 @@ TEST(LiveVerify, EndsWhileTheWriterHoldsThePipeOpen) {
        1, "thrice: /dev/fd/N: line 4, column 23: expected 'e', found 'X'\n"},
       {"--lines ends the check at the last line asked for", {"--lines", "3"},
        {good.substr(0, 7), good.substr(7, 20), good.substr(27)}, 0, "/dev/fd/N: ok, 3 lines match\n"},
-      {"--idle ends a stream that stops", {"--idle", "0.3"}, {good.substr(0, 3), line3.substr(3)}, 1,
+      // One piece before each idle limit, so that no pause of a loaded
+      // machine's writer can pass for the stream's end.
+      {"--idle ends a stream that stops", {"--idle", "0.3"}, {line3}, 1,
        "thrice: /dev/fd/N: no byte for 0.3 s, the stream stopped: 3 lines match (byte offset " +
            std::to_string(line3.size()) + ")\n"},
       {"--idle ends a stream that stops mid-line", {"--idle", "0.25", "--lines", "5"}, {good.substr(0, line3.size() + 4)},
@@ -157,6 +162,27 @@ TEST(LiveVerify, EndsWhileTheWriterHoldsThePipeOpen) {
     EXPECT_EQ(result.exit_code, c.status) << test::describe(verify.argv(), result);
     EXPECT_EQ(report.substr(0, c.report.size()), c.report) << test::describe(verify.argv(), result);
   }
+}
+
+// Ctrl-C ends a check that waits for a stream that went quiet, with the
+// lines that matched so far and the status of an interrupt.
+TEST(LiveVerify, CtrlCEndsAWaitForBytes) {
+  LivePipe pipe;
+  test::Process verify(tool({"verify", pipe.path()}), generous());
+  // Written before the wait, and the pipe then held open.
+  const std::string two = text_lines(2);
+  ASSERT_EQ(::write(pipe.write_end, two.data(), two.size()), static_cast<ssize_t>(two.size()));
+  // Ready once it has read what was written: its handlers are in place then.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  for (int waiting = 1; waiting > 0 && std::chrono::steady_clock::now() < deadline;) {
+    ASSERT_EQ(::ioctl(pipe.read_end, FIONREAD, &waiting), 0);
+    if (waiting > 0) std::this_thread::sleep_for(2ms);
+  }
+  verify.signal(SIGINT);
+  const test::ProcessResult result = verify.finish();
+  EXPECT_TRUE(result.exited(130)) << test::describe(verify.argv(), result);
+  EXPECT_TRUE(std::regex_match(result.err, std::regex("thrice: /dev/fd/[0-9]+: interrupted after 2 matching lines\n")))
+      << result.err;
 }
 
 // `expect | verify --lines N`: verify ends at line N, and expect, whose
@@ -247,6 +273,20 @@ TEST_F(SerialLine, VerifyReportsDamageOnTheLine) {
                             ": expected '\\n', found '\\r'"),
             std::string::npos)
       << result.err;
+  EXPECT_NE(result.err.find("\n  the line ends CR CR LF where the image writes CR LF"), std::string::npos) << result.err;
+  expect_line_restored();
+}
+
+// Power-up garbage before the banner, skipped by --sync, which says how much.
+TEST_F(SerialLine, SyncSkipsGarbageBeforeTheBanner) {
+  const std::string sent = "\xff\xf0\x00Mu"s + raw_lines(4);
+  test::Process verify(tool({"verify", device_, "--sync", "--lines", "4"}), generous());
+  wait_for_raw_line(B115200);
+  PausingWriter writer(master_, {sent.substr(0, 2), sent.substr(2, 5), sent.substr(7)});
+  const test::ProcessResult result = verify.finish();
+  EXPECT_TRUE(result.exited(0)) << test::describe(verify.argv(), result);
+  EXPECT_EQ(result.out, device_ + ": ok, 4 lines match\n");
+  EXPECT_EQ(result.err, "thrice: note: " + device_ + ": --sync skipped 5 bytes before the banner\n");
   expect_line_restored();
 }
 
@@ -272,7 +312,7 @@ TEST_F(SerialLine, CaptureEndsWhenTheLineGoesQuiet) {
   const std::string sent = raw_lines(2) + "00000";
   test::Process capture(tool({"capture", device_, "-o", file.string(), "--idle", "0.2"}), generous());
   wait_for_raw_line(B115200);  // the default speed
-  PausingWriter writer(master_, {sent.substr(0, 3), sent.substr(3)});
+  PausingWriter writer(master_, {sent});  // one piece: the idle limit is the test
   const test::ProcessResult result = capture.finish();
   EXPECT_TRUE(result.exited(0)) << test::describe(capture.argv(), result);
   EXPECT_EQ(test::read_file(file), sent);
@@ -295,12 +335,49 @@ TEST(SerialOptions, BadSpeedsAndNonDevicesAreRefused) {
       {{"capture", "/nonexistent/tty", "-o", "-"}, "thrice: /nonexistent/tty: cannot open: No such file or directory\n"},
       {{"verify", "--board", "--baud", "9600"}, "thrice: --baud: only for a CAPTURE, not with --board\n"},
       {{"verify", file.string(), "--idle", "0"}, "thrice: --idle: '0' leaves no time to wait"},
+      // As with --board: no lines is nothing to check.
+      {{"verify", file.string(), "--lines", "0"}, "thrice: --lines: 0 lines is nothing to check; give 1 or more\n"},
+      {{"verify", file.string(), "--line-events", "5"}, "thrice: --line-events: only with --board\n"},
+      {{"verify", "--board", "--sync"}, "thrice: --sync: only for a CAPTURE, not with --board\n"},
   };
   for (const Case& c : kCases) {
     const test::ProcessResult result = test::run_process(tool(c.args));
     EXPECT_TRUE(result.exited(2)) << test::describe(tool(c.args), result);
     EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << test::describe(tool(c.args), result);
   }
+}
+
+// A capture from a file or a pipe: byte for byte to its end, or to a limit
+// of bytes, the stop line saying which.
+TEST(Capture, CopiesToTheEndOrALimit) {
+  const fs::path out = fs::path(testing::TempDir()) / "live_copy.bin";
+  const std::string stream = "\x01noise\r" + raw_lines(40);
+  struct Case {
+    std::vector<std::string> limits;
+    std::string bytes;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {{}, stream, "thrice: capture stopped: end of stdin after " + std::to_string(stream.size()) + " bytes and 40 lines\n"},
+      {{"--bytes", "100"}, stream.substr(0, 100), "thrice: capture stopped: byte limit (100) after 100 bytes and "},
+      {{"--lines", "0"}, "", "thrice: capture stopped: line limit (0 lines) after 0 bytes and 0 lines\n"},
+  };
+  for (const Case& c : kCases) {
+    std::vector<std::string> args = {"capture", "-", "-o", out.string()};
+    args.insert(args.end(), c.limits.begin(), c.limits.end());
+    test::ProcessOptions options;
+    options.input = stream;
+    const test::ProcessResult result = test::run_process(tool(args), options);
+    EXPECT_TRUE(result.exited(0)) << test::describe(tool(args), result);
+    EXPECT_EQ(test::read_file(out), c.bytes);
+    EXPECT_EQ(result.err.substr(0, c.err.size()), c.err);
+  }
+  // To stdout, for a pipe.
+  test::ProcessOptions options;
+  options.input = stream;
+  const test::ProcessResult piped = test::run_process(tool({"capture", "-", "-o", "-", "--lines", "2"}), options);
+  EXPECT_TRUE(piped.exited(0)) << piped.err;
+  EXPECT_EQ(piped.out, stream.substr(0, stream.find('\n', stream.find('\n') + 1) + 1));
 }
 
 // --- The board's own stream ---------------------------------------------------

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -119,12 +120,20 @@ TEST_F(Terminal, ConsoleBytesSurviveTheProgressLine) {
 // when both go through stdout (--console -), and the stop report follows
 // the last line without an empty line before it. Each case ends on a
 // number line, and one also ends with dots after it.
+std::ptrdiff_t count_of(const std::string& text, const std::string& part) {
+  std::ptrdiff_t n = 0;
+  for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+  return n;
+}
+
 TEST_F(Terminal, BothPortsReachASharedTerminalInTheOrderStored) {
   const std::vector<std::vector<std::string>> kCases = {
       {"--lines", "20", "--status", "1", "--tick", "500"},
       {"--lines", "6", "--status", "1", "--irq-at", "3,40,41,700"},
       {"--instructions", "5000", "--status", "1", "--tick", "97", "--format", "escaped"},
   };
+  // The marking is what is tested: a user's NO_COLOR would turn it off.
+  ::unsetenv("NO_COLOR");
   for (const auto& limits : kCases) {
     std::vector<std::string> args = {"run", test::image_path()};
     args.insert(args.end(), limits.begin(), limits.end());
@@ -139,7 +148,12 @@ TEST_F(Terminal, BothPortsReachASharedTerminalInTheOrderStored) {
     ASSERT_EQ(run.status, 0) << run.screen;
     const std::size_t report = run.screen.rfind("thrice: stopped: ");
     ASSERT_NE(report, std::string::npos) << run.screen;
-    const std::string before = run.screen.substr(0, report);
+    std::string before = run.screen.substr(0, report);
+    // Every console dot is marked in reverse video; unmarked, the screen
+    // shows the streams as stored.
+    const std::string marked = "\x1b[7m.\x1b[27m";
+    EXPECT_EQ(std::count(before.begin(), before.end(), '.'), count_of(before, marked)) << run.screen;
+    for (std::size_t at; (at = before.find(marked)) != std::string::npos;) before.replace(at, marked.size(), ".");
     const bool ends_open = !reference.out.ends_with('\n');
     EXPECT_EQ(before, reference.out + (ends_open ? "\n" : "")) << "on the terminal:\n" << run.screen;
   }
@@ -197,16 +211,24 @@ TEST_F(Terminal, ExpectEndsCleanlyOnCtrlC) {
 // `expect | verify` on one terminal: only the reader draws its progress
 // line; expect, writing into the pipe, draws none that could overwrite it.
 TEST_F(Terminal, APipelineDrawsOneProgressLine) {
+  // Lines enough for more than the second before a progress line shows; a
+  // build with AddressSanitizer runs about ten times slower.
+#ifdef __SANITIZE_ADDRESS__
+  const std::string lines = "1000000", grouped = "1,000,000";
+#else
+  const std::string lines = "5000000", grouped = "5,000,000";
+#endif
   test::ProcessOptions options;
   options.timeout = std::chrono::seconds(120);
   options.stderr_terminal = true;
   test::Process pipeline({"/bin/sh", "-c",
-                          "'" + test::tool_path() + "' expect --lines 5000000 | '" + test::tool_path() + "' verify -"},
+                          "'" + test::tool_path() + "' expect --lines " + lines + " | '" + test::tool_path() +
+                              "' verify -"},
                          options);
   const test::ProcessResult result = pipeline.finish();
   EXPECT_TRUE(result.exited(0)) << result.err;
-  EXPECT_EQ(result.out, "-: ok, 5000000 lines match\n");
-  EXPECT_EQ(result.err.find(" of 5,000,000 lines"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "-: ok, " + lines + " lines match\n");
+  EXPECT_EQ(result.err.find(" of " + grouped + " lines"), std::string::npos) << result.err;
   EXPECT_EQ(without_progress(result.err), "");
 }
 

@@ -861,7 +861,7 @@ TEST_F(ToolTrace, AnExceptionHasItsOwnLine) {
   EXPECT_EQ(read_file(trace),
             "        42 00000080 1060002d  beq v1,zero,138 <msg_puts+0xd0>\n"
             "        43 00000084 a0020ff0  sb v0,4080(zero)              [00000ff0]=4d\n"
-            "        44 00000088 80890003  lb t1,3(a0)                   t1=00000074\n"
+            "        44 00000088 80890003  lb t1,3(a0)                   t1=00000074 from [000007a3]\n"
             "        45 0000008c 1100002a  beq t0,zero,138 <msg_puts+0xd0>\n"
             "        46 00000090 a0030ff0  sb v1,4080(zero)              [00000ff0]=75\n"
             "        47 00000094 11200028  beq t1,zero,138 <msg_puts+0xd0>\n"

@@ -92,6 +92,40 @@ TEST_F(TraceTest, StatusChangesAndBranchTargetsAreShown) {
   EXPECT_EQ(lines_of(out.buffer()), (std::vector<std::string>{"        11 0000011c 08000800  j 2000"}));
 }
 
+// Every load shows the address it read after the register it wrote: the
+// effective address, or for LWR the start of its word, whose bytes up to
+// the address it reads; a load into $0 shows the address alone, and a
+// store its bytes as before.
+TEST_F(TraceTest, LoadsShowTheAddressTheyRead) {
+  constexpr const char* kLoads = R"(
+    ori   $t0, $zero, 0x200
+    sw    $t0, 4($t0)
+    lw    $t1, 4($t0)
+    lbu   $t2, 7($t0)
+    lh    $zero, 6($t0)
+    lwl   $t3, 5($t0)
+    lwr   $t3, 6($t0)
+  )";
+  Machine machine;
+  test::load_program(machine, kLoads, kMain);
+  machine.set_pc(kMain);
+  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(null_fd, 0);
+  FdWriter out(null_fd, "trace");
+  out.set_close_on_destroy(true);
+  TraceWriter writer(out, 1, std::numeric_limits<std::uint64_t>::max(), LoadedImage{}, machine);
+  machine.run(RunLimits{7, nullptr}, &writer);
+  EXPECT_EQ(lines_of(out.buffer()), (std::vector<std::string>{
+      "         1 00000100 34080200  ori t0,zero,0x200             t0=00000200",
+      "         2 00000104 ad080004  sw t0,4(t0)                   [00000204]=00000200",
+      "         3 00000108 8d090004  lw t1,4(t0)                   t1=00000200 from [00000204]",
+      "         4 0000010c 910a0007  lbu t2,7(t0)                  t2=00000000 from [00000207]",
+      "         5 00000110 85000006  lh zero,6(t0)                 from [00000206]",
+      "         6 00000114 890b0005  lwl t3,5(t0)                  t3=00020000 from [00000205]",
+      "         7 00000118 990b0006  lwr t3,6(t0)                  t3=00000002 from [00000204]",
+  }));
+}
+
 }  // namespace
 }  // namespace thrice
 

@@ -240,6 +240,10 @@ template <bool kObserved, bool kTracked>
     std::uint8_t bytes[4];
     if (s.bus.read(a, bytes, length) != BusResult::Ram) return false;
     value = load_be(bytes, length);
+    if constexpr (kObserved) {
+      event->loaded = true;
+      event->load_address = a;
+    }
     return true;
   };
   auto store = [&](std::uint32_t a, unsigned length, AccessKind kind, std::uint32_t value) {

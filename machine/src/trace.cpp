@@ -33,6 +33,13 @@ std::string effects(const Event& e) {
       out = text;
       break;
   }
+  // The address a load read, after the register it wrote (or alone, for a
+  // load into $0): "v0=0000004d from [000007a0]".
+  if (e.loaded) {
+    std::snprintf(text, sizeof text, "from [%08x]", e.load_address);
+    if (!out.empty()) out += ' ';
+    out += text;
+  }
   if (e.stored) {
     std::snprintf(text, sizeof text, "[%08x]=%0*x", e.store_address, 2 * e.store_size, e.store_value);
     if (!out.empty()) out += ' ';

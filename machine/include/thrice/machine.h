@@ -303,6 +303,8 @@ struct Event {
   std::uint8_t store_size = 0;   // bytes written (SWL/SWR: 1 to 4)
   std::uint32_t store_address = 0;
   std::uint32_t store_value = 0; // the stored bytes, big-endian, right-aligned
+  bool loaded = false;           // a load read memory
+  std::uint32_t load_address = 0;  // the first byte it read (LWR: the start of its word)
 
   // Exception.
   ExcCode exc = ExcCode::Int;

@@ -3,6 +3,7 @@
 //
 //          1 00000000 0000e025  or gp,zero,zero               gp=00000000
 //         47 00000084 a0020ff0  sb v0,4080(zero)              [00000ff0]=75
+//         38 00000070 80820000  lb v0,0(a0)                   v0=0000004d from [000007a0]
 //         50 00000094 --------  exception Int epc=00000090 cause=80000000 badvaddr=00000000 status=00000000
 //
 // count is the instruction's number (the first is 1); for an exception it is
