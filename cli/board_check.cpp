@@ -192,7 +192,16 @@ bool BoardStreamCheck::port_batch(std::span<const PortByte> records, std::string
 
 bool BoardStreamCheck::flush() {
   if (parallel_ != nullptr) {
-    if (block_.size() >= kParallelBlock && !differs()) hand_over();
+    if (block_.size() >= kParallelBlock && !differs()) {
+      // So many bytes with no LF cannot match the stream, whose lines are
+      // far shorter: the checks so far are finished and the rest is
+      // compared here, which finds the difference and bounds the memory.
+      if (block_.find('\n') == std::string::npos) {
+        finish();
+        return !differs();
+      }
+      hand_over();
+    }
     return !differs();
   }
   if (!block_.empty() && !differs()) differs_ = !verifier_.feed(block_);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <regex>
@@ -113,12 +114,15 @@ TEST(BoardCheckJobs, TheFirstDifferenceInStreamOrderIsReported) {
   std::string damaged = whole;
   const std::size_t first_damage = 600'000;
   for (std::size_t at = first_damage; at < damaged.size(); at += 300'000) damaged[at] ^= 0x20;
-  for (const bool damage : {false, true}) {
-    const std::string& bytes = damage ? damaged : whole;
+  // And a stream that stops writing line feeds: a megabyte with none.
+  const std::string endless = whole.substr(0, 700'000) + std::string(1 << 20, 'x');
+  for (const std::string* stream : std::initializer_list<const std::string*>{&whole, &damaged, &endless}) {
+    const bool damage = stream != &whole;
+    const std::string& bytes = *stream;
     Verifier alone(VerifyMode::kRaw);
     alone.feed(bytes);
     for (const unsigned jobs : {1u, 2u, 4u}) {
-      SCOPED_TRACE("jobs " + std::to_string(jobs) + (damage ? ", damaged" : ""));
+      SCOPED_TRACE("jobs " + std::to_string(jobs) + (stream == &endless ? ", no LF" : damage ? ", damaged" : ""));
       Verifier verifier(VerifyMode::kRaw);
       BoardStreamCheck check(verifier, 40'000, jobs);
       // In batches of the size the machine hands over.
