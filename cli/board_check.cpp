@@ -34,8 +34,9 @@ unsigned available_cores() {
 // few threads in any order; the first difference in stream order wins.
 class ParallelCheck {
  public:
-  ParallelCheck(VerifyMode mode, unsigned jobs, std::atomic<bool>& differs) : mode_(mode), differs_(differs) {
-    for (unsigned i = 0; i < jobs; ++i) threads_.emplace_back([this] { work(); });
+  ParallelCheck(VerifyMode mode, unsigned jobs, std::atomic<bool>& differs)
+      : mode_(mode), differs_(differs), latest_(jobs) {
+    for (unsigned i = 0; i < jobs; ++i) threads_.emplace_back([this, i] { work(latest_[i]); });
   }
   ~ParallelCheck() { close(); }
 
@@ -63,11 +64,17 @@ class ParallelCheck {
   // was handed over.
   std::optional<Verifier> finish(std::uint64_t earlier) {
     close();
-    std::optional<Checked>& chosen = failed_ ? failed_ : last_;
-    if (!chosen) return std::nullopt;
-    for (std::uint64_t i = 0; i < chosen->index; ++i) earlier += matched_[i];
-    chosen->verifier.count_earlier_bytes(earlier);
-    return std::move(chosen->verifier);
+    std::optional<Checked>* chosen = &failed_;
+    if (!failed_) {
+      for (std::optional<Checked>& latest : latest_) {
+        if (latest && (!*chosen || latest->index > (*chosen)->index)) chosen = &latest;
+      }
+    }
+    if (!*chosen) return std::nullopt;
+    Checked& found = **chosen;
+    for (std::uint64_t i = 0; i < found.index; ++i) earlier += matched_[i];
+    found.verifier.count_earlier_bytes(earlier);
+    return std::move(found.verifier);
   }
 
  private:
@@ -92,7 +99,10 @@ class ParallelCheck {
     }
   }
 
-  void work() {
+  // `latest`: this thread's own latest block that matched, kept here so
+  // that each thread frees only what it allocated (a free into another
+  // thread's heap takes that heap's lock, for every block).
+  void work(std::optional<Checked>& latest) {
     for (;;) {
       Block block;
       {
@@ -107,16 +117,16 @@ class ParallelCheck {
       }
       Verifier verifier(mode_, block.first_line);
       const bool ok = verifier.feed(block.bytes);
-      std::lock_guard lock(mutex_);
       block.bytes.clear();
+      const std::uint64_t matched = verifier.bytes_checked();
+      if (ok) latest.emplace(Checked{block.index, std::move(verifier)});
+      std::lock_guard lock(mutex_);
       spares_.push_back(std::move(block.bytes));
       if (matched_.size() <= block.index) matched_.resize(block.index + 1);
-      matched_[block.index] = verifier.bytes_checked();
+      matched_[block.index] = matched;
       if (!ok) {
         if (!failed_ || block.index < failed_->index) failed_.emplace(Checked{block.index, std::move(verifier)});
         differs_.store(true, std::memory_order_relaxed);
-      } else if (!last_ || block.index > last_->index) {
-        last_.emplace(Checked{block.index, std::move(verifier)});
       }
     }
   }
@@ -133,7 +143,7 @@ class ParallelCheck {
   std::uint64_t next_index_ = 0;
   std::vector<std::uint64_t> matched_;  // bytes matched, by block
   std::optional<Checked> failed_;       // the earliest block with a difference
-  std::optional<Checked> last_;         // the latest block that matched
+  std::vector<std::optional<Checked>> latest_;  // by thread: its latest block that matched
 };
 
 BoardStreamCheck::BoardStreamCheck(Verifier& verifier, std::uint64_t line_limit, unsigned jobs)
