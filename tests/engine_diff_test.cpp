@@ -622,6 +622,49 @@ TEST(EngineDiff, CodeThatRewritesItselfForEverAgrees) {
   limits.step = 250'000;
   limits.checkpoints = 4;
   expect_same(program, MachineConfig{}, limits, true);
+  MachineConfig delayed;
+  delayed.load_delay = true;
+  expect_same(program, delayed, limits, true);
+}
+
+// With the load delay, a load in the delay slot of a jump is translated
+// only while the jump's target does not read what it loads. The loop
+// rewrites that target each turn, by turns into a reader and into an
+// instruction that is none, and stores what the target computed to the
+// port: the translated load must give way to the interpreter each time.
+TEST(EngineDiff, LoadDelayFollowsARewrittenBranchTarget) {
+  constexpr unsigned kT0 = 8, kT1 = 9, kT2 = 10, kT3 = 11, kT4 = 12, kT5 = 13, kT6 = 14, kT7 = 15;
+  constexpr std::uint32_t kTarget = kCode + 48, kReader = kCode + 64, kData = kCode + 76;
+  Program program;
+  program.code.push_back({kCode,
+                          {
+                              i_type(0x09, 0, kS2, kCode),                 // addiu s2, zero, code
+                              i_type(0x09, kT1, kT1, 1),                   // loop: addiu t1, t1, 1
+                              i_type(0x0C, kT1, kT2, 1),                   // andi t2, t1, 1
+                              r_type(0x00, 0, kT2, kT2, 2),                // sll t2, t2, 2
+                              r_type(0x21, kS2, kT2, kT3),                 // addu t3, s2, t2
+                              i_type(0x23, kT3, kT6, kReader - kCode),     // lw t6, reader or none
+                              i_type(0x2B, kS2, kT6, kTarget - kCode),     // sw t6 into the target
+                              i_type(0x09, 0, kT0, 7),                     // addiu t0, zero, 7
+                              (0x02u << 26) | (kTarget >> 2),              // j target
+                              i_type(0x23, kS2, kT0, kData - kCode),       // lw t0, data (delay slot)
+                              0, 0,                                        // never run
+                              0,                                           // target: rewritten
+                              r_type(0x21, kT7, kT4, kT7),                 // addu t7, t7, t4
+                              (0x02u << 26) | ((kCode + 4) >> 2),          // j loop
+                              i_type(0x28, 0, kT7, board::kMsgPort),       // sb t7, MSG_PORT (delay slot)
+                              r_type(0x21, kT0, 0, kT4),                   // reader: addu t4, t0, zero
+                              r_type(0x21, kT5, 0, kT4),                   // none: addu t4, t5, zero
+                              0,
+                              0x55,                                        // data
+                          }});
+  program.entry = kCode;
+  MachineConfig delayed;
+  delayed.load_delay = true;
+  Limits limits;
+  limits.step = 5'000;
+  limits.checkpoints = 4;
+  expect_same(program, delayed, limits, false);
 }
 
 // A loop that rewrites one of its own words on every pass: after a few
@@ -946,6 +989,12 @@ TEST(EngineDiff, DemoImageAgrees) {
   MachineConfig recurring;
   recurring.recurring_faults = {{ExcCode::Bp, loop}};
   cases.push_back({"recurring fault", recurring});
+  MachineConfig delayed;
+  delayed.load_delay = true;
+  cases.push_back({"load delay", delayed});
+  delayed.tick = 1000;
+  delayed.reset_status = 1;
+  cases.push_back({"load delay, tick 1000, status 1", delayed});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Program program;

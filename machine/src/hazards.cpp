@@ -1,6 +1,7 @@
 // The hazards: the cases the MIPS-I architecture leaves open that a run can
 // meet, checked before each instruction runs against the pipeline state the
 // interpreter keeps (interpreter.h, track_retired).
+#include <algorithm>
 #include <optional>
 
 #include "thrice/machine.h"
@@ -86,6 +87,9 @@ bool Machine::load_delay_matters(std::uint32_t pc) {
     return (read.rs && insn.rs() == load.rt()) || (read.rt && !merges && insn.rt() == load.rt());
   };
   if (reads_it(pc + 4)) return true;
+  // A store into the word after it drops the load's block, as one into
+  // any word beside a load does in a load-delay run.
+  code_words_[(pc + 4) >> 2] |= kWordJudgesLoad;
   const std::optional<std::uint32_t> before = pc >= 4 ? word_at(pc - 4) : std::nullopt;
   if (!before) return true;
   const Op branch = decode(*before);
@@ -94,9 +98,15 @@ bool Machine::load_delay_matters(std::uint32_t pc) {
   // taken.
   const std::optional<std::uint32_t> target = fixed_target(branch, Instruction(*before), pc - 4);
   if (!target || reads_it(*target)) return true;
-  if ((*target >> 2) + 1 < pc >> 2 || (*target >> 2) > (pc >> 2) + 1) {
-    judged_by_target_.emplace(*target >> 2, pc >> 2);
-    code_words_[*target >> 2] |= kWordBranchTarget;
+  // A store beside the load drops its block anyway; one into a target
+  // further off is noted there, once, however often the load is translated.
+  const std::uint32_t target_word = *target >> 2, load_word = pc >> 2;
+  if (target_word + 1 < load_word || target_word > load_word + 1) {
+    const auto [begin, end] = judged_by_target_.equal_range(target_word);
+    if (std::none_of(begin, end, [&](const auto& entry) { return entry.second == load_word; })) {
+      judged_by_target_.emplace(target_word, load_word);
+    }
+    code_words_[target_word] |= kWordJudgesLoad;
   }
   return false;
 }

@@ -269,7 +269,7 @@ void Machine::invalidate(std::uint32_t address, std::uint32_t length) {
     if (uses == 0) continue;
     decode_cache_[word].valid = false;
     if ((uses & kWordTranslated) && jit_.get() != nullptr) jit_->invalidate_word(word);
-    if (uses & kWordBranchTarget) {
+    if (uses & kWordJudgesLoad) {
       const auto [begin, end] = judged_by_target_.equal_range(word);
       for (auto it = begin; it != end; ++it) {
         if (jit_.get() != nullptr) jit_->invalidate_word(it->second);

@@ -596,9 +596,10 @@ class Machine {
   // covered by a translated block.
   static constexpr std::uint8_t kWordDecoded = 1 << 0;
   static constexpr std::uint8_t kWordTranslated = 1 << 1;
-  // With the load delay: the target of a branch whose delay slot holds a
-  // translated load (see load_delay_matters).
-  static constexpr std::uint8_t kWordBranchTarget = 1 << 2;
+  // With the load delay: a word a translated load was judged by, the word
+  // after it or its branch's target (see load_delay_matters), so that a
+  // store there, translated or not, reaches invalidate().
+  static constexpr std::uint8_t kWordJudgesLoad = 1 << 2;
 
   MachineConfig config_;
   State state_;
