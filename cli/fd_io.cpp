@@ -28,8 +28,9 @@ std::unique_ptr<FdWriter> FdWriter::open(const std::string& path, std::string& e
   }
   struct stat info{};
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? "another thrice is writing this file" : std::string("cannot lock: ") + std::strerror(errno);
+  // A file system without locks leaves the file unguarded, as before.
+  if (regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    error = "another thrice is writing this file";
     ::close(fd);
     return nullptr;
   }

@@ -67,6 +67,15 @@ struct RunFiles {
     const std::pair<const char*, const std::string*> named[] = {
         {"--console", &options.console_file}, {"--trace", &options.trace}, {"--stats-json", &options.stats_json}};
     for (std::size_t i = 0; i < std::size(named); ++i) {
+      // The file stdout already writes: "-" shares stdout in order, the file's
+      // own name would overwrite it.
+      struct stat file{}, out{};
+      const std::string& path = *named[i].second;
+      if (!path.empty() && path != "-" && ::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+          ::fstat(STDOUT_FILENO, &out) == 0 && file.st_dev == out.st_dev && file.st_ino == out.st_ino) {
+        report_error(std::string(named[i].first) + ": " + path + " is also stdout; give - to write it there");
+        return false;
+      }
       for (std::size_t j = 0; j < i; ++j) {
         if (same_output(*named[i].second, *named[j].second)) {
           report_error(std::string(named[i].first) + ": " + *named[i].second + " is also the " + named[j].first +

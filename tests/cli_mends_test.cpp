@@ -68,6 +68,12 @@ TEST_F(Mends, OutputsThatWouldOverwriteEachOtherAreRefused) {
       EXPECT_EQ(result.out, "");
     }
   }
+  // The file stdout writes is no second output either.
+  test::write_file(x, "old");
+  const test::ProcessResult also_stdout = test::run_process(
+      {"/bin/sh", "-c", "'" + test::tool_path() + "' run --lines 3 --trace '" + x + "' > '" + x + "'"});
+  EXPECT_TRUE(also_stdout.exited(1)) << also_stdout.err;
+  EXPECT_EQ(also_stdout.err, "thrice: --trace: " + x + " is also stdout; give - to write it there\n");
   // A device takes any number of outputs.
   const test::ProcessResult null =
       test::run_process(tool({"run", "--lines", "2", "--console", "/dev/null", "--trace", "/dev/null"}));
