@@ -4,7 +4,7 @@
 // program): a million lines against the host renderer, the time to the
 // first line, and the peak memory of a short and a long run.
 //
-//   thrice-bench [--image FILE] [--instructions N] [--lines N] [--spawns N] [--rss-lines N]
+//   thrice-bench [--image FILE] [--instructions N] [--lines N] [--spawns N] [--rss-lines N] [--verify-lines N]
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,11 +32,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: thrice-bench [--image FILE] [--instructions N] [--lines N] [--spawns N] [--rss-lines N]\n"
+    "                    [--verify-lines N]\n"
     "  --image FILE        the image (default: the demo image of this build)\n"
     "  --instructions N    instructions per in-process measurement (default 400000000)\n"
     "  --lines N           lines for the tool against the host renderer (default 1000001)\n"
     "  --spawns N          spawns of `thrice run --lines 2` to average (default 50)\n"
-    "  --rss-lines N       lines of the long run whose peak memory is shown (default 10000000)\n";
+    "  --rss-lines N       lines of the long run whose peak memory is shown (default 10000000)\n"
+    "  --verify-lines N    lines of thrice verify --board with 1, 2 and 4 jobs (default 10000001)\n";
 
 class CountingSink final : public thrice::PortSink {
  public:
@@ -83,6 +85,40 @@ void measure(const char* label, const thrice::LoadedImage& image, thrice::Machin
   std::printf("  %-8s %-22s %11.0f instructions in %6.3f s: %7.1f M instructions/s, %5.2f ns/instruction\n",
               std::string(thrice::engine_name(machine.engine())).c_str(), label, done, seconds, done / seconds / 1e6,
               seconds * 1e9 / done);
+}
+
+// A loop that rewrites one of its own words on every pass, `passes` times:
+// what a store into code costs each engine.
+void measure_rewrites(thrice::Engine engine, std::uint64_t passes) {
+  constexpr std::uint32_t kCode = 0x1000;
+  constexpr auto i_type = [](unsigned op, unsigned rs, unsigned rt, std::uint32_t imm) {
+    return op << 26 | rs << 21 | rt << 16 | (imm & 0xFFFF);
+  };
+  const std::uint32_t words[] = {
+      i_type(0x09, 0, 18, kCode),          // addiu s2, zero, code
+      i_type(0x23, 18, 8, 16),             // loop: lw t0, 16(s2)
+      i_type(0x2B, 18, 8, 16),             // sw t0, 16(s2): into this loop
+      i_type(0x09, 9, 9, 1),               // addiu t1, t1, 1
+      i_type(0x09, 9, 9, 2),               // addiu t1, t1, 2 (the stored word)
+      (0x02u << 26) | ((kCode + 4) >> 2),  // j loop
+      0,                                   // nop (delay slot)
+  };
+  thrice::MachineConfig config;
+  config.engine = engine;
+  thrice::Machine machine(config);
+  for (std::size_t i = 0; i < std::size(words); ++i) {
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(words[i] >> 24), static_cast<std::uint8_t>(words[i] >> 16),
+                                   static_cast<std::uint8_t>(words[i] >> 8), static_cast<std::uint8_t>(words[i])};
+    machine.write_memory(kCode + static_cast<std::uint32_t>(4 * i), bytes);
+  }
+  machine.set_pc(kCode);
+  const auto start = std::chrono::steady_clock::now();
+  machine.run_to(1 + 6 * passes);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("  %-8s %-22s %11llu rewrites in %6.3f s: %7.2f us/rewrite, %llu blocks translated\n",
+              std::string(thrice::engine_name(machine.engine())).c_str(), "a word rewritten",
+              static_cast<unsigned long long>(passes), seconds, seconds * 1e6 / static_cast<double>(passes),
+              static_cast<unsigned long long>(machine.translated_blocks()));
 }
 
 struct Child {
@@ -132,6 +168,7 @@ std::optional<std::uint64_t> count_argument(const char* text) {
 int main(int argc, char** argv) {
   std::string path = THRICE_DEFAULT_IMAGE;
   std::uint64_t instructions = 400'000'000, lines = 1'000'001, spawns = 50, rss_lines = 10'000'000;
+  std::uint64_t verify_lines = 10'000'001;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -142,6 +179,7 @@ int main(int argc, char** argv) {
                            : arg == "--lines"      ? &lines
                            : arg == "--spawns"     ? &spawns
                            : arg == "--rss-lines"  ? &rss_lines
+                           : arg == "--verify-lines" ? &verify_lines
                                                    : nullptr;
     if ((count == nullptr && arg != "--image") || i + 1 == argc) {
       std::fprintf(stderr, "thrice-bench: %s: %s\n%s", arg.c_str(),
@@ -187,6 +225,7 @@ int main(int argc, char** argv) {
     measure("--load-delay", image, delayed, instructions, false);
     measure("--hazards", image, plain, instructions, false, true);
   }
+  for (thrice::Engine engine : engines) measure_rewrites(engine, 50'000);
   thrice::MachineConfig observed;
   observed.engine = thrice::Engine::Interpreter;  // every engine observes on the interpreter
   measure("observed", image, observed, instructions / 4, true);
@@ -222,6 +261,26 @@ int main(int argc, char** argv) {
     for (std::uint64_t i = 0; i < spawns; ++i) total += spawn(tool, {"run", "--engine", name, "--lines", "2"}).seconds;
     std::printf("  %-8s time to the first line, thrice run --lines 2: %.2f ms (mean of %llu)\n", name.c_str(),
                 total * 1e3 / static_cast<double>(spawns), static_cast<unsigned long long>(spawns));
+  }
+  {
+    // The same spawn of a process that does nothing: what the first line
+    // costs beyond it is the tool's own start and run.
+    double total = 0;
+    for (std::uint64_t i = 0; i < spawns; ++i) total += spawn("/bin/true", {}).seconds;
+    std::printf("  %-8s /bin/true through the same spawn: %.2f ms (mean of %llu)\n", "",
+                total * 1e3 / static_cast<double>(spawns), static_cast<unsigned long long>(spawns));
+  }
+  // The board checked as it runs, the check on threads of its own; the
+  // whole period (1,073,741,826 lines) at the same rate beside it.
+  for (const unsigned jobs : {1u, 2u, 4u}) {
+    const Child check = spawn(tool, {"verify", "--board", "--image", path, "--lines", std::to_string(verify_lines),
+                                     "--jobs", std::to_string(jobs)});
+    std::printf("  %-8s thrice verify --board --lines %llu --jobs %u: %.3f s (exit %d), %.0f ns/line, "
+                "the whole period at that rate %.0f s\n",
+                std::string(thrice::engine_name(thrice::default_engine())).c_str(),
+                static_cast<unsigned long long>(verify_lines), jobs, check.seconds, check.status,
+                check.seconds * 1e9 / static_cast<double>(verify_lines),
+                check.seconds * 1073741826.0 / static_cast<double>(verify_lines));
   }
   for (const std::uint64_t n : {std::uint64_t{100'000}, rss_lines}) {
     const Child run = spawn(tool, {"run", "--lines", std::to_string(n), "-q", "--format", "raw"});

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -32,12 +33,24 @@ struct BoardCheckLimits {
   std::uint64_t line_events = kDefaultLineEvents;  // the stall limit, events per line
 };
 
+class ParallelCheck;
+
+// The cores a check may use: those this process may run on.
+unsigned available_cores();
+
 // The sink that collects message bytes for the verifier and stops the
 // machine at a line limit, a console limit, or once a difference is found.
 // Console bytes are counted and dropped.
+//
+// With jobs, the board's thread only collects: blocks of whole lines,
+// each tagged with its first line, are checked by that many threads of
+// their own (a line depends only on 3^n modulo 2^32, so any block can be
+// checked alone), and finish() leaves in `verifier` the result for the
+// whole stream, its first difference included.
 class BoardStreamCheck final : public PortSink {
  public:
-  BoardStreamCheck(Verifier& verifier, std::uint64_t line_limit) : verifier_(verifier), line_limit_(line_limit) {}
+  BoardStreamCheck(Verifier& verifier, std::uint64_t line_limit, unsigned jobs = 0);
+  ~BoardStreamCheck() override;
 
   bool port_byte(Port port, std::uint8_t byte) override;
   // Any byte may be the LF that reaches the line limit, or the console
@@ -45,10 +58,14 @@ class BoardStreamCheck final : public PortSink {
   // byte fewer than the nearer of the two.
   std::uint64_t quiet_bytes() const override;
   bool port_bytes(std::span<const PortByte> bytes) override;
+  bool port_batch(std::span<const PortByte> records, std::string_view bytes, bool message_only) override;
 
-  // Hands the bytes still held to the verifier; false once it has found a
-  // difference.
+  // Hands the bytes still held to the verifier (with jobs: the whole lines
+  // among them, once there are enough); false once a difference is found.
   bool flush();
+  // Hands over every byte still held and, with jobs, waits for every block
+  // to be checked; the check may go on after it.
+  void finish();
   // LF bytes stored so far.
   std::uint64_t lines() const { return lines_; }
   std::uint64_t console_bytes() const { return console_bytes_; }
@@ -56,22 +73,27 @@ class BoardStreamCheck final : public PortSink {
   void set_console_limit(std::uint64_t limit) { console_limit_ = limit; }
   bool line_limit_reached() const { return lines_ >= line_limit_; }
   bool console_limit_reached() const { return console_bytes_ >= console_limit_; }
-  bool differs() const { return differs_; }
+  bool differs() const { return differs_.load(std::memory_order_relaxed); }
   // Set by run_board_check: the stream stopped for the stall limit.
   bool stalled() const { return stalled_; }
   void set_stalled(bool stalled) { stalled_ = stalled; }
 
  private:
   static constexpr std::size_t kBlock = std::size_t{1} << 16;
-  bool done() const { return differs_ || line_limit_reached() || console_limit_reached(); }
+  bool done() const { return differs() || line_limit_reached() || console_limit_reached(); }
   Verifier& verifier_;
   std::uint64_t line_limit_;
   std::uint64_t console_limit_ = BoardCheckLimits::kNone;
   std::uint64_t lines_ = 0;
   std::uint64_t console_bytes_ = 0;
-  bool differs_ = false;
+  std::atomic<bool> differs_{false};
   bool stalled_ = false;
   std::string block_;
+  // Hands the held bytes up to the last LF to the threads.
+  void hand_over();
+  unsigned jobs_ = 0;
+  std::unique_ptr<ParallelCheck> parallel_;
+  std::uint64_t lines_handed_ = 0;  // LF bytes in the blocks handed to the threads
 };
 
 // Runs `machine` until `check` has seen its line limit or a difference,

@@ -99,6 +99,27 @@ bool PortOutputs::port_bytes(std::span<const PortByte> bytes) {
   return !line_limit_reached() && !console_limit_reached() && !broken();
 }
 
+bool PortOutputs::port_batch(std::span<const PortByte> records, std::string_view bytes, bool message_only) {
+  if (format_ != StreamFormat::kRaw || hold_ || !message_only) return port_bytes(records);
+  // Raw message bytes, the bulk of a long run, are appended as they are;
+  // of the records only the counts of the first and last line feeds are
+  // wanted.
+  if (shared_file_) switch_to(Port::Message);
+  message_.buffer().append(bytes);
+  if (const std::uint64_t lines = count_line_feeds(bytes); lines != 0) {
+    if (message_lines_ == 0) first_line_at_ = records[bytes.find('\n')].count();
+    last_line_at_ = records[bytes.rfind('\n')].count();
+    message_lines_ += lines;
+  }
+  message_bytes_ += bytes.size();
+  if (!bytes.empty()) {
+    last_message_byte_ = static_cast<std::uint8_t>(bytes.back());
+    message_out_ = true;
+  }
+  message_.maybe_flush();
+  return !line_limit_reached() && !console_limit_reached() && !broken();
+}
+
 void PortOutputs::note_line_feed(std::uint64_t count) {
   last_line_at_ = count;
   if (message_lines_++ == 0) first_line_at_ = count;

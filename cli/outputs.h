@@ -32,6 +32,7 @@ class PortOutputs final : public PortSink {
   // line or one console byte.
   std::uint64_t quiet_bytes() const override;
   bool port_bytes(std::span<const PortByte> bytes) override;
+  bool port_batch(std::span<const PortByte> records, std::string_view bytes, bool message_only) override;
 
   // The two writers reach one file (a terminal both stdout and stderr
   // show, a pipe both go to): the bytes of both ports then reach it in the

@@ -61,7 +61,7 @@ std::string board_stop_words(StopReason reason, const BoardStreamCheck& check, c
 // produces it, until the lines asked for, a difference, a limit of `run`,
 // or a stream that stalls.
 int verify_on_board(const std::string& image_option, const VerifyOptions& options, const RunOptions& run,
-                    std::uint64_t line_events) {
+                    std::uint64_t line_events, unsigned jobs) {
   const std::optional<RunSetup> setup = prepare_run(image_option, run);
   if (!setup) return 2;
   Machine machine(setup->config);
@@ -73,7 +73,7 @@ int verify_on_board(const std::string& image_option, const VerifyOptions& option
   // Without --lines a limit of `run` says how far to check; without either,
   // the whole period.
   const std::uint64_t lines = options.lines.value_or(limited ? kNoLimit : kWholePeriodLines);
-  BoardStreamCheck check(verifier, lines);
+  BoardStreamCheck check(verifier, lines, jobs);
   BoardCheckLimits limits;
   limits.instructions = run.instructions;
   limits.events = run.events;
@@ -166,6 +166,7 @@ void add_verify_command(CLI::App& app, int& status) {
   auto baud = std::make_shared<unsigned>(0);
   auto seconds = std::make_shared<std::string>();
   auto line_events = std::make_shared<std::uint64_t>(kDefaultLineEvents);
+  auto jobs = std::make_shared<unsigned>(available_cores());
   cmd->add_option("CAPTURE", *capture, "the captured stream: a file, a serial device, or - for stdin")->type_name("");
   one_of(cmd->add_option("--format", *format,
                          "text (0x00 bytes ignored, the default for a capture) or raw (0x00 framing checked, the "
@@ -216,6 +217,10 @@ void add_verify_command(CLI::App& app, int& status) {
                             "with --board: fail as stalled after N events with no new line (default " +
                                 std::to_string(kDefaultLineEvents) + ")")
                 ->type_name("N"));
+  one_count(cmd->add_option("--jobs", *jobs,
+                            "with --board: check the board's stream on N threads of their own while the board runs "
+                            "on its own (default: the cores available, here " + std::to_string(*jobs) + ")")
+                ->type_name("N"));
   add_board_behaviour_options(*cmd, *run, "with --board: ");
   cmd->footer(
       "A capture passes when it is a prefix of the expected stream that holds at least one whole number "
@@ -225,7 +230,8 @@ void add_verify_command(CLI::App& app, int& status) {
       "stops short of --lines, or stalls, fails. Exit status: 0 pass, 1 a difference, too short, stalled, "
       "idle or (with --hazards error) a hazard, 2 bad usage, a bad image, a capture that cannot be read or nothing to check, 130 after Ctrl-C, "
       "143 after SIGTERM.");
-  cmd->callback([cmd, capture, format, lines, board, image, run, idle, baud, seconds, line_events, sync, &status] {
+  cmd->callback([cmd, capture, format, lines, board, image, run, idle, baud, seconds, line_events, jobs, sync,
+                 &status] {
     VerifyOptions options;
     if (cmd->count("--lines") != 0) {
       if (*lines == 0) {
@@ -253,6 +259,11 @@ void add_verify_command(CLI::App& app, int& status) {
         status = 2;
         return;
       }
+      if (*jobs == 0) {
+        report_error("--jobs: 0 threads check nothing; give 1 or more");
+        status = 2;
+        return;
+      }
       try {
         if (cmd->count("--seconds") != 0) run->seconds = parse_seconds(*seconds, "--seconds");
       } catch (const UsageError& e) {
@@ -264,12 +275,13 @@ void add_verify_command(CLI::App& app, int& status) {
       options.input_name = "board";
       options.on_board = true;
       options.progress = stderr_is_terminal();
-      status = verify_on_board(*image, options, *run, *line_events);
+      status = verify_on_board(*image, options, *run, *line_events, *jobs);
       return;
     }
     for (const char* board_only : {"--image", "--tick", "--status", "--engine", "--irq-at", "--fault", "--fault-at",
                                    "--instructions", "--events",
-                                   "--console-bytes", "--seconds", "--line-events", "--load-delay", "--hazards"}) {
+                                   "--console-bytes", "--seconds", "--line-events", "--jobs", "--load-delay",
+                                   "--hazards"}) {
       if (cmd->count(board_only) != 0) {
         report_error(std::string(board_only) + ": only with --board");
         status = 2;

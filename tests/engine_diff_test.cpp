@@ -51,6 +51,19 @@ class RecordingSink final : public PortSink {
     bytes.insert(bytes.end(), batch.begin(), batch.end());
     return bytes.size() < stop_after_;
   }
+  // The bytes beside the records must be the records' own, and the
+  // message-only flag true exactly when no console byte is among them.
+  bool port_batch(std::span<const PortByte> records, std::string_view text, bool message_only) override {
+    bool console = false;
+    bool same_text = text.size() == records.size();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      console = console || records[i].port() == Port::Console;
+      same_text = same_text && static_cast<std::uint8_t>(text[i]) == records[i].byte();
+    }
+    EXPECT_TRUE(same_text) << "a batch's bytes differ from its records at count " << records.front().count();
+    EXPECT_EQ(message_only, !console) << "a batch's message-only flag is wrong at count " << records.front().count();
+    return port_bytes(records);
+  }
 
   std::vector<PortByte> bytes;
 
@@ -70,8 +83,16 @@ struct Program {
 struct Run {
   Machine machine;
   RecordingSink sink;
+  // Unless a test asks for a warm-up of its own, code is translated the
+  // first time it runs, so that every pass of a program tests the
+  // translator.
   Run(const Program& program, MachineConfig config, Engine engine, bool batches, std::uint64_t stop_after)
-      : machine((config.engine = engine, config)), sink(machine, batches, stop_after) {
+      : machine((config.engine = engine,
+                 config.translate_after = config.translate_after == MachineConfig{}.translate_after
+                                              ? std::uint8_t{1}
+                                              : config.translate_after,
+                 config)),
+        sink(machine, batches, stop_after) {
     if (program.image != nullptr) load_into(machine, *program.image);
     for (const auto& [address, words] : program.code) {
       for (std::size_t i = 0; i < words.size(); ++i) {
@@ -216,9 +237,9 @@ struct Generated {
 // register loaded with its address just before; `rt` holds the value.
 std::uint32_t code_store(std::mt19937& rng, std::uint32_t target, unsigned rt) {
   auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
-  static constexpr unsigned kWidths[] = {0x28, 0x29, 0x2B};  // sb, sh, sw
-  const unsigned opcode = kWidths[pick(3)];
-  const std::uint32_t within = opcode == 0x28 ? pick(4) : opcode == 0x29 ? 2 * pick(2) : 0;
+  static constexpr unsigned kWidths[] = {0x28, 0x29, 0x2B, 0x2A, 0x2E};  // sb, sh, sw, swl, swr
+  const unsigned opcode = kWidths[pick(5)];
+  const std::uint32_t within = opcode == 0x2B ? 0 : opcode == 0x29 ? 2 * pick(2) : pick(4);
   if (pick(2) == 0) return i_type(opcode, 0, rt, kCode + 4 * target + within);
   return i_type(opcode, kS2, rt, 4 * target + within);
 }
@@ -302,7 +323,16 @@ Generated random_instruction(std::mt19937& rng, std::uint32_t index) {
   // What the translator leaves to the interpreter: traps, reserved
   // encodings, coprocessor 1, partial words, coprocessor 0.
   auto interpreted = [](std::uint32_t word) { return Generated{word, Word::Interpreted}; };
-  switch (pick(10)) {
+  switch (pick(12)) {
+    case 10: {
+      // Coprocessor 0 with any rs, rd (but Status, which would leave the
+      // handler in user mode) and low bits: MFC0, MTC0, RFE and the
+      // reserved encodings among them.
+      std::uint32_t rd = pick(32);
+      if (rd == cop0::kStatus) rd = cop0::kCause;
+      return interpreted(0x40000000 | pick(32) << 21 | reg() << 16 | rd << 11 | pick(64));
+    }
+    case 11: return interpreted(i_type(0x30 + 8 * pick(2), kS0, reg(), pick(16)));  // lwc0, swc0
     case 0: return interpreted(0x0000000C);                           // syscall
     case 1: return interpreted(0x0000000D);                           // break
     case 2: return interpreted(0xFC000000);                           // reserved
@@ -385,6 +415,8 @@ TEST(EngineDiff, RandomProgramsAgree) {
     std::uint64_t stop_after;
     bool faults;
     bool load_delay = false;
+    // Runs started at an address before the translator takes it (see Run).
+    std::uint8_t translate_after = MachineConfig{}.translate_after;
   };
   const Case cases[] = {
       {"plain", 0, 0, false, std::numeric_limits<std::uint64_t>::max(), false},
@@ -399,6 +431,9 @@ TEST(EngineDiff, RandomProgramsAgree) {
       {"load delay", 0, 0, true, std::numeric_limits<std::uint64_t>::max(), false, true},
       {"load delay, tick 5", 5, 1, false, std::numeric_limits<std::uint64_t>::max(), false, true},
       {"load delay, faults", 101, 1, true, std::numeric_limits<std::uint64_t>::max(), true, true},
+      {"translated from the third run", 0, 0, true, std::numeric_limits<std::uint64_t>::max(), false, false, 3},
+      {"translated from the third run, tick 37, faults", 37, 1, false, std::numeric_limits<std::uint64_t>::max(), true,
+       false, 3},
   };
   const std::uint32_t programs = program_count(40);
   tally = {};
@@ -410,6 +445,7 @@ TEST(EngineDiff, RandomProgramsAgree) {
       config.tick = c.tick;
       config.reset_status = c.status;
       config.load_delay = c.load_delay;
+      config.translate_after = c.translate_after;
       if (c.faults) {
         config.irq_at = {3, 500, 501};
         config.faults = {{ExcCode::DBE, 10}, {ExcCode::AdEL, 777}, {ExcCode::Ov, 1500}};
@@ -629,6 +665,127 @@ TEST(EngineDiff, LoadDelayFollowsARewrittenBranchTarget) {
   limits.step = 5'000;
   limits.checkpoints = 4;
   expect_same(program, delayed, limits, false);
+}
+
+// A loop that rewrites one of its own words on every pass: after a few
+// drops the translator leaves the addresses whose blocks cover that word
+// to the interpreter, so the blocks made stay few however long it runs,
+// and none is made once the loop has settled.
+TEST(EngineDiff, CodeRewrittenInALoopEndsUpInterpreted) {
+  constexpr unsigned kT0 = 8, kT1 = 9;
+  Program program;
+  program.code.push_back({kCode,
+                          {
+                              i_type(0x09, 0, kS2, kCode),            // addiu s2, zero, code
+                              i_type(0x23, kS2, kT0, 16),             // loop: lw t0, 16(s2)
+                              i_type(0x2B, kS2, kT0, 16),             // sw t0, 16(s2): into this loop
+                              i_type(0x09, kT1, kT1, 1),              // addiu t1, t1, 1
+                              i_type(0x09, kT1, kT1, 2),              // addiu t1, t1, 2 (the stored word)
+                              (0x02u << 26) | ((kCode + 4) >> 2),     // j loop
+                              i_type(0x28, 0, kT1, board::kMsgPort),  // sb t1, MSG_PORT (delay slot)
+                          }});
+  program.entry = kCode;
+  MachineConfig config;
+  struct Run run(program, config, Engine::Jit, true, std::numeric_limits<std::uint64_t>::max());
+  ASSERT_EQ(run.machine.engine(), Engine::Jit);
+  // 50,000 passes of six instructions, each one a rewrite.
+  run.machine.run_to(150'000);
+  const std::uint64_t settled = run.machine.translated_blocks();
+  run.machine.run_to(300'000);
+  EXPECT_EQ(run.machine.translated_blocks(), settled);
+  EXPECT_LT(settled, 100u);
+  EXPECT_EQ(run.machine.reg(kT1), 3u * 50'000);
+  struct Run reference(program, config, Engine::Interpreter, true, std::numeric_limits<std::uint64_t>::max());
+  reference.machine.run_to(300'000);
+  EXPECT_TRUE(same(run, reference));
+}
+
+// JR and JALR to a target the fetch refuses (misaligned, no memory, the
+// word that holds the message port) and to one in the middle of a block:
+// the same exception, EPC and BadVAddr, or the same run, on both engines,
+// from the jump's own block or from the block that runs its slot.
+TEST(EngineDiff, RegisterJumpsToOddTargetsAgree) {
+  constexpr unsigned kT0 = 8, kT1 = 9;
+  const std::uint32_t targets[] = {kCode + 0x11, kCode + 0x12, kCode + 0x13, board::kRamEnd, 0x10000,
+                                   board::kMsgPort & ~3u, kCode + 0x14};
+  for (const std::uint32_t target : targets) {
+    for (const bool link : {false, true}) {
+      SCOPED_TRACE("target " + test::hex8(target) + (link ? ", jalr" : ", jr"));
+      Program program;
+      program.code.push_back({board::kExceptionVector, handler()});
+      program.code.push_back({kCode,
+                              {
+                                  i_type(0x0F, 0, kT0, target >> 16),           // lui t0, target
+                                  i_type(0x0D, kT0, kT0, target & 0xFFFF),      // ori t0, t0, target
+                                  link ? r_type(0x09, kT0, 0, kT1) : r_type(0x08, kT0, 0, 0),  // jr / jalr t1, t0
+                                  i_type(0x28, 0, kT0, board::kMsgPort),        // sb t0, MSG_PORT (delay slot)
+                                  i_type(0x09, kT1, kT1, 1),                    // addiu t1, t1, 1
+                                  i_type(0x09, kT1, kT1, 2),                    // kCode + 0x14
+                                  i_type(0x28, 0, kT1, board::kMsgPort),        // sb t1, MSG_PORT
+                                  (0x02u << 26) | (kCode >> 2),                 // j code
+                                  0,
+                              }});
+      program.entry = kCode;
+      Limits limits;
+      limits.step = 97;
+      limits.checkpoints = 6;
+      limits.events = 400;
+      expect_same(program, MachineConfig{}, limits, true);
+    }
+  }
+}
+
+// A callee rewritten after each return, its block chained to from the
+// caller's: the next call runs the new word, on both engines alike. Each
+// pass patches the callee with a new increment.
+TEST(EngineDiff, AStoreIntoACalleeAJumpLedIntoTakesEffect) {
+  constexpr unsigned kV0 = 2, kV1 = 3, kS4 = 20;
+  constexpr std::uint32_t kCallee = kCode + 0x40;
+  const std::uint32_t patched = i_type(0x09, kV0, kV0, 100);  // addiu v0, v0, 100 (101 once incremented)
+  for (const bool in_slot : {false, true}) {
+    SCOPED_TRACE(in_slot ? "the store in the branch's delay slot" : "the store before the branch");
+    const std::uint32_t patch = i_type(0x2B, 0, kV1, kCallee);  // sw v1, callee(zero)
+    std::vector<std::uint32_t> code = {
+        i_type(0x0D, 0, kS4, 4),                        // ori s4, zero, 4: four passes
+        i_type(0x0F, 0, kV1, patched >> 16),            // lui v1, patched
+        i_type(0x0D, kV1, kV1, patched & 0xFFFF),       // ori v1, v1, patched
+        (0x03u << 26) | (kCallee >> 2),                 // loop: jal callee
+        0,                                              // nop
+        i_type(0x28, 0, kV0, board::kMsgPort),          // sb v0, MSG_PORT
+        i_type(0x09, kS4, kS4, 0xFFFF),                 // addiu s4, s4, -1
+        i_type(0x09, kV1, kV1, 1),                      // addiu v1, v1, 1: the next increment
+    };
+    const std::uint32_t loop = kCode + 12;
+    const auto back = [&](std::size_t at) {
+      return static_cast<std::uint32_t>((static_cast<std::int32_t>(loop) - static_cast<std::int32_t>(kCode + 4 * at) - 4) / 4);
+    };
+    if (in_slot) {
+      code.push_back(i_type(0x05, kS4, 0, back(code.size())));  // bne s4, zero, loop
+      code.push_back(patch);
+    } else {
+      code.push_back(patch);
+      code.push_back(i_type(0x05, kS4, 0, back(code.size())));  // bne s4, zero, loop
+      code.push_back(0);
+    }
+    // The store comes after the increment: the first pass stores 101.
+    code.insert(code.end(), {i_type(0x04, 0, 0, 0xFFFF), 0});  // beq zero, zero, . ; nop
+    while (code.size() < (kCallee - kCode) / 4) code.push_back(0);
+    code.insert(code.end(), {i_type(0x09, kV0, kV0, 1), r_type(0x08, 31, 0, 0), 0});  // addiu v0, 1; jr ra; nop
+    Program program;
+    program.code.push_back({kCode, code});
+    program.entry = kCode;
+    Limits limits;
+    limits.step = 7;
+    limits.checkpoints = 8;
+    expect_same(program, MachineConfig{}, limits, true);
+    struct Run run(program, MachineConfig{}, Engine::Jit, true, std::numeric_limits<std::uint64_t>::max());
+    run.machine.run_to(400);
+    ASSERT_EQ(run.sink.bytes.size(), 4u);
+    EXPECT_EQ(run.sink.bytes[0].byte(), 1);
+    EXPECT_EQ(run.sink.bytes[1].byte(), 1 + 101);
+    EXPECT_EQ(run.sink.bytes[2].byte(), 1 + 101 + 102);
+    EXPECT_EQ(run.sink.bytes[3].byte(), (1 + 101 + 102 + 103) & 0xFF);
+  }
 }
 
 // A store through base $0 (an absolute address) into a word that has run,

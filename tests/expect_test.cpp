@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "stream_tools.h"
 #include "support/number_lines.h"
@@ -60,6 +61,30 @@ TEST(ExpectedStream, LinesEndAtEachLf) {
   stream.next_line(line);
   EXPECT_EQ(line, "\0"s "0000000003\0: \0three\0\r\n"s);
   EXPECT_EQ(stream.lines_done(), 2u);
+}
+
+// Any line can be made alone, from its value: the lines after skip_to are
+// those of a stream made from the start, and after the whole period of
+// 3^n modulo 2^32 the number line of 3 comes round again.
+TEST(ExpectedStream, SkipsToAnyLine) {
+  ExpectedStream whole;
+  std::vector<std::string> lines(40);
+  for (std::string& line : lines) whole.next_line(line);
+  for (std::uint64_t first = 1; first <= 30; first += 7) {
+    ExpectedStream part;
+    part.skip_to(first);
+    EXPECT_EQ(part.lines_done(), first - 1);
+    for (std::uint64_t n = first; n < first + 10; ++n) {
+      std::string line;
+      part.next_line(line);
+      EXPECT_EQ(line, lines[n - 1]) << "line " << n << " after skip_to(" << first << ")";
+    }
+  }
+  ExpectedStream again;
+  again.skip_to((std::uint64_t{1} << 30) + 2);
+  std::string line;
+  again.next_line(line);
+  EXPECT_EQ(line, lines[1].substr(1));  // without the 0x00 only the banner leaves after its LF
 }
 
 // --- Output forms ----------------------------------------------------------

@@ -566,6 +566,8 @@ TEST_F(ToolRun, BadUsageAndBadImagesGiveOneLineAndStatus2) {
       {{"verify", dir_.string()}, dir_.string() + ": is a directory"},
       {{"verify", "--board", "capture.bin"}, "give no CAPTURE"},
       {{"verify", "--tick", "3", "capture.bin"}, "--tick: only with --board"},
+      {{"verify", "--jobs", "2", "capture.bin"}, "--jobs: only with --board"},
+      {{"verify", "--board", "--jobs", "0"}, "--jobs: 0 threads check nothing"},
       // Option errors in the tool's words, none of the parser's own.
       {{"run", image(), "--lines", "18446744073709551616"}, "--lines: '18446744073709551616' is too large"},
       {{"run", image(), "--lines", "3", "--lines", "4"}, "--lines: given more than once"},

@@ -81,6 +81,25 @@ TEST(Verify, PassesACompletePrefix) {
   }
 }
 
+// A verifier for a part of the stream counts the lines before it as
+// matched and names a difference by its line in the whole stream.
+TEST(Verify, APartFromAnyLineIsCheckedInPlace) {
+  ExpectedStream stream;
+  std::string whole;
+  for (int i = 0; i < 60; ++i) stream.next_line(whole);
+  std::size_t at = 0;
+  for (int i = 0; i < 24; ++i) at = whole.find('\n', at) + 1;  // the start of line 25
+  Verifier part(VerifyMode::kRaw, 25);
+  EXPECT_TRUE(part.feed(std::string_view(whole).substr(at)));
+  EXPECT_EQ(part.result().lines_checked, 60u);
+  std::string damaged = whole.substr(at);
+  damaged[damaged.find('\n') + 3] ^= 1;  // in line 26
+  Verifier broken(VerifyMode::kText, 25);
+  EXPECT_FALSE(broken.feed(damaged));
+  ASSERT_TRUE(broken.result().difference);
+  EXPECT_EQ(broken.result().difference->line, 26u);
+}
+
 TEST(Verify, TextModeAcceptsTheRawCapture) {
   const VerifyResult r =
       check(VerifyMode::kText, expected_prefix(50, VerifyMode::kRaw));

@@ -136,6 +136,25 @@ void ExpectedStream::emit_step(std::string& out) {
   value_ = value_ + 2 * value_;  // n <- 3n modulo 2^32, as main computes it
 }
 
+void ExpectedStream::skip_to(std::uint64_t line) {
+  if (lines_done_ != 0 || line <= 1) return;
+  std::string before;
+  if (line > 2) {
+    // The line before it is made, for the bytes its step stores after its
+    // LF, which begin the line asked for.
+    std::uint32_t value = 1;
+    std::uint32_t base = 3;
+    for (std::uint64_t n = line - 2; n != 0; n >>= 1) {
+      if (n & 1) value *= base;
+      base *= base;
+    }
+    banner_done_ = true;
+    value_ = value;
+  }
+  next_line(before);
+  lines_done_ = line - 1;
+}
+
 void ExpectedStream::next_line(std::string& out) {
   std::size_t search_from = out.size();
   out += pending_;

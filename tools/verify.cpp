@@ -13,6 +13,12 @@ std::optional<VerifyMode> parse_verify_mode(std::string_view name) {
 
 Verifier::Verifier(VerifyMode mode) : mode_(mode) { refill(); }
 
+Verifier::Verifier(VerifyMode mode, std::uint64_t first_line) : mode_(mode) {
+  stream_.skip_to(first_line);
+  lines_checked_ = first_line == 0 ? 0 : first_line - 1;
+  refill();
+}
+
 void Verifier::refill() {
   constexpr std::size_t kAhead = std::size_t{1} << 15;
   expected_.clear();

@@ -133,6 +133,8 @@ std::array<std::uint64_t, kOpCount> Machine::operation_counts() const {
   return counts;
 }
 
+std::uint64_t Machine::translated_blocks() const { return jit_.get() != nullptr ? jit_->blocks_made() : 0; }
+
 Engine Machine::engine() const { return jit_.wanted() ? Engine::Jit : Engine::Interpreter; }
 
 void Machine::set_sink(PortSink* sink) {
@@ -144,7 +146,9 @@ void Machine::set_sink(PortSink* sink) {
 bool Machine::port_out(Port port, std::uint8_t byte) {
   if (sink_ == nullptr) return true;
   if (ports_.length < ports_.quiet) {
+    ports_.text[ports_.length] = static_cast<char>(byte);
     ports_.bytes[ports_.length++] = PortByte{state_.counters.instructions + 1, port, byte};
+    if (port == Port::Console) ++ports_.console;
     return true;
   }
   const bool drained = drain_ports();
@@ -156,8 +160,12 @@ bool Machine::port_out(Port port, std::uint8_t byte) {
 bool Machine::drain_ports() {
   bool more = true;
   if (ports_.length != 0) {
-    if (sink_ != nullptr) more = sink_->port_bytes(std::span(ports_.bytes.data(), ports_.length));
+    if (sink_ != nullptr) {
+      more = sink_->port_batch(std::span(ports_.bytes.data(), ports_.length),
+                               std::string_view(ports_.text.data(), ports_.length), ports_.console == 0);
+    }
     ports_.length = 0;
+    ports_.console = 0;
   }
   ports_.quiet = sink_ != nullptr ? std::min<std::uint64_t>(PortBuffer::kCapacity, sink_->quiet_bytes()) : 0;
   return more;

@@ -153,6 +153,14 @@ class PortSink {
     }
     return true;
   }
+  // The same batch with the byte of each record beside it in `bytes` (one
+  // char per record, in order), and whether every one went to the message
+  // port: a sink that writes bytes out takes them from there as they are.
+  virtual bool port_batch(std::span<const PortByte> records, std::string_view bytes, bool message_only) {
+    static_cast<void>(bytes);
+    static_cast<void>(message_only);
+    return port_bytes(records);
+  }
 };
 
 // How the machine runs unobserved code: the interpreter, the reference for
@@ -195,6 +203,11 @@ struct MachineConfig {
   std::vector<RecurringFault> recurring_faults;
   // Jit falls back to the interpreter where the build has no translator.
   Engine engine = default_engine();
+  // Jit: code is interpreted until runs of it have started at its address
+  // this many times, then translated (1: at once). What runs only a few
+  // times, as most of what comes before the first line does, costs less
+  // to interpret than to translate. At most 255.
+  std::uint8_t translate_after = 16;
   // The R3000's load delay: the instruction right after a load (LB LBU LH
   // LHU LW LWL LWR) or MFC0 that reads the loaded register sees its old
   // value. LWL and LWR take the value an immediately preceding load leaves
@@ -430,6 +443,9 @@ class Machine {
   // and reset(), start the counts from zero. Not part of a snapshot.
   void count_operations(bool on);
   std::array<std::uint64_t, kOpCount> operation_counts() const;
+  // Blocks of guest code translated to host code by this machine's
+  // translator so far (0 on the interpreter), for tests and benchmarks.
+  std::uint64_t translated_blocks() const;
 
   // Runs until a limit, the sink or a debug point stops it.
   StopReason run(const RunLimits& limits = {}, Observer* observer = nullptr);
@@ -565,10 +581,12 @@ class Machine {
 
   // Port bytes held back for the sink, in order.
   struct PortBuffer {
-    static constexpr std::size_t kCapacity = 1024;
+    static constexpr std::size_t kCapacity = 4096;
     std::uint64_t length = 0;
-    std::uint64_t quiet = 0;  // hold back no more than this many
+    std::uint64_t quiet = 0;    // hold back no more than this many
+    std::uint64_t console = 0;  // how many of them are console bytes
     std::array<PortByte, kCapacity> bytes{};
+    std::array<char, kCapacity> text{};  // the byte of each record
   };
   // A byte stored to a port by the instruction that retires as number
   // count + 1; false when the sink asks to stop.

@@ -27,6 +27,8 @@ class Translator {
   // Drops every block that covers the RAM word with this index.
   virtual void invalidate_word(std::uint32_t word) = 0;
   virtual void flush() = 0;
+  // Blocks translated since the translator was made.
+  virtual std::uint64_t blocks_made() const = 0;
   // Counting on: every block made from now on counts how often each of its
   // exits is taken (switching drops the blocks made so far). The counts
   // by operation of every block made since, added to `counts`.
@@ -52,6 +54,8 @@ struct Access {
   static constexpr std::size_t kPortLength = offsetof(PortBuffer, length);
   static constexpr std::size_t kPortQuiet = offsetof(PortBuffer, quiet);
   static constexpr std::size_t kPortBytes = offsetof(PortBuffer, bytes);
+  static constexpr std::size_t kPortConsole = offsetof(PortBuffer, console);
+  static constexpr std::size_t kPortText = offsetof(PortBuffer, text);
   static constexpr std::uint8_t kWordTranslated = Machine::kWordTranslated;
 
   static State& state(Machine& m) { return m.state_; }

@@ -43,6 +43,11 @@ constexpr std::size_t kCodeBytes = 4 << 20;          // the whole code buffer
 constexpr std::size_t kMaxBlockBytes = 64 << 10;     // room one block may need
 constexpr std::size_t kMaxBlocks = 32768;
 constexpr std::uint32_t kWords = board::kRamEnd / 4;
+// A block dropped this many times by stores into its words is not made
+// again from that address: code that rewrites itself in a loop runs on the
+// interpreter, and no pattern of rewrites costs more than this many
+// translations for each word a block may start at.
+constexpr std::uint8_t kMaxDrops = 4;
 
 // What the entry returns.
 constexpr std::uint32_t kExitRan = 0;
@@ -201,9 +206,16 @@ class X86Translator final : public Translator, private CodeGenerator {
     const std::uint32_t pc = state_.pc;
     if (pc >= board::kRamEnd || (pc & 3) != 0) return Exit::Interpret;
     Block* block = table_[pc >> 2];
-    if (block == &missing_) block = translate(pc, false);
+    if (block == &missing_) {
+      // MachineConfig::translate_after: the first visits are interpreted.
+      if (visits_[pc >> 2] + 1 < machine_.config().translate_after) {
+        ++visits_[pc >> 2];
+        return Exit::Interpret;
+      }
+      block = translate(pc, false);
+    }
     const std::uint64_t now = state_.counters.instructions;
-    if (block == &untranslated_ || horizon <= now) return Exit::Interpret;
+    if (block == &untranslated_ || block == &rewritten_ || horizon <= now) return Exit::Interpret;
     const std::uint8_t* code = block->code;
     if (horizon - now < block->length || ports_.length + block->port_stores > ports_.quiet) {
       if (block->careful == nullptr) block = translate(pc, true);
@@ -218,8 +230,11 @@ class X86Translator final : public Translator, private CodeGenerator {
     const std::uint32_t first = word >= kMaxBlock ? word - static_cast<std::uint32_t>(kMaxBlock) + 1 : 0;
     for (std::uint32_t w = first; w <= word; ++w) {
       const Block* b = table_[w];
-      if (b == &missing_) continue;
-      if (b == &untranslated_ ? w == word : b->end_word > word) table_[w] = &missing_;
+      if (b == &missing_ || b == &rewritten_) continue;
+      if (b == &untranslated_ ? w == word : b->end_word > word) {
+        table_[w] = &missing_;
+        if (b != &untranslated_ && drops_[w] < kMaxDrops) ++drops_[w];
+      }
     }
   }
 
@@ -235,6 +250,8 @@ class X86Translator final : public Translator, private CodeGenerator {
     folded_ = {};
     counting_ = on;
   }
+
+  std::uint64_t blocks_made() const override { return blocks_made_; }
 
   void add_operation_counts(std::array<std::uint64_t, kOpCount>& counts) const override {
     for (std::size_t i = 0; i < kOpCount; ++i) counts[i] += folded_[i];
@@ -296,6 +313,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     missing_.code = leave_;
     emit_leave(kExitRan);
     untranslated_.code = getCurr();
+    rewritten_.code = untranslated_.code;
     emit_leave(kExitInterpret);
     entry_size_ = getSize();
   }
@@ -346,12 +364,96 @@ class X86Translator final : public Translator, private CodeGenerator {
         mov(dword[rbx + Access::kNpc], r8d);
         break;
       case Target::Offset:
+        if (decided_after_slot(branch)) {
+          // The slot has not changed the tested registers: the outcome
+          // is decided from them now.
+          compare_for(branch);
+          set_taken(branch, r8b);
+        }
         mov(ecx, branch.pc + 8);
         mov(edx, branch.insn.branch_target(branch.pc));
         test(r8b, r8b);
         cmovnz(ecx, edx);
         mov(dword[rbx + Access::kNpc], ecx);
         break;
+    }
+  }
+
+  // A conditional branch whose slot writes neither register it tests (and
+  // which links nothing) is decided after the slot with one compare and a
+  // jump, instead of a flag kept in r8 across the slot.
+  bool decided_after_slot(const Guest& branch) const {
+    if (!conditional_branch(branch.op) || branch.op == Op::Bltzal || branch.op == Op::Bgezal) return false;
+    const std::size_t slot = static_cast<std::size_t>((branch.pc - start_) / 4) + 1;
+    if (slot >= guests_->size()) return false;
+    const Guest& g = (*guests_)[slot];
+    const unsigned rs = branch.insn.rs(), rt = branch.insn.rt();
+    const bool against_rt = branch.op == Op::Beq || branch.op == Op::Bne;
+    return !(rs != 0 && may_write(g, rs)) && !(against_rt && rt != 0 && may_write(g, rt));
+  }
+
+  // Sets the host flags for a conditional branch's test, as a compare of
+  // rs with rt (BEQ, BNE) or with 0 leaves them. Uses ecx.
+  void compare_for(const Guest& branch) {
+    const unsigned rs = branch.insn.rs(), rt = branch.insn.rt();
+    const bool against_rt = (branch.op == Op::Beq || branch.op == Op::Bne) && rt != 0;
+    if (against_rt && rs != 0) {
+      mov(ecx, gpr(rs));
+      cmp(ecx, gpr(rt));
+    } else if (against_rt) {
+      cmp(gpr(rt), 0);  // only equality is asked: 0 against rt as rt against 0
+    } else if (rs != 0) {
+      cmp(gpr(rs), 0);
+    } else {
+      xor_(ecx, ecx);  // 0 against 0
+    }
+  }
+
+  // The condition under which the branch is taken, from compare_for's flags.
+  void set_taken(const Guest& branch, const Reg8& to) {
+    switch (branch.op) {
+      case Op::Beq: sete(to); break;
+      case Op::Bne: setne(to); break;
+      case Op::Blez: setle(to); break;
+      case Op::Bgtz: setg(to); break;
+      case Op::Bltz: case Op::Bltzal: setl(to); break;
+      case Op::Bgez: case Op::Bgezal: setge(to); break;
+      default: break;
+    }
+  }
+  // Jumps to `to` when the branch is taken (or, `when` false, when it is
+  // not), after its slot. Uses ecx.
+  void jump_on(const Guest& branch, bool when, Label& to) {
+    if (!decided_after_slot(branch)) {
+      test(r8b, r8b);
+      if (when) {
+        jnz(to, T_NEAR);
+      } else {
+        jz(to, T_NEAR);
+      }
+      return;
+    }
+    compare_for(branch);
+    Op op = branch.op;
+    if (!when) {
+      switch (op) {
+        case Op::Beq: op = Op::Bne; break;
+        case Op::Bne: op = Op::Beq; break;
+        case Op::Blez: op = Op::Bgtz; break;
+        case Op::Bgtz: op = Op::Blez; break;
+        case Op::Bltz: op = Op::Bgez; break;
+        case Op::Bgez: op = Op::Bltz; break;
+        default: break;
+      }
+    }
+    switch (op) {
+      case Op::Beq: je(to, T_NEAR); break;
+      case Op::Bne: jne(to, T_NEAR); break;
+      case Op::Blez: jle(to, T_NEAR); break;
+      case Op::Bgtz: jg(to, T_NEAR); break;
+      case Op::Bltz: jl(to, T_NEAR); break;
+      case Op::Bgez: jge(to, T_NEAR); break;
+      default: break;
     }
   }
 
@@ -375,6 +477,10 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   // The block at pc, translated now; `careful`: with its careful form too.
   Block* translate(std::uint32_t pc, bool careful) {
+    if (drops_[pc >> 2] >= kMaxDrops) {
+      table_[pc >> 2] = &rewritten_;
+      return &rewritten_;
+    }
     std::vector<Guest> guests;
     std::vector<bool> slots;
     const auto fetch = [&](std::uint32_t at) -> std::optional<Guest> {
@@ -433,6 +539,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     block.end_word = block.first_word + static_cast<std::uint32_t>(guests.size());
     block.port_stores = static_cast<std::uint64_t>(
         std::count_if(guests.begin(), guests.end(), [](const Guest& g) { return fixed_port(g) != nullptr; }));
+    ++blocks_made_;
     block.code = emit_block(guests, ends_in_branch, false, block.port_stores);
     if (careful) block.careful = emit_block(guests, ends_in_branch, true, block.port_stores);
     table_[pc >> 2] = &block;
@@ -466,6 +573,8 @@ class X86Translator final : public Translator, private CodeGenerator {
   const std::uint8_t* emit_block(const std::vector<Guest>& guests, bool ends_in_branch, bool careful,
                                  std::uint64_t port_stores) {
     stubs_.clear();
+    esi_holds_ = 0;
+    guests_ = &guests;
     careful_ = careful;
     start_ = guests.front().pc;
     code_ = getCurr();
@@ -495,8 +604,7 @@ class X86Translator final : public Translator, private CodeGenerator {
       if (slots_[i] && i + 1 < guests.size()) {
         // A conditional branch inside the block, its slot done: taken, on
         // to its target with the budget of the guests not run, out of line.
-        test(r8b, r8b);
-        jnz(stub(i, Stub::Kind::Taken), T_NEAR);
+        jump_on(guests[i - 1], true, stub(i, Stub::Kind::Taken));
       }
     }
 
@@ -518,8 +626,7 @@ class X86Translator final : public Translator, private CodeGenerator {
           break;
         case Target::Offset: {
           Label not_taken;
-          test(r8b, r8b);
-          jz(not_taken, T_NEAR);
+          jump_on(branch, false, not_taken);
           emit_chain(branch.insn.branch_target(branch.pc));
           L(not_taken);
           emit_chain(branch.pc + 8);
@@ -677,8 +784,11 @@ class X86Translator final : public Translator, private CodeGenerator {
       const auto known = static_cast<std::int32_t>((i + 1) << PortByte::kCountShift |
                                                    static_cast<std::uint32_t>(port) << PortByte::kPortShift);
       lea(rdx, ptr[r11 + rax + known]);
+      const auto text = static_cast<std::int32_t>(Access::kPortText + ports_done_);
+      mov(byte[rbx + r10 + (ports_offset_ + text)], al);
       const auto slot = static_cast<std::int32_t>(Access::kPortBytes + sizeof(PortByte) * ports_done_++);
       mov(qword[rbx + r10 * 8 + (ports_offset_ + slot)], rdx);
+      if (port == Port::Console) inc(qword[rbx + ports_offset_ + Access::kPortConsole]);
       return;
     }
     stubs_.push_back(std::make_unique<Stub>());
@@ -697,9 +807,13 @@ class X86Translator final : public Translator, private CodeGenerator {
     if (rt != 0) {
       movzx(eax, byte[rbx + Access::kGpr + 4 * rt]);
       or_(rdx, rax);
+      mov(byte[ports + rcx + Access::kPortText], al);
+    } else {
+      mov(byte[ports + rcx + Access::kPortText], 0);
     }
     if (port != Port::Message) or_(rdx, static_cast<std::uint32_t>(port) << PortByte::kPortShift);
     mov(qword[ports + rcx * 8 + Access::kPortBytes], rdx);
+    if (port == Port::Console) inc(qword[ports + Access::kPortConsole]);
     inc(rcx);
     mov(qword[ports + Access::kPortLength], rcx);
     L(slow.resume);
@@ -732,6 +846,27 @@ class X86Translator final : public Translator, private CodeGenerator {
       test(al, group.align - 1);
       jnz(fail, T_NEAR);
     }
+  }
+
+  // The host register with the base register of an access in a group. The first access
+  // checks the group's span and keeps the base in esi, where the later ones
+  // find it while no other group has taken esi (nothing else in a block's
+  // straight-line code touches it, and the group's members write no base
+  // before their last). The careful form calls out and comes back, so it
+  // reads the base each time.
+  Reg64 group_base(unsigned base, const AccessGroup& group, std::size_t i) {
+    if (group.role == AccessGroup::Role::First) {
+      require_group_ram(base, group, before(i));  // leaves the base in eax
+      if (!careful_) {
+        mov(esi, eax);
+        esi_holds_ = base;
+        return rsi;
+      }
+      return rax;
+    }
+    if (!careful_ && esi_holds_ == base) return rsi;
+    mov(eax, gpr(base));
+    return rax;
   }
 
   // Leaves for the interpreter unless [eax, eax + length) is aligned plain
@@ -822,9 +957,7 @@ class X86Translator final : public Translator, private CodeGenerator {
       }
       load_value(g.op, r12 + a);
     } else if (const AccessGroup& group = groups_[i]; group.role != AccessGroup::Role::None) {
-      if (group.role == AccessGroup::Role::First) require_group_ram(insn.rs(), group, before(i));
-      mov(eax, gpr(insn.rs()));
-      load_value(g.op, r12 + rax + insn.imm_signed());
+      load_value(g.op, r12 + group_base(insn.rs(), group, i) + insn.imm_signed());
     } else {
       Label& fail = before(i);
       effective_address(insn);
@@ -853,8 +986,8 @@ class X86Translator final : public Translator, private CodeGenerator {
       return;
     }
     if (const AccessGroup& group = groups_[i]; group.role != AccessGroup::Role::None) {
-      if (group.role == AccessGroup::Role::First) require_group_ram(insn.rs(), group, before(i));
-      effective_address(insn);
+      const Reg64 base = group_base(insn.rs(), group, i);
+      lea(eax, ptr[base + insn.imm_signed()]);
       store_value(g.op, insn.rt(), r12 + rax);
       check_code(i, length, std::nullopt);
       return;
@@ -919,14 +1052,10 @@ class X86Translator final : public Translator, private CodeGenerator {
     // in a slot touches; an exit in the slot writes it out as npc (see
     // write_npc). The link is written whether or not the branch is taken,
     // after the condition has read rs.
-    auto conditional = [&](auto set, bool against_rt) {
-      read(ecx, rs);
-      if (against_rt && rt != 0) {
-        cmp(ecx, gpr(rt));
-      } else {
-        test(ecx, ecx);
-      }
-      set(r8b);
+    auto conditional = [&] {
+      if (decided_after_slot(g)) return;
+      compare_for(g);
+      set_taken(g, r8b);
     };
     auto link = [&](unsigned index) {
       if (index != 0) mov(gpr(index), g.pc + 8);
@@ -1021,29 +1150,26 @@ class X86Translator final : public Translator, private CodeGenerator {
       case Op::Lui: if (rt != 0) mov(gpr(rt), insn.imm() << 16); break;
 
       case Op::Beq:
-        conditional([&](const Reg8& f) { sete(f); }, true);
+        conditional();
         break;
       case Op::Bne:
-        conditional([&](const Reg8& f) { setne(f); }, true);
+        conditional();
         break;
       case Op::Blez:
-        conditional([&](const Reg8& f) { setle(f); }, false);
+        conditional();
         break;
       case Op::Bgtz:
-        conditional([&](const Reg8& f) { setg(f); }, false);
+        conditional();
         break;
       case Op::Bltz:
-        conditional([&](const Reg8& f) { setl(f); }, false);
+        conditional();
         break;
       case Op::Bgez:
-        conditional([&](const Reg8& f) { setge(f); }, false);
+        conditional();
         break;
       case Op::Bltzal:
-        conditional([&](const Reg8& f) { setl(f); }, false);
-        link(kLinkRegister);
-        break;
       case Op::Bgezal:
-        conditional([&](const Reg8& f) { setge(f); }, false);
+        conditional();
         link(kLinkRegister);
         break;
       case Op::J:
@@ -1100,6 +1226,12 @@ class X86Translator final : public Translator, private CodeGenerator {
   // nothing can be translated for; both have length 0.
   Block missing_{};
   Block untranslated_{};
+  // For an address whose blocks stores have dropped kMaxDrops times: the
+  // interpreter takes it from then on (a store never drops this entry).
+  Block rewritten_{};
+  std::vector<std::uint8_t> drops_ = std::vector<std::uint8_t>(kWords, 0);
+  std::vector<std::uint8_t> visits_ = std::vector<std::uint8_t>(kWords, 0);  // runs started there untranslated
+  std::uint64_t blocks_made_ = 0;
   // The table holds pointers into blocks_, and they stay valid: blocks_ has
   // room for kMaxBlocks from the start and translate() flushes before it is
   // full, so emplace_back never moves a block, and flush() points every
@@ -1121,6 +1253,8 @@ class X86Translator final : public Translator, private CodeGenerator {
   std::size_t length_ = 0;
   std::size_t ports_done_ = 0;  // fixed port slots filled so far, in guest order
   std::vector<AccessGroup> groups_;  // per guest
+  const std::vector<Guest>* guests_ = nullptr;
+  unsigned esi_holds_ = 0;  // the guest register whose value esi holds; 0: none
   std::vector<bool> slots_;  // which guests sit in a delay slot
   bool careful_ = false;     // the block stops at the horizon, wherever it falls
   std::uint64_t* exits_ = nullptr;  // its exit counts while counting

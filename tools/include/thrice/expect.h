@@ -50,6 +50,11 @@ class ExpectedStream {
   // Lines handed out so far.
   std::uint64_t lines_done() const { return lines_done_; }
 
+  // Makes a stream that has handed out nothing yet hand out `line` (the
+  // banner is line 1) next: a number line depends only on its value,
+  // 3^(line - 1) modulo 2^32, so any part of the stream can be made alone.
+  void skip_to(std::uint64_t line);
+
  private:
   // Writes the next routine call of the image's main flow into `out`.
   void emit_step(std::string& out);

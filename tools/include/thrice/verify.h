@@ -39,6 +39,14 @@ struct VerifyResult {
 class Verifier {
  public:
   explicit Verifier(VerifyMode mode);
+  // Checks a part of the stream that starts at the beginning of line
+  // `first_line`, as if every line before it had matched.
+  Verifier(VerifyMode mode, std::uint64_t first_line);
+
+  // Adds bytes matched before this verifier's part of the stream, once the
+  // parts before it are known to match, so that its result describes the
+  // whole stream.
+  void count_earlier_bytes(std::uint64_t bytes) { bytes_checked_ += bytes; }
 
   // Compares the next chunk of the capture. Returns false once a difference
   // is found; the caller should stop reading then, and later chunks are
