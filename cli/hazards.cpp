@@ -2,10 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
-
 #include "option_checks.h"
 #include "run.h"
+#include "trace.h"
 
 namespace thrice {
 
@@ -38,14 +37,7 @@ HazardReporter::HazardReporter(HazardMode mode, const LoadedImage& image,
                                std::function<void(const std::string&)> print)
     : mode_(mode), print_(std::move(print)) {
   // Labels as the trace prints them. The image outlives the run.
-  context_.label = [&image](std::uint32_t address) -> std::string {
-    const Symbol* symbol = image.symbol_at(address);
-    if (symbol == nullptr) return {};
-    if (symbol->value == address) return symbol->name;
-    char offset[16];
-    std::snprintf(offset, sizeof offset, "+0x%x", address - symbol->value);
-    return symbol->name + offset;
-  };
+  context_.label = symbol_labels(image);
 }
 
 bool HazardReporter::hazard(const Hazard& hazard) {

@@ -4,12 +4,8 @@
 
 namespace thrice {
 
-TraceWriter::TraceWriter(FdWriter& out, std::uint64_t from, std::uint64_t count, const LoadedImage& image,
-                         const Machine& machine)
-    : out_(out), from_(from), end_(count > kNoEnd - from ? kNoEnd : from + count), machine_(machine) {
-  // Labels as objdump prints them: the symbol, and the offset into it when
-  // the address is not its first byte. The image outlives the run.
-  context_.label = [&image](std::uint32_t address) -> std::string {
+std::function<std::string(std::uint32_t)> symbol_labels(const LoadedImage& image) {
+  return [&image](std::uint32_t address) -> std::string {
     const Symbol* symbol = image.symbol_at(address);
     if (symbol == nullptr) return {};
     if (symbol->value == address) return symbol->name;
@@ -17,6 +13,12 @@ TraceWriter::TraceWriter(FdWriter& out, std::uint64_t from, std::uint64_t count,
     std::snprintf(offset, sizeof offset, "+0x%x", address - symbol->value);
     return symbol->name + offset;
   };
+}
+
+TraceWriter::TraceWriter(FdWriter& out, std::uint64_t from, std::uint64_t count, const LoadedImage& image,
+                         const Machine& machine)
+    : out_(out), from_(from), end_(count > kNoEnd - from ? kNoEnd : from + count), machine_(machine) {
+  context_.label = symbol_labels(image);
 }
 
 void TraceWriter::on_event(const Event& event) {

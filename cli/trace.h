@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <algorithm>
 #include <limits>
 
@@ -12,6 +14,10 @@
 #include "thrice/trace.h"
 
 namespace thrice {
+
+// Labels as objdump prints them: the symbol, and the offset into it when
+// the address is not its first byte. The image must outlive the function.
+std::function<std::string(std::uint32_t)> symbol_labels(const LoadedImage& image);
 
 // Writes the trace lines of instructions from..from+count-1 (by count) and
 // the exceptions between them, with the image's symbols on branch and jump

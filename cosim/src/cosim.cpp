@@ -69,32 +69,6 @@ struct Reads {
   std::uint32_t load_size = 0, load_address = 0, load_value = 0;
 };
 
-// The general registers an operation reads: its rs field, its rt field.
-struct Sources {
-  bool rs = false, rt = false;
-};
-
-Sources sources(thrice::Op op) {
-  using thrice::Op;
-  switch (op) {
-    case Op::Sll: case Op::Srl: case Op::Sra: case Op::Mtc0:
-      return {false, true};
-    case Op::Sllv: case Op::Srlv: case Op::Srav: case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu:
-    case Op::Add: case Op::Addu: case Op::Sub: case Op::Subu: case Op::And: case Op::Or: case Op::Xor:
-    case Op::Nor: case Op::Slt: case Op::Sltu: case Op::Beq: case Op::Bne: case Op::Lwl: case Op::Lwr:
-    case Op::Sb: case Op::Sh: case Op::Sw: case Op::Swl: case Op::Swr:
-      return {true, true};
-    case Op::Jr: case Op::Jalr: case Op::Mthi: case Op::Mtlo: case Op::Bltz: case Op::Bgez: case Op::Bltzal:
-    case Op::Bgezal: case Op::Blez: case Op::Bgtz: case Op::Addi: case Op::Addiu: case Op::Slti: case Op::Sltiu:
-    case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lb: case Op::Lh: case Op::Lw: case Op::Lbu: case Op::Lhu:
-      return {true, false};
-    case Op::Reserved: case Op::Syscall: case Op::Break: case Op::Mfhi: case Op::Mflo: case Op::J: case Op::Jal:
-    case Op::Lui: case Op::Mfc0: case Op::Rfe: case Op::CopUnusable:
-      return {};
-  }
-  return {};
-}
-
 // The first hazard the board meets in a step, for THRICE_COSIM_STOP_AT_HAZARD.
 class Hazards : public thrice::HazardSink {
  public:
@@ -996,7 +970,7 @@ thrice_cosim_status thrice_cosim_check_retirement(thrice_cosim* cosim, const thr
     // What it read comes before what it made of it.
     const Reads& read = cosim->reads_of_last();
     if (drives_operands) {
-      const Sources used = sources(thrice::decode(e.word));
+      const thrice::OperandReads used = thrice::operand_reads(thrice::decode(e.word));
       const thrice::Instruction insn(e.word);
       if (used.rs && r.rs_value != read.rs_value) {
         return fail(differs(e, "rs (" + std::string(thrice::register_name(insn.rs())) + ") as read",

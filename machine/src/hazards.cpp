@@ -10,31 +10,6 @@ namespace thrice {
 
 namespace {
 
-// The general registers an operation reads: its rs field, its rt field.
-struct Sources {
-  bool rs = false, rt = false;
-};
-
-constexpr Sources sources(Op op) {
-  switch (op) {
-    case Op::Sll: case Op::Srl: case Op::Sra: case Op::Mtc0:
-      return {false, true};
-    case Op::Sllv: case Op::Srlv: case Op::Srav: case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu:
-    case Op::Add: case Op::Addu: case Op::Sub: case Op::Subu: case Op::And: case Op::Or: case Op::Xor:
-    case Op::Nor: case Op::Slt: case Op::Sltu: case Op::Beq: case Op::Bne: case Op::Lwl: case Op::Lwr:
-    case Op::Sb: case Op::Sh: case Op::Sw: case Op::Swl: case Op::Swr:
-      return {true, true};
-    case Op::Jr: case Op::Jalr: case Op::Mthi: case Op::Mtlo: case Op::Bltz: case Op::Bgez: case Op::Bltzal:
-    case Op::Bgezal: case Op::Blez: case Op::Bgtz: case Op::Addi: case Op::Addiu: case Op::Slti: case Op::Sltiu:
-    case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lb: case Op::Lh: case Op::Lw: case Op::Lbu: case Op::Lhu:
-      return {true, false};
-    case Op::Reserved: case Op::Syscall: case Op::Break: case Op::Mfhi: case Op::Mflo: case Op::J: case Op::Jal:
-    case Op::Lui: case Op::Mfc0: case Op::Rfe: case Op::CopUnusable:
-      return {};
-  }
-  return {};
-}
-
 constexpr bool writes_hi(Op op) {
   return op == Op::Mult || op == Op::Multu || op == Op::Div || op == Op::Divu || op == Op::Mthi;
 }
@@ -82,7 +57,7 @@ bool Machine::load_delay_matters(std::uint32_t pc) {
     if (!next) return true;
     const Instruction insn(*next);
     const Op op = decode(*next);
-    const Sources read = sources(op);
+    const OperandReads read = operand_reads(op);
     const bool merges = op == Op::Lwl || op == Op::Lwr;
     return (read.rs && insn.rs() == load.rt()) || (read.rt && !merges && insn.rt() == load.rt());
   };
@@ -122,7 +97,7 @@ bool Machine::check_hazards(Instruction insn, Op op) {
   // A read of the register the instruction before loads. LWL and LWR
   // after a load into their own rt merge with its value: no hazard there.
   if (p.load_reg != 0) {
-    const Sources read = sources(op);
+    const OperandReads read = operand_reads(op);
     const bool merges = p.load_forwards && (op == Op::Lwl || op == Op::Lwr);
     if ((read.rs && insn.rs() == p.load_reg) || (read.rt && !merges && insn.rt() == p.load_reg)) {
       report(HazardKind::LoadDelay, p.load_pc, p.load_word, p.load_reg);

@@ -96,8 +96,8 @@ function sources(debugFile) {
   return { files, text: texts.map((t) => t.join('\n')), lines, labels };
 }
 
-const bundled = images.map((spec) => {
-  const [title, elf, debug] = spec.split('=');
+const bundled = images.map((entry) => {
+  const [title, elf, debug] = entry.split('=');
   return { title, name: basename(elf), base64: readFileSync(elf).toString('base64'), source: sources(debug) };
 });
 const tour = JSON.parse(read(join(here, 'tour.json')));

@@ -168,6 +168,31 @@ static_assert([] {
 
 constexpr const OpFacts& facts(Op op) { return kOpFacts[static_cast<std::size_t>(op)]; }
 
+// The general registers an operation reads: its rs field, its rt field.
+struct OperandReads {
+  bool rs = false, rt = false;
+};
+
+constexpr OperandReads operand_reads(Op op) {
+  switch (op) {
+    case Op::Sll: case Op::Srl: case Op::Sra: case Op::Mtc0:
+      return {false, true};
+    case Op::Sllv: case Op::Srlv: case Op::Srav: case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu:
+    case Op::Add: case Op::Addu: case Op::Sub: case Op::Subu: case Op::And: case Op::Or: case Op::Xor:
+    case Op::Nor: case Op::Slt: case Op::Sltu: case Op::Beq: case Op::Bne: case Op::Lwl: case Op::Lwr:
+    case Op::Sb: case Op::Sh: case Op::Sw: case Op::Swl: case Op::Swr:
+      return {true, true};
+    case Op::Jr: case Op::Jalr: case Op::Mthi: case Op::Mtlo: case Op::Bltz: case Op::Bgez: case Op::Bltzal:
+    case Op::Bgezal: case Op::Blez: case Op::Bgtz: case Op::Addi: case Op::Addiu: case Op::Slti: case Op::Sltiu:
+    case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lb: case Op::Lh: case Op::Lw: case Op::Lbu: case Op::Lhu:
+      return {true, false};
+    case Op::Reserved: case Op::Syscall: case Op::Break: case Op::Mfhi: case Op::Mflo: case Op::J: case Op::Jal:
+    case Op::Lui: case Op::Mfc0: case Op::Rfe: case Op::CopUnusable:
+      return {};
+  }
+  return {};
+}
+
 class Instruction {
  public:
   constexpr Instruction() = default;
