@@ -1,3 +1,5 @@
+// `thrice check`: the image checker on the command line, with findings of
+// one kind shown a few times and the rest counted.
 #include <CLI/CLI.hpp>
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// The image a command runs when none is named (the one beside the tool),
+// and the one-line text of an image that cannot be loaded.
 #include <unistd.h>
 
 #include <cerrno>

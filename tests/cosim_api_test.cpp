@@ -414,7 +414,8 @@ TEST(CosimApi, RaisedInterruptIsTakenAndCheckedLikeTheCores) {
   EXPECT_EQ(thrice_cosim_last_error(h.cosim), at + "epc: expected " + hex8(pc - 4) + ", found " + hex8(pc));
 
   ASSERT_EQ(thrice_cosim_snapshot_restore(h.cosim, before), THRICE_COSIM_OK);
-  const thrice_cosim_retirement retired{e.pc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  thrice_cosim_retirement retired{};
+  retired.pc = e.pc;
   EXPECT_EQ(thrice_cosim_check_retirement(h.cosim, &retired, sizeof retired, nullptr, 0), THRICE_COSIM_MISMATCH);
   EXPECT_EQ(thrice_cosim_last_error(h.cosim), at + "event: expected exception Int epc=" + hex8(pc - 4) +
                                                   " cause=80000000, found retirement of 00000000 at " + hex8(pc));

@@ -179,7 +179,9 @@ TEST_F(LoadDelay, TheNextInstructionReadsTheOldValue) {
       // The handler's first instruction, after an exception entry between
       // a load and the next, reads the loaded value (the handler runs for
       // the exceptions before the break).
-      if (m.counters().exceptions_total() > 1) EXPECT_EQ(test::read_word(m, kSeen), m.reg(kV0));
+      if (m.counters().exceptions_total() > 1) {
+        EXPECT_EQ(test::read_word(m, kSeen), m.reg(kV0));
+      }
       EXPECT_EQ(m.counters().interrupts(), c.irq_at.size());
     }
   }

@@ -513,7 +513,7 @@ std::string cop0_differences(std::uint32_t index, std::uint32_t expected, std::u
 
 std::string exc_text(std::uint32_t code) {
   const auto name = thrice::exc_name(static_cast<thrice::ExcCode>(code));
-  return name.empty() || name == "?" ? std::to_string(code) : std::string(name);
+  return name.empty() ? std::to_string(code) : std::string(name);
 }
 
 // A fetch that failed leaves no instruction word to show.

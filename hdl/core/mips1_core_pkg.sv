@@ -76,7 +76,6 @@ package mips1_core_pkg;
     is_conditional = opcode == OP_BEQ || opcode == OP_BNE || opcode == OP_BLEZ || opcode == OP_BGTZ || opcode == OP_REGIMM;
   endfunction
 
-  // The return address a linking jump or branch writes: past its delay slot.
   // The message port's address, for the fault that writes its byte twice.
   localparam logic [31:0] MSG_PORT_ADDRESS = 32'h0000_0FF0;
 

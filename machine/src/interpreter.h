@@ -14,7 +14,6 @@ namespace thrice {
 
 namespace interpreter {
 constexpr std::uint32_t kKernelSegment = 0x80000000;  // user mode may not touch addresses with bit 31 set
-constexpr unsigned kLinkRegister = 31;
 // MFHI and MFLO: the two instructions after them must not write the
 // register they read.
 constexpr std::uint8_t kHiLoWindow = 2;
@@ -348,17 +347,17 @@ template <bool kObserved, bool kTracked>
     case Op::Bgtz: jump(semantics::branch_taken(semantics::Condition::AboveZero, rs(), rt()), branch_target()); break;
     case Op::Bltzal:
       jump(semantics::branch_taken(semantics::Condition::BelowZero, rs(), rt()), branch_target());
-      set(interpreter::kLinkRegister, pc + 8);
+      set(kLinkRegister, pc + 8);
       break;
     case Op::Bgezal:
       jump(semantics::branch_taken(semantics::Condition::AtLeastZero, rs(), rt()), branch_target());
-      set(interpreter::kLinkRegister, pc + 8);
+      set(kLinkRegister, pc + 8);
       break;
 
     case Op::J: jump(true, insn.jump_target(pc)); break;
     case Op::Jal:
       jump(true, insn.jump_target(pc));
-      set(interpreter::kLinkRegister, pc + 8);
+      set(kLinkRegister, pc + 8);
       break;
     case Op::Addi: {
       const auto sum = semantics::add_signed(rs(), simm());

@@ -96,9 +96,7 @@ StopReason Machine::run_loop(const RunLimits& limits, Observer* observer) {
   lower_horizon();
   std::uint64_t events_at = 0;
   // A run that starts on a breakpoint runs that instruction: the debugger
-  // stopped there already. Only the first instruction of the run may pass
-  // it; once an exception has moved the pc, a breakpoint at the vector
-  // counts.
+  // stopped there already (advance() lets only the first one pass).
   if constexpr (kObserved) skip_breakpoint_ = true;
   bool resuming = false;
   // The observed path's step is done: the sink has every byte of it before

@@ -126,7 +126,7 @@ constexpr std::uint32_t merge_right(std::uint32_t rt, std::uint32_t value, unsig
 
 // A coprocessor 0 word: COP0 (any operation), LWC0 or SWC0.
 constexpr bool cop0_encoding(Instruction insn) {
-  return insn.opcode() == opcode::kCop0 || insn.opcode() == 0x30 || insn.opcode() == 0x38;
+  return insn.opcode() == opcode::kCop0 || insn.opcode() == opcode::kLwc0 || insn.opcode() == opcode::kSwc0;
 }
 
 // RFE pops the KU/IE stack; the old pair stays as it was.

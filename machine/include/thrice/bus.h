@@ -37,8 +37,8 @@ struct Device {
 // The memory map as tables, built once at compile time.
 namespace bus_map {
 
-// The write-only byte ports: a byte store reaches them, nothing else does.
-// This table is the one statement of where the ports are.
+// The write-only byte ports, at the board's addresses (board.h): a byte
+// store reaches them, nothing else does.
 inline constexpr std::array<Device, 2> kDevices = {
     Device{Port::Message, board::kMsgPort, kStoreByte},
     Device{Port::Console, board::kConsolePort, kStoreByte},

@@ -65,6 +65,9 @@ enum class AccessDirection : std::uint8_t { None, Load, Store };
 // The general register an operation writes, if any.
 enum class Writes : std::uint8_t { None, Rd, Rt, Ra };
 
+// The register JAL, BLTZAL and BGEZAL link into (ra).
+inline constexpr unsigned kLinkRegister = 31;
+
 // Which engine takes the operation where the translator runs.
 enum class Path : std::uint8_t { Translated, Interpreted };
 
@@ -230,6 +233,8 @@ namespace opcode {
 inline constexpr unsigned kSpecial = 0x00;
 inline constexpr unsigned kRegimm = 0x01;
 inline constexpr unsigned kCop0 = 0x10;
+inline constexpr unsigned kLwc0 = 0x30;
+inline constexpr unsigned kSwc0 = 0x38;
 }  // namespace opcode
 
 // How an instruction's operands are written in disassembly.

@@ -125,7 +125,7 @@ bool may_write(const Guest& g, unsigned reg) {
     case Writes::None: return false;
     case Writes::Rd: return reg == g.insn.rd();
     case Writes::Rt: return reg == g.insn.rt();
-    case Writes::Ra: return reg == 31;
+    case Writes::Ra: return reg == kLinkRegister;
   }
   return true;
 }
@@ -1213,8 +1213,6 @@ class X86Translator final : public Translator, private CodeGenerator {
         break;
     }
   }
-
-  static constexpr unsigned kLinkRegister = 31;
 
   Machine& machine_;
   Access::State& state_;
