@@ -135,7 +135,9 @@ test('the theme follows the system until chosen, and the choice is kept', async 
   await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
   const bg = () => tab.evaluate(() => getComputedStyle(document.body).backgroundColor);
   assert.equal(await bg(), 'rgb(22, 23, 26)');
-  assert.equal(await tab.$eval('[data-action="theme"]', (e) => e.getAttribute('aria-pressed')), 'true');
+  // The button follows the system's change in a listener of its own, which
+  // may run after the style has changed.
+  await tab.waitForFunction(() => document.querySelector('[data-action="theme"]').getAttribute('aria-pressed') === 'true');
   await tab.click('[data-action="theme"]');
   assert.equal(await bg(), 'rgb(251, 251, 248)');
   const again = await open(browser);
