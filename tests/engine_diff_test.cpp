@@ -601,23 +601,31 @@ TEST(EngineDiff, GroupedAccessesAtTheEdgesAgree) {
   }
 }
 
+// A loop that stores a word of its own back into place on every pass;
+// its counter, t1, gains 3 a pass.
+constexpr unsigned kLoopWord = 8, kLoopCounter = 9;  // t0, t1
+Program rewriting_loop() {
+  constexpr unsigned kT0 = kLoopWord, kT1 = kLoopCounter;
+  Program program;
+  program.code.push_back({kCode,
+                          {
+                              i_type(0x09, 0, kS2, kCode),            // addiu s2, zero, code
+                              i_type(0x23, kS2, kT0, 16),             // loop: lw t0, 16(s2)
+                              i_type(0x2B, kS2, kT0, 16),             // sw t0, 16(s2): into this loop
+                              i_type(0x09, kT1, kT1, 1),              // addiu t1, t1, 1
+                              i_type(0x09, kT1, kT1, 2),              // addiu t1, t1, 2 (the stored word)
+                              (0x02u << 26) | ((kCode + 4) >> 2),     // j loop
+                              i_type(0x28, 0, kT1, board::kMsgPort),  // sb t1, MSG_PORT (delay slot)
+                          }});
+  program.entry = kCode;
+  return program;
+}
+
 // A loop that stores into its own code every time round: each store drops
 // the block, each turn translates it again, and the code buffer fills and
 // starts over many times on the way.
 TEST(EngineDiff, CodeThatRewritesItselfForEverAgrees) {
-  constexpr unsigned kT0 = 8, kT1 = 9;
-  Program program;
-  program.code.push_back({kCode,
-                          {
-                              i_type(0x09, 0, kS2, kCode),          // addiu s2, zero, code
-                              i_type(0x23, kS2, kT0, 16),           // loop: lw t0, 16(s2)
-                              i_type(0x2B, kS2, kT0, 16),           // sw t0, 16(s2): into this loop
-                              i_type(0x09, kT1, kT1, 1),            // addiu t1, t1, 1
-                              i_type(0x09, kT1, kT1, 2),            // addiu t1, t1, 2 (the stored word)
-                              (0x02u << 26) | ((kCode + 4) >> 2),   // j loop
-                              i_type(0x28, 0, kT1, board::kMsgPort),  // sb t1, MSG_PORT (delay slot)
-                          }});
-  program.entry = kCode;
+  const Program program = rewriting_loop();
   Limits limits;
   limits.step = 250'000;
   limits.checkpoints = 4;
@@ -672,19 +680,7 @@ TEST(EngineDiff, LoadDelayFollowsARewrittenBranchTarget) {
 // to the interpreter, so the blocks made stay few however long it runs,
 // and none is made once the loop has settled.
 TEST(EngineDiff, CodeRewrittenInALoopEndsUpInterpreted) {
-  constexpr unsigned kT0 = 8, kT1 = 9;
-  Program program;
-  program.code.push_back({kCode,
-                          {
-                              i_type(0x09, 0, kS2, kCode),            // addiu s2, zero, code
-                              i_type(0x23, kS2, kT0, 16),             // loop: lw t0, 16(s2)
-                              i_type(0x2B, kS2, kT0, 16),             // sw t0, 16(s2): into this loop
-                              i_type(0x09, kT1, kT1, 1),              // addiu t1, t1, 1
-                              i_type(0x09, kT1, kT1, 2),              // addiu t1, t1, 2 (the stored word)
-                              (0x02u << 26) | ((kCode + 4) >> 2),     // j loop
-                              i_type(0x28, 0, kT1, board::kMsgPort),  // sb t1, MSG_PORT (delay slot)
-                          }});
-  program.entry = kCode;
+  const Program program = rewriting_loop();
   MachineConfig config;
   struct Run run(program, config, Engine::Jit, true, std::numeric_limits<std::uint64_t>::max());
   ASSERT_EQ(run.machine.engine(), Engine::Jit);
@@ -694,7 +690,7 @@ TEST(EngineDiff, CodeRewrittenInALoopEndsUpInterpreted) {
   run.machine.run_to(300'000);
   EXPECT_EQ(run.machine.translated_blocks(), settled);
   EXPECT_LT(settled, 100u);
-  EXPECT_EQ(run.machine.reg(kT1), 3u * 50'000);
+  EXPECT_EQ(run.machine.reg(kLoopCounter), 3u * 50'000);
   struct Run reference(program, config, Engine::Interpreter, true, std::numeric_limits<std::uint64_t>::max());
   reference.machine.run_to(300'000);
   EXPECT_TRUE(same(run, reference));

@@ -118,6 +118,17 @@ struct Schedule {
 };
 const Schedule kSchedules[] = {{"no interrupts", 0, 0}, {"tick 37", 1, 37}, {"tick 13", 1, 13}};
 
+// A program loaded into a machine on the interpreter, under a schedule.
+Machine scheduled_machine(const GeneratedImage& program, const Schedule& schedule) {
+  MachineConfig config;
+  config.engine = Engine::Interpreter;
+  config.reset_status = schedule.status;
+  config.tick = schedule.tick;
+  Machine m(config);
+  load_into(m, load_image(program.elf, "gen.elf"));
+  return m;
+}
+
 TEST_F(Gen, ProgramsPrintTheirLineAndEndInTheirLoop) {
   std::set<Op> ops;
   std::set<ExcCode> kinds;
@@ -127,12 +138,7 @@ TEST_F(Gen, ProgramsPrintTheirLineAndEndInTheirLoop) {
     const GeneratedImage program = generate(seed);
     for (const Schedule& schedule : kSchedules) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", " + schedule.name);
-      MachineConfig config;
-      config.engine = Engine::Interpreter;
-      config.reset_status = schedule.status;
-      config.tick = schedule.tick;
-      Machine m(config);
-      load_into(m, load_image(program.elf, "gen.elf"));
+      Machine m = scheduled_machine(program, schedule);
       Sink sink;
       m.set_sink(&sink);
       Rules rules(m);
@@ -180,12 +186,7 @@ TEST_F(Gen, NoTrapsProgramsTakeNoExceptionAndTouchNoCoprocessor0) {
     const GeneratedImage program = generate_program(options);
     for (const Schedule& schedule : kSchedules) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", " + schedule.name);
-      MachineConfig config;
-      config.engine = Engine::Interpreter;
-      config.reset_status = schedule.status;
-      config.tick = schedule.tick;
-      Machine m(config);
-      load_into(m, load_image(program.elf, "gen.elf"));
+      Machine m = scheduled_machine(program, schedule);
       Sink sink;
       m.set_sink(&sink);
       Rules rules(m);

@@ -8,8 +8,10 @@
 find_program(THRICE_YOSYS yosys REQUIRED)
 set(fpga_dir ${CMAKE_CURRENT_SOURCE_DIR}/fpga)
 
-# Every file yosys synthesises, in the order it reads them.
-set(fpga_sources
+# The board without its pins: the core, its memory, the serial ports and
+# the boot loader, in the order yosys reads them. Every file yosys
+# synthesises is these and the tops.
+set(fpga_board_sources
   ${CMAKE_CURRENT_SOURCE_DIR}/core/mips1_core_pkg.sv
   ${CMAKE_CURRENT_SOURCE_DIR}/core/mips1_core.sv
   ${CMAKE_CURRENT_SOURCE_DIR}/tb/board_map_pkg.sv
@@ -19,7 +21,9 @@ set(fpga_sources
   ${fpga_dir}/port_uart.sv
   ${fpga_dir}/fpga_ram.sv
   ${fpga_dir}/boot_loader.sv
-  ${fpga_dir}/thrice_fpga.sv
+  ${fpga_dir}/thrice_fpga.sv)
+set(fpga_sources
+  ${fpga_board_sources}
   ${fpga_dir}/board_reset.sv
   ${fpga_dir}/up5k_top.sv
   ${fpga_dir}/hx8k_top.sv
@@ -28,18 +32,7 @@ set(fpga_sources
 # The simulated serial line: this many clocks a bit (a real board's are
 # clock / baud, 104 at 12 MHz and 115200 baud).
 set(THRICE_FPGA_SIM_CLKS_PER_BIT 16)
-set(fpga_sim_sources
-  ${CMAKE_CURRENT_SOURCE_DIR}/core/mips1_core_pkg.sv
-  ${CMAKE_CURRENT_SOURCE_DIR}/core/mips1_core.sv
-  ${CMAKE_CURRENT_SOURCE_DIR}/tb/board_map_pkg.sv
-  ${fpga_dir}/uart_tx.sv
-  ${fpga_dir}/uart_rx.sv
-  ${fpga_dir}/byte_fifo.sv
-  ${fpga_dir}/port_uart.sv
-  ${fpga_dir}/fpga_ram.sv
-  ${fpga_dir}/boot_loader.sv
-  ${fpga_dir}/thrice_fpga.sv
-  ${fpga_dir}/sim/fpga_sim_main.cpp)
+set(fpga_sim_sources ${fpga_board_sources} ${fpga_dir}/sim/fpga_sim_main.cpp)
 # The tops leave the core's record outputs (the kit's) unconnected.
 set(fpga_sim_lint -Wno-PINMISSING)
 set(fpga_sim ${CMAKE_BINARY_DIR}/bin/thrice-fpga-sim)
