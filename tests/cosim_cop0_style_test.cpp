@@ -96,7 +96,7 @@ TEST_F(Cop0Style, AMips32StyleCoreRunsTheExceptionImage) {
 
   std::string command = "cd '" + root_.string() + "' && '" THRICE_VERILATOR "' --cc --exe --build -j 4 -Wall " +
                         "--top-module mips32_exc_tb -CFLAGS '-std=c++20 -I" + test::source_dir() + "/cosim/include' '" +
-                        test::source_dir() + "/hdl/thrice_cosim_pkg.sv' '" + test::source_dir() +
+                        test::source_dir() + "/cosim/dpi/thrice_cosim_pkg.sv' '" + test::source_dir() +
                         "/hdl/core/mips1_core_pkg.sv' '" + test::source_dir() + "/hdl/core/mips1_core.sv' '" +
                         test::source_dir() + "/tests/hdl/mips32_exc_tb.sv' '" + test::source_dir() +
                         "/tests/hdl/mips32_exc_main.cpp' " THRICE_KIT_LIBS;
