@@ -114,7 +114,7 @@ TEST_F(Cop0Style, AMips32StyleCoreRunsTheExceptionImage) {
 
   const test::ProcessResult r3000 = test::run_process({sim, "+image=" + image.string(), "+lines=1", "+shared=0"});
   EXPECT_TRUE(r3000.exited(1)) << r3000.err;
-  EXPECT_NE((r3000.out + r3000.err).find("exception Sys at insn 0000000c (syscall): Status.KUc: expected 0, found 1"),
+  EXPECT_NE((r3000.out + r3000.err).find("exception Sys at insn 0000000c (syscall): c0_sr.KUc: expected 0, found 1"),
             std::string::npos)
       << r3000.out << r3000.err;
 

@@ -160,7 +160,9 @@ thrice_cosim_status check_retirement(thrice_cosim* cosim, thrice_cosim_retiremen
   }
   if (drives_cop0) {
     const bool cop0 = e.dest == THRICE_COSIM_DEST_COP0;
-    auto written = [](bool any, std::uint32_t index) { return any ? cop0_name(index) : std::string("none"); };
+    auto written = [](bool any, std::uint32_t index) {
+      return any ? std::string(cop0::register_name(index)) : std::string("none");
+    };
     if (cop0 != (r.cop0_written != 0) || (cop0 && r.cop0_index != e.dest_index)) {
       return fail(differs(e, "cop0 written", written(cop0, e.dest_index), written(r.cop0_written != 0, r.cop0_index)));
     }

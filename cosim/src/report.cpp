@@ -20,8 +20,10 @@ std::string hex8(std::uint32_t value) {
 
 std::string not_compared(std::uint32_t drives) {
   std::string text;
-  auto add = [&](const char* what) { text += (text.empty() ? "" : ", ") + std::string(what); };
-  if ((drives & THRICE_COSIM_DRIVES_COP0) == 0) add("Status and coprocessor 0 writes");
+  auto add = [&](std::string_view what) { text.append(text.empty() ? "" : ", ").append(what); };
+  if ((drives & THRICE_COSIM_DRIVES_COP0) == 0) {
+    add(std::string(cop0::register_name(cop0::kStatus)) + " and coprocessor 0 writes");
+  }
   if ((drives & THRICE_COSIM_DRIVES_GPR_WRITE) == 0) add("writes to $0");
   if ((drives & THRICE_COSIM_DRIVES_BUS) == 0) add("port stores on the bus");
   if ((drives & THRICE_COSIM_DRIVES_NEXT_PC) == 0) add("the next pc");
@@ -33,31 +35,13 @@ std::string not_compared(std::uint32_t drives) {
 
 namespace {
 
-// The fields of Status and Cause that a report names, lowest bit first.
-struct BitField {
-  const char* name;
-  unsigned shift;
-  unsigned width;
-};
-constexpr BitField kStatusFields[] = {
-    {"IEc", 0, 1}, {"KUc", 1, 1}, {"IEp", 2, 1}, {"KUp", 3, 1}, {"IEo", 4, 1}, {"KUo", 5, 1},
-    {"IM", 8, 8},  {"IsC", 16, 1}, {"SwC", 17, 1}, {"PZ", 18, 1}, {"CM", 19, 1}, {"PE", 20, 1},
-    {"TS", 21, 1}, {"BEV", 22, 1}, {"RE", 25, 1},  {"CU0", 28, 1}, {"CU1", 29, 1}, {"CU2", 30, 1},
-    {"CU3", 31, 1},
-};
-constexpr BitField kCauseFields[] = {
-    {"ExcCode", 2, 5}, {"IP", 8, 8}, {"CE", 28, 2}, {"BD", 31, 1},
-};
-
-// "Status.IEp: expected 1, found 0": every field in which two values of a
-// coprocessor 0 register differ, and bits outside the named fields by
+// "c0_sr.IEp: expected 1, found 0": every named field in which two values
+// of a coprocessor 0 register differ, and bits outside the named fields by
 // number.
-template <std::size_t N>
-std::string field_differences(const char* reg, const BitField (&fields)[N], std::uint32_t expected,
-                              std::uint32_t found) {
+std::string field_differences(std::uint32_t index, std::uint32_t expected, std::uint32_t found) {
   std::string text;
   std::uint32_t covered = 0;
-  auto add = [&](const std::string& name, std::uint32_t want, std::uint32_t got, unsigned width) {
+  auto add = [&](std::string_view name, std::uint32_t want, std::uint32_t got, unsigned width) {
     if (!text.empty()) text += "; ";
     auto value = [&](std::uint32_t v) {
       if (width == 1) return std::to_string(v);
@@ -65,12 +49,11 @@ std::string field_differences(const char* reg, const BitField (&fields)[N], std:
       thrice::append_hex(digits, v, thrice::hex_digit_count(v, 2));
       return digits;
     };
-    text += std::string(reg) + "." + name + ": expected " + value(want) + ", found " + value(got);
+    text += cop0::field_label(index, name) + ": expected " + value(want) + ", found " + value(got);
   };
-  for (const BitField& f : fields) {
-    const std::uint32_t mask = (f.width == 32 ? ~0u : ((1u << f.width) - 1)) << f.shift;
-    covered |= mask;
-    if (((expected ^ found) & mask) != 0) add(f.name, (expected & mask) >> f.shift, (found & mask) >> f.shift, f.width);
+  for (const cop0::Field& f : cop0::fields(index)) {
+    covered |= f.mask();
+    if (((expected ^ found) & f.mask()) != 0) add(f.name, f.get(expected), f.get(found), f.width);
   }
   for (unsigned bit = 0; bit < 32; ++bit) {
     const std::uint32_t mask = 1u << bit;
@@ -83,21 +66,9 @@ std::string field_differences(const char* reg, const BitField (&fields)[N], std:
 
 }  // namespace
 
-std::string cop0_name(std::uint32_t index) {
-  switch (index) {
-    case thrice::cop0::kBadVAddr: return "BadVAddr";
-    case thrice::cop0::kStatus: return "Status";
-    case thrice::cop0::kCause: return "Cause";
-    case thrice::cop0::kEpc: return "EPC";
-    case thrice::cop0::kPrid: return "PRId";
-    default: return "cop0 register " + std::to_string(index);
-  }
-}
-
 std::string cop0_differences(std::uint32_t index, std::uint32_t expected, std::uint32_t found) {
-  if (index == thrice::cop0::kStatus) return field_differences("Status", kStatusFields, expected, found);
-  if (index == thrice::cop0::kCause) return field_differences("Cause", kCauseFields, expected, found);
-  return cop0_name(index) + ": expected " + hex8(expected) + ", found " + hex8(found);
+  if (!cop0::fields(index).empty()) return field_differences(index, expected, found);
+  return std::string(cop0::register_name(index)) + ": expected " + hex8(expected) + ", found " + hex8(found);
 }
 
 std::string exc_text(std::uint32_t code) {
@@ -187,7 +158,7 @@ std::string full_report(const thrice_cosim& c, const std::string& headline, bool
   for (std::uint32_t i = 1; i < kGprs; ++i) reg(std::string(thrice::register_name(i)), c.machine.reg(i), c.core_gpr[i]);
   reg("hi", c.machine.hi(), c.core_hi);
   reg("lo", c.machine.lo(), c.core_lo);
-  if (c.drives(THRICE_COSIM_DRIVES_COP0)) reg("Status", c.machine.cop0(thrice::cop0::kStatus), c.core_status);
+  if (c.drives(THRICE_COSIM_DRIVES_COP0)) reg(std::string(cop0::register_name(cop0::kStatus)), c.machine.cop0(cop0::kStatus), c.core_status);
   text += regs.empty() ? "  registers: the core's records agree with the model\n"
                        : "  registers that differ, model and core, after this event:\n" + regs;
   const std::string skipped = not_compared(c.options.drives);

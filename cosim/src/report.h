@@ -14,12 +14,12 @@ namespace thrice::kit {
 // "00000ff0": a word as the reports print it, eight digits, no prefix.
 std::string hex8(std::uint32_t value);
 
-// "Status, coprocessor 0 writes": what a core that drives `drives` leaves
+// "c0_sr and coprocessor 0 writes": what a core that drives `drives` leaves
 // uncompared; "" when nothing.
 std::string not_compared(std::uint32_t drives);
 
-std::string cop0_name(std::uint32_t index);
-// A cop0 register's two values, by field where the register has them.
+// A cop0 register's two values, by field where the register has them,
+// under the board's one spelling of its name.
 std::string cop0_differences(std::uint32_t index, std::uint32_t expected, std::uint32_t found);
 
 std::string exc_text(std::uint32_t code);

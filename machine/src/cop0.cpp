@@ -45,10 +45,7 @@ void Machine::raise(ExcCode code, std::optional<std::uint32_t> badvaddr, unsigne
   s.cause = (s.cause & cop0::kCauseSoftwareIP) | cop0::kBD.put(s.delay_slot ? 1 : 0) | cop0::kCE.put(ce) |
             cop0::kExcCode.put(static_cast<std::uint32_t>(code));
   if (badvaddr) s.badvaddr = *badvaddr;
-  // Push the KU/IE stack by one level; the new current level is 0 0: kernel
-  // mode, interrupts off.
-  const std::uint32_t pushed = (s.status << cop0::kStackLevelBits) & cop0::kStatusStack;
-  s.status = (s.status & ~cop0::kStatusStack) | (pushed & ~(cop0::kStatusKUc | cop0::kStatusIEc));
+  s.status = cop0::push_stack(s.status);  // kernel mode, interrupts off
   ++s.counters.exceptions[static_cast<std::size_t>(code)];
   s.pc = board::kExceptionVector;
   s.npc = s.pc + 4;

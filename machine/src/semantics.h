@@ -131,9 +131,6 @@ constexpr bool cop0_encoding(Instruction insn) {
 }
 
 // RFE pops the KU/IE stack; the old pair stays as it was.
-constexpr std::uint32_t status_after_rfe(std::uint32_t status) {
-  constexpr std::uint32_t kPopped = cop0::kStatusStack >> cop0::kStackLevelBits;  // current and previous
-  return (status & ~kPopped) | ((status >> cop0::kStackLevelBits) & kPopped);
-}
+constexpr std::uint32_t status_after_rfe(std::uint32_t status) { return cop0::pop_stack(status); }
 
 }  // namespace thrice::semantics

@@ -94,6 +94,20 @@ inline constexpr std::array kStatusFields = {
 inline constexpr unsigned kStackLevelBits = 2;
 inline constexpr std::array kStatusStackFields = {kIEc, kKUc, kIEp, kKUp, kIEo, kKUo};
 
+// Status after an exception's entry pushes the KU/IE stack by one level:
+// the new current level is 0 0, kernel mode with interrupts off.
+constexpr std::uint32_t push_stack(std::uint32_t status) {
+  constexpr std::uint32_t kStack = kIEc.mask() | kKUc.mask() | kIEp.mask() | kKUp.mask() | kIEo.mask() | kKUo.mask();
+  constexpr std::uint32_t kUpper = kStack & ~(kIEc.mask() | kKUc.mask());
+  return (status & ~kStack) | ((status << kStackLevelBits) & kUpper);
+}
+// Status after RFE pops it: previous to current, old to previous; the old
+// level keeps its value.
+constexpr std::uint32_t pop_stack(std::uint32_t status) {
+  constexpr std::uint32_t kLower = kIEc.mask() | kKUc.mask() | kIEp.mask() | kKUp.mask();
+  return (status & ~kLower) | ((status >> kStackLevelBits) & kLower);
+}
+
 // Cause, lowest bit first.
 inline constexpr Field kExcCode{"ExcCode", 2, 5}, kIP{"IP", 8, 8}, kCE{"CE", 28, 2}, kBD{"BD", 31, 1};
 inline constexpr std::array kCauseFields = {kExcCode, kIP, kCE, kBD};
