@@ -313,7 +313,9 @@ std::optional<std::string> MachineTarget::run_monitor(std::string_view name) {
 }
 
 std::string MachineTarget::cop0_text() const {
-  // The registers the board implements, under the trace's names.
+  // The registers the board implements, under the trace's names, with
+  // their fields: Status's KU/IE stack level by level and CU0, Cause
+  // decoded, any other register's fields lowest first.
   constexpr std::size_t kNameWidth = 12;
   std::string out;
   for (const cop0::Register& r : cop0::kRegisters) {
@@ -334,6 +336,9 @@ std::string MachineTarget::cop0_text() const {
              field_text(cop0::kExcCode, value);
       const std::string_view kind = exc_name(code);
       if (!kind.empty()) out.append(" (").append(kind).append(")");
+    } else if (!r.fields.empty()) {
+      out += ' ';
+      for (const cop0::Field& f : r.fields) out += " " + field_text(f, value);
     }
     out += '\n';
   }
