@@ -411,14 +411,14 @@ TEST(CosimApi, RaisedInterruptIsTakenAndCheckedLikeTheCores) {
                          hex8(e.word) + " (" + disassemble(e.word, pc).text() + "): ";
   const thrice_cosim_exception wrong_epc{e.pc, e.exc_code, e.pc, e.cause, e.badvaddr, 0, 0, 0};
   EXPECT_EQ(thrice_cosim_check_exception(h.cosim, &wrong_epc, sizeof wrong_epc, nullptr, 0), THRICE_COSIM_MISMATCH);
-  EXPECT_EQ(thrice_cosim_last_error(h.cosim), at + "epc: expected " + hex8(pc - 4) + ", found " + hex8(pc));
+  EXPECT_EQ(thrice_cosim_last_error(h.cosim), at + "c0_epc: expected " + hex8(pc - 4) + ", found " + hex8(pc));
 
   ASSERT_EQ(thrice_cosim_snapshot_restore(h.cosim, before), THRICE_COSIM_OK);
   thrice_cosim_retirement retired{};
   retired.pc = e.pc;
   EXPECT_EQ(thrice_cosim_check_retirement(h.cosim, &retired, sizeof retired, nullptr, 0), THRICE_COSIM_MISMATCH);
-  EXPECT_EQ(thrice_cosim_last_error(h.cosim), at + "event: expected exception Int epc=" + hex8(pc - 4) +
-                                                  " cause=80000000, found retirement of 00000000 at " + hex8(pc));
+  EXPECT_EQ(thrice_cosim_last_error(h.cosim), at + "event: expected exception Int c0_epc=" + hex8(pc - 4) +
+                                                  " c0_cause=80000000, found retirement of 00000000 at " + hex8(pc));
   thrice_cosim_snapshot_free(before);
 }
 

@@ -362,7 +362,7 @@ TEST(CosimChecks, DuplicateMissingAndExceptionDetails) {
     ASSERT_EQ(thrice_cosim_write_reg(p.cosim, THRICE_COSIM_REG_PC, 0x20000), THRICE_COSIM_OK);
     const thrice_cosim_exception wrong{0x20000, static_cast<std::uint32_t>(ExcCode::IBE), 0, 0, 0, 0, 0, 0};
     ASSERT_EQ(thrice_cosim_check_exception(p.cosim, &wrong, sizeof wrong, nullptr, 0), THRICE_COSIM_MISMATCH);
-    EXPECT_EQ(p.error(), "count 0 pc 00020000 exception IBE (not fetched): epc: expected 00020000, found 00000000");
+    EXPECT_EQ(p.error(), "count 0 pc 00020000 exception IBE (not fetched): c0_epc: expected 00020000, found 00000000");
   }
 }
 

@@ -27,13 +27,13 @@ TEST(LockstepExample, ReportsTheFirstDifferenceWhereItHappens) {
       {{image, "100", "500"},
        1,
        {"first difference at event 501, 500 instructions retired before it:\n", "  reference:        501 ",
-        "  core:             500 ", " --------  exception Int epc=",
+        "  core:             500 ", " --------  exception Int c0_epc=",
         // as `thrice run --trace` writes it: the Status the entry left
-        " cause=00000000 badvaddr=00000000 status=00000004\n"}},
+        " c0_cause=00000000 c0_badvaddr=00000000 c0_sr=00000004\n"}},
       {{image, "5", "1"},
        1,
        {"first difference at event 2, 1 instructions retired before it:\n",
-        "  core:               1 00000004 --------  exception Int epc=00000004"}},
+        "  core:               1 00000004 --------  exception Int c0_epc=00000004"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {example()};

@@ -375,7 +375,7 @@ TEST_F(HdlCore, EachPlantedFaultIsNamedAtItsFirstRetirement) {
        [](const std::vector<Event>& ev) -> std::optional<std::string> {
          for (const Event& e : ev) {
            if (e.kind == Event::Kind::Exception && (e.cause & cop0::kCauseBD) != 0) {
-             return test::event_where(e) + ": epc: expected " + hex8(e.epc) + ", found " + hex8(e.pc);
+             return test::event_where(e) + ": c0_epc: expected " + hex8(e.epc) + ", found " + hex8(e.pc);
            }
          }
          return std::nullopt;

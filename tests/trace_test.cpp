@@ -75,7 +75,7 @@ TEST_F(TraceTest, StatusChangesAndBranchTargetsAreShown) {
   EXPECT_EQ(lines_of(out.buffer()), (std::vector<std::string>{
       "         1 00000100 34080001  ori t0,zero,0x1               t0=00000001",
       "         2 00000104 40886000  mtc0 t0,c0_sr                 c0_sr=00000001",
-      "         2 00000108 --------  exception Sys epc=00000108 cause=00000020 badvaddr=00000000 status=00000004",
+      "         2 00000108 --------  exception Sys c0_epc=00000108 c0_cause=00000020 c0_badvaddr=00000000 c0_sr=00000004",
       "         3 0000003c 401a7000  mfc0 k0,c0_epc                k0=00000108",
       "         4 00000040 275a0004  addiu k0,k0,4                 k0=0000010c",
       "         5 00000044 03400008  jr k0",
@@ -149,7 +149,7 @@ TEST(ExceptionNames, UnknownCodesShowTheirNumber) {
     Event e;
     e.kind = Event::Kind::Exception;
     e.exc = code;
-    EXPECT_NE(thrice::format_trace_line(e).find("  exception " + c.label + " epc="), std::string::npos)
+    EXPECT_NE(thrice::format_trace_line(e).find("  exception " + c.label + " c0_epc="), std::string::npos)
         << thrice::format_trace_line(e);
   }
   EXPECT_FALSE(exc_from_name("").has_value());

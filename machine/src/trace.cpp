@@ -50,12 +50,15 @@ std::string format_trace_line(const Event& e, const TraceContext& context) {
   char head[64];
   if (e.kind == Event::Kind::Exception) {
     char text[192];
-    std::snprintf(text, sizeof text, "%10llu %08x --------  exception %s epc=%08x cause=%08x badvaddr=%08x",
-                  static_cast<unsigned long long>(e.count), e.pc, exc_label(e.exc).c_str(), e.epc,
-                  e.cause, e.badvaddr);
+    // The registers the entry set, under their names, as a retirement's
+    // line names the one it wrote.
+    const auto name = [](unsigned number) { return std::string(cop0::register_name(number)); };
+    std::snprintf(text, sizeof text, "%10llu %08x --------  exception %s %s=%08x %s=%08x %s=%08x",
+                  static_cast<unsigned long long>(e.count), e.pc, exc_label(e.exc).c_str(), name(cop0::kEpc).c_str(),
+                  e.epc, name(cop0::kCause).c_str(), e.cause, name(cop0::kBadVAddr).c_str(), e.badvaddr);
     std::string line = text;
     if (context.status) {
-      std::snprintf(text, sizeof text, " status=%08x", *context.status);
+      std::snprintf(text, sizeof text, " %s=%08x", name(cop0::kStatus).c_str(), *context.status);
       line += text;
     }
     return line;
