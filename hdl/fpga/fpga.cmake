@@ -62,6 +62,7 @@ thrice_verilated_program(${core_sim_serial_multiply}
     ${core_board_sources}
     ${CMAKE_CURRENT_SOURCE_DIR}/tb/tb_top.sv
     ${CMAKE_CURRENT_SOURCE_DIR}/tb/tb_main.cpp
+  HEADERS ${core_board_headers}
   OPTIONS -O3 -MAKEFLAGS OPT_FAST=-O2 "-GSERIAL_MULTIPLY=1'b1"
   CFLAGS -std=c++20 -I${PROJECT_SOURCE_DIR}/cosim/include -DTHRICE_CORE_LOAD_DELAY=0
   LIBRARIES thrice_cosim thrice_loader thrice_machine
