@@ -2,7 +2,7 @@
 // the FPGA build: RAM below RAM_END except the message port's byte, the
 // two ports (SB only), and nothing else.
 //
-// Written by build_tools/write_tables.cpp from machine/include/thrice/board.h,
+// Written by host_tools/write_tables.cpp from machine/include/thrice/board.h,
 // the one statement of the map: edit that, then build the target `tables`
 // (the test generated_tables fails while this file is out of date).
 package board_map_pkg;

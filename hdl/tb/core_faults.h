@@ -1,7 +1,7 @@
 // The faults mips1_core_pkg::fault_e can plant, by the name --fault takes
 // (FAULT_SRA_AS_SRL is sra-as-srl).
 //
-// Written by build_tools/write_tables.cpp from hdl/core/mips1_core_pkg.sv,
+// Written by host_tools/write_tables.cpp from hdl/core/mips1_core_pkg.sv,
 // the one statement of the list: edit that, then build the target `tables`
 // (the test generated_tables fails while this file is out of date).
 #pragma once
