@@ -18,7 +18,7 @@
 #include "support/process.h"
 #include "thrice/board.h"
 #include "thrice/bytes.h"
-#include "thrice/check.h"
+#include "thrice/image_rules.h"
 #include "thrice/loader.h"
 
 namespace thrice {
@@ -346,7 +346,7 @@ TEST(Loader, RefusesBrokenFilesWithOneClearMessage) {
 void load_anything(const std::vector<std::uint8_t>& bytes) {
   try {
     LoadedImage image = load_image(bytes, "fuzz.elf");
-    check_image(image);
+    broken_image_rules(image);
     image.memory(board::kRamEnd);
     image.end();
     for (std::uint32_t addr = 0; addr < 0x300; addr += 4) image.symbol_at(addr);
