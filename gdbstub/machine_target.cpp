@@ -296,8 +296,8 @@ std::string field_text(const cop0::Field& field, std::uint32_t value) {
 }  // namespace
 
 std::vector<GdbTarget::MonitorCommand> MachineTarget::monitor_commands() const {
-  static const std::string irq_summary =
-      "the interrupt line: pending request, " + cop0::field_label(cop0::kStatus, cop0::kIEc.name) + ", requests to come";
+  static const std::string irq_summary = "the interrupt line: pending request, " +
+                                         cop0::field_label(cop0::kStatus, cop0::kIEc.name) + ", requests to come";
   return {
       {"cop0", "the coprocessor 0 registers, their fields spelled out"},
       {"counters", "instructions retired and exceptions taken, by kind"},

@@ -49,10 +49,9 @@ TEST(Cop0Spelling, EveryNumberHasOneNameInDisassemblyTraceAndMonitor) {
     unsigned number;
     const char* name;
   } cases[] = {
-      {0, "c0_index"},     {1, "c0_random"}, {2, "c0_entrylo"}, {3, "c0_3"},     {4, "c0_context"},
-      {5, "c0_5"},         {7, "c0_7"},      {8, "c0_badvaddr"}, {9, "c0_9"},    {10, "c0_entryhi"},
-      {11, "c0_11"},       {12, "c0_sr"},    {13, "c0_cause"},   {14, "c0_epc"}, {15, "c0_prid"},
-      {16, "c0_16"},       {31, "c0_31"},
+      {0, "c0_index"},  {1, "c0_random"},   {2, "c0_entrylo"}, {3, "c0_3"},        {4, "c0_context"}, {5, "c0_5"},
+      {7, "c0_7"},      {8, "c0_badvaddr"}, {9, "c0_9"},       {10, "c0_entryhi"}, {11, "c0_11"},     {12, "c0_sr"},
+      {13, "c0_cause"}, {14, "c0_epc"},     {15, "c0_prid"},   {16, "c0_16"},      {31, "c0_31"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,9 +118,14 @@ TEST(Cop0Fields, StatusAndCauseHoldTheArchitecturesBits) {
   const struct {
     std::uint32_t before, pushed, popped;
   } stack[] = {
-      {0x00, 0x00, 0x00},       {0x01, 0x04, 0x00},       {0x05, 0x14, 0x01},
-      {0x10, 0x00, 0x14},       {0x15, 0x14, 0x15},       {0x3f, 0x3c, 0x3f},
-      {0x1000ff01, 0x1000ff04, 0x1000ff00}, {0x1000ff10, 0x1000ff00, 0x1000ff14},
+      {0x00, 0x00, 0x00},
+      {0x01, 0x04, 0x00},
+      {0x05, 0x14, 0x01},
+      {0x10, 0x00, 0x14},
+      {0x15, 0x14, 0x15},
+      {0x3f, 0x3c, 0x3f},
+      {0x1000ff01, 0x1000ff04, 0x1000ff00},
+      {0x1000ff10, 0x1000ff00, 0x1000ff14},
   };
   for (const auto& s : stack) {
     EXPECT_EQ(cop0::push_stack(s.before), s.pushed) << std::hex << s.before;
@@ -135,18 +139,12 @@ TEST(Cop0Fields, StatusAndCauseHoldTheArchitecturesBits) {
 TEST(Cop0Fields, TheCorePackageStatesTheMachinesBits) {
   const std::string text = read_source("hdl/core/mips1_core_pkg.sv");
   const std::map<std::string, unsigned> bits = {
-      {"STATUS_IEC", cop0::kIEc.shift},
-      {"STATUS_KUC", cop0::kKUc.shift},
-      {"STATUS_IEP", cop0::kIEp.shift},
-      {"STATUS_KUP", cop0::kKUp.shift},
-      {"STATUS_IEO", cop0::kIEo.shift},
-      {"STATUS_KUO", cop0::kKUo.shift},
-      {"STATUS_CU0", cop0::kCU0.shift},
-      {"CAUSE_EXC_LSB", cop0::kExcCode.shift},
-      {"CAUSE_IP_LSB", cop0::kIP.shift},
-      {"CAUSE_IP2", cop0::kIP.shift + cop0::kInterruptLine},
-      {"CAUSE_CE_LSB", cop0::kCE.shift},
-      {"CAUSE_BD", cop0::kBD.shift},
+      {"STATUS_IEC", cop0::kIEc.shift},  {"STATUS_KUC", cop0::kKUc.shift},
+      {"STATUS_IEP", cop0::kIEp.shift},  {"STATUS_KUP", cop0::kKUp.shift},
+      {"STATUS_IEO", cop0::kIEo.shift},  {"STATUS_KUO", cop0::kKUo.shift},
+      {"STATUS_CU0", cop0::kCU0.shift},  {"CAUSE_EXC_LSB", cop0::kExcCode.shift},
+      {"CAUSE_IP_LSB", cop0::kIP.shift}, {"CAUSE_IP2", cop0::kIP.shift + cop0::kInterruptLine},
+      {"CAUSE_CE_LSB", cop0::kCE.shift}, {"CAUSE_BD", cop0::kBD.shift},
   };
   std::map<std::string, unsigned> found;
   const std::regex param(R"(localparam int ((STATUS|CAUSE)_\w+) = (\d+);)");
@@ -161,10 +159,10 @@ TEST(Cop0Fields, TheCorePackageStatesTheMachinesBits) {
     registers[(*it)[1]] = static_cast<unsigned>(std::stoul((*it)[2]));
   }
   EXPECT_EQ(registers, (std::map<std::string, unsigned>{{"BADVADDR", cop0::kBadVAddr},
-                                                         {"STATUS", cop0::kStatus},
-                                                         {"CAUSE", cop0::kCause},
-                                                         {"EPC", cop0::kEpc},
-                                                         {"PRID", cop0::kPrid}}));
+                                                        {"STATUS", cop0::kStatus},
+                                                        {"CAUSE", cop0::kCause},
+                                                        {"EPC", cop0::kEpc},
+                                                        {"PRID", cop0::kPrid}}));
 
   std::map<std::string, unsigned> codes, want_codes;
   const std::regex exc(R"(EXC_(\w+) = 5'd(\d+))");

@@ -117,9 +117,8 @@ thrice_cosim_status check_retirement(thrice_cosim* cosim, thrice_cosim_retiremen
   if (cosim->hazards.met) return outcome.hazard();
   if (e.kind == THRICE_COSIM_EXCEPTION) {
     return fail(differs(e, "event",
-                        "exception " + exc_text(e.exc_code) + " " + std::string(cop0::register_name(cop0::kEpc)) +
-                            "=" + hex8(e.epc) + " " + std::string(cop0::register_name(cop0::kCause)) + "=" +
-                            hex8(e.cause),
+                        "exception " + exc_text(e.exc_code) + " " + std::string(cop0::register_name(cop0::kEpc)) + "=" +
+                            hex8(e.epc) + " " + std::string(cop0::register_name(cop0::kCause)) + "=" + hex8(e.cause),
                         "retirement of " + hex8(r.word) + " at " + hex8(r.pc)));
   }
   if (r.pc != e.pc) {
@@ -236,7 +235,9 @@ thrice_cosim_status check_exception(thrice_cosim* cosim, thrice_cosim_exception&
   if (r.exc_code != e.exc_code) return fail(differs(e, "exception", exc_text(e.exc_code), exc_text(r.exc_code)));
   if (r.epc != e.epc) return fail(differs(e, std::string(cop0::register_name(cop0::kEpc)), hex8(e.epc), hex8(r.epc)));
   if (r.cause != e.cause) return fail(where(e) + ": " + cop0_differences(thrice::cop0::kCause, e.cause, r.cause));
-  if (r.badvaddr != e.badvaddr) return fail(differs(e, std::string(cop0::register_name(cop0::kBadVAddr)), hex8(e.badvaddr), hex8(r.badvaddr)));
+  if (r.badvaddr != e.badvaddr) {
+    return fail(differs(e, std::string(cop0::register_name(cop0::kBadVAddr)), hex8(e.badvaddr), hex8(r.badvaddr)));
+  }
   if (drives_cop0 && r.status != e.status) {
     return fail(where(e) + ": " + cop0_differences(thrice::cop0::kStatus, e.status, r.status));
   }

@@ -158,7 +158,9 @@ std::string full_report(const thrice_cosim& c, const std::string& headline, bool
   for (std::uint32_t i = 1; i < kGprs; ++i) reg(std::string(thrice::register_name(i)), c.machine.reg(i), c.core_gpr[i]);
   reg("hi", c.machine.hi(), c.core_hi);
   reg("lo", c.machine.lo(), c.core_lo);
-  if (c.drives(THRICE_COSIM_DRIVES_COP0)) reg(std::string(cop0::register_name(cop0::kStatus)), c.machine.cop0(cop0::kStatus), c.core_status);
+  if (c.drives(THRICE_COSIM_DRIVES_COP0)) {
+    reg(std::string(cop0::register_name(cop0::kStatus)), c.machine.cop0(cop0::kStatus), c.core_status);
+  }
   text += regs.empty() ? "  registers: the core's records agree with the model\n"
                        : "  registers that differ, model and core, after this event:\n" + regs;
   const std::string skipped = not_compared(c.options.drives);

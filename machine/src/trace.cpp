@@ -68,7 +68,8 @@ std::string format_trace_line(const Event& e, const TraceContext& context) {
   std::string fx = effects(e);
   if (e.op == Op::Rfe && context.status) {
     char text[32];
-    std::snprintf(text, sizeof text, "%s=%08x", std::string(cop0::register_name(cop0::kStatus)).c_str(), *context.status);
+    std::snprintf(text, sizeof text, "%s=%08x", std::string(cop0::register_name(cop0::kStatus)).c_str(),
+                  *context.status);
     fx = text;
   }
   std::string text = disassemble(e.word, e.pc).text();

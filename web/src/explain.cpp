@@ -257,8 +257,8 @@ std::string retired_text(const HistoryEntry& e, const LoadedImage& image) {
       return text;
     }
     case Op::Rfe:
-      return head + "the KU/IE stack pops: " + cop0_name(cop0::kStatus) + " " + hex8(b.status) + " -> " + hex8(a.status) + " (" +
-             status_bits(b.status) + " -> " + status_bits(a.status) + ")";
+      return head + "the KU/IE stack pops: " + cop0_name(cop0::kStatus) + " " + hex8(b.status) + " -> " +
+             hex8(a.status) + " (" + status_bits(b.status) + " -> " + status_bits(a.status) + ")";
     default:
       return asm_text;
   }
@@ -307,8 +307,8 @@ std::string explain(const HistoryEntry& e, const LoadedImage& image) {
   if (ev.exc == ExcCode::AdEL || ev.exc == ExcCode::AdES) {
     text += "; " + cop0_name(cop0::kBadVAddr) + " = " + hex8(ev.badvaddr);
   }
-  text += "; " + cop0_name(cop0::kStatus) + " " + hex8(e.before.status) + " -> " + hex8(e.after.status) + "; pc = " +
-          hex8(e.after.pc);
+  text += "; " + cop0_name(cop0::kStatus) + " " + hex8(e.before.status) + " -> " + hex8(e.after.status) +
+          "; pc = " + hex8(e.after.pc);
   return text;
 }
 

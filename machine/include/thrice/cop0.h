@@ -29,10 +29,10 @@ inline constexpr unsigned kPrid = 15;
 // and c0_N for the others, so that no coprocessor 0 register reads like a
 // general one.
 inline constexpr std::array<std::string_view, kRegisterCount> kNames = {
-    "c0_index", "c0_random", "c0_entrylo", "c0_3",  "c0_context", "c0_5",  "c0_6",  "c0_7",
-    "c0_badvaddr", "c0_9", "c0_entryhi", "c0_11", "c0_sr",      "c0_cause", "c0_epc", "c0_prid",
-    "c0_16",    "c0_17",     "c0_18",      "c0_19", "c0_20",      "c0_21", "c0_22", "c0_23",
-    "c0_24",    "c0_25",     "c0_26",      "c0_27", "c0_28",      "c0_29", "c0_30", "c0_31",
+    "c0_index",    "c0_random", "c0_entrylo", "c0_3",  "c0_context", "c0_5",     "c0_6",   "c0_7",
+    "c0_badvaddr", "c0_9",      "c0_entryhi", "c0_11", "c0_sr",      "c0_cause", "c0_epc", "c0_prid",
+    "c0_16",       "c0_17",     "c0_18",      "c0_19", "c0_20",      "c0_21",    "c0_22",  "c0_23",
+    "c0_24",       "c0_25",     "c0_26",      "c0_27", "c0_28",      "c0_29",    "c0_30",  "c0_31",
 };
 
 // The name of register `number` (only its low five bits count, as in the
