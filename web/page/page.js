@@ -220,12 +220,16 @@
     const code = field(r.cause, CAUSE.ExcCode);
     const cause = st.exceptions === 0 && r.cause === 0 ? 'no exception yet'
       : `ExcCode ${code} ${EXC_NAMES[code] || '?'} BD ${field(r.cause, CAUSE.BD)} CE ${field(r.cause, CAUSE.CE)}`;
+    // Every coprocessor 0 register of the board, in number order, and what
+    // the page reads out of Status, Cause and EPC beside the value.
+    const more = {
+      status: (v) => `<span class="bits">${bits(v)}</span> CU0 ${field(v, SR.CU0)}`,
+      cause: (v) => ` ${cause} IP2 ${ip2(v)}`,
+      epc: (v) => ` ${esc(label(v) ? `<${label(v)}>` : '')}`,
+    };
     $('#cop0').innerHTML =
-      row('status', `${COP0.status.name} <span data-reg="status">${hex8(r.status)}</span><span class="bits">${bits(r.status)}</span> CU0 ${field(r.status, SR.CU0)}`) +
-      row('cause', `${COP0.cause.name} <span data-reg="cause">${hex8(r.cause)}</span> ${cause} IP2 ${ip2(r.cause)}`) +
-      row('epc', `${COP0.epc.name} <span data-reg="epc">${hex8(r.epc)}</span> ${esc(label(r.epc) ? `<${label(r.epc)}>` : '')}`) +
-      row('badvaddr', `${COP0.badvaddr.name} <span data-reg="badvaddr">${hex8(r.badvaddr)}</span>`) +
-      `<div>${COP0.prid.name} <span data-reg="prid">${hex8(st.prid)}</span></div>` +
+      Object.entries(COP0).map(([k, reg]) =>
+        row(k, `${reg.name} <span data-reg="${k}">${hex8(st.cop0[k])}</span>${more[k] ? more[k](st.cop0[k]) : ''}`)).join('') +
       `<div class="sub">${COP0.status.name} at reset ${hx(st.reset_status)}` +
       (st.irq_at.length ? `; interrupt requests at ${st.irq_at.join(', ')}` : '') +
       (st.faults.length ? `; faults ${st.faults.map((f) => `${f.kind}@${f.at}`).join(', ')}` : '') + '</div>';

@@ -39,22 +39,23 @@ void json_string(std::string& o, std::string_view s) {
 
 void num(std::string& o, std::uint64_t v) { o += std::to_string(v); }
 
-void key(std::string& o, const char* k) {
+void key(std::string& o, std::string_view k) {
   if (o.back() != '{' && o.back() != '[') o += ',';
   json_string(o, k);
   o += ':';
 }
 
 // The key under which the state and the names carry each coprocessor 0
-// register of the board.
-const char* cop0_key(unsigned number) {
+// register of the board: the page's short word for the five it draws with
+// more than their value, the register's name for any other.
+std::string_view cop0_key(unsigned number) {
   switch (number) {
     case cop0::kBadVAddr: return "badvaddr";
     case cop0::kStatus: return "status";
     case cop0::kCause: return "cause";
     case cop0::kEpc: return "epc";
     case cop0::kPrid: return "prid";
-    default: return "";
+    default: return cop0::register_name(number);
   }
 }
 
@@ -226,7 +227,11 @@ EMSCRIPTEN_KEEPALIVE const char* tw_state() {
   const Machine& m = session.machine();
   out = "{";
   key(out, "regs"), registers(out, web::registers_of(m));
-  key(out, cop0_key(cop0::kPrid)), num(out, m.cop0(cop0::kPrid));
+  // Every coprocessor 0 register of the board as it reads now.
+  key(out, "cop0");
+  out += '{';
+  for (const cop0::Register& r : cop0::kRegisters) key(out, cop0_key(r.number)), num(out, m.cop0(r.number));
+  out += '}';
   key(out, "pending"), out += m.interrupt_pending() ? "true" : "false";
   const Counters& c = m.counters();
   key(out, "retired"), num(out, c.instructions);

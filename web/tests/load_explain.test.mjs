@@ -190,7 +190,9 @@ test('the coprocessor 0 panel and the sentences spell each register as the nativ
   for (const [key, name] of [['status', 'c0_sr'], ['cause', 'c0_cause'], ['epc', 'c0_epc'], ['badvaddr', 'c0_badvaddr'], ['prid', 'c0_prid']]) {
     assert.ok(rows[key].startsWith(`${name} `), `${key}: ${rows[key]}`);
   }
+  assert.deepEqual(Object.keys(rows), ['badvaddr', 'status', 'cause', 'epc', 'prid'], 'in number order, as the monitor lists them');
   assert.match(rows.status, /^c0_sr 0000000d/);
+  assert.match(rows.prid, /^c0_prid 00000200$/);
   assert.match(await text(tab, '#gate'), /c0_sr\.IEc 1/);
   assert.deepEqual(tab.errors, []);
 });
