@@ -133,12 +133,9 @@ TEST(Cop0Fields, StatusAndCauseHoldTheArchitecturesBits) {
   }
 }
 
-// The example core's package names the bit of each field it uses, the
-// registers it implements and the exception codes; each must be the
-// machine's, and each of its STATUS_ and CAUSE_ names must be known here.
-TEST(Cop0Fields, TheCorePackageStatesTheMachinesBits) {
-  const std::string text = read_source("hdl/core/mips1_core_pkg.sv");
-  const std::map<std::string, unsigned> bits = {
+// The bit positions the SystemVerilog files name, by their names there.
+const std::map<std::string, unsigned>& hdl_bits() {
+  static const std::map<std::string, unsigned> bits = {
       {"STATUS_IEC", cop0::kIEc.shift},  {"STATUS_KUC", cop0::kKUc.shift},
       {"STATUS_IEP", cop0::kIEp.shift},  {"STATUS_KUP", cop0::kKUp.shift},
       {"STATUS_IEO", cop0::kIEo.shift},  {"STATUS_KUO", cop0::kKUo.shift},
@@ -146,31 +143,65 @@ TEST(Cop0Fields, TheCorePackageStatesTheMachinesBits) {
       {"CAUSE_IP_LSB", cop0::kIP.shift}, {"CAUSE_IP2", cop0::kIP.shift + cop0::kInterruptLine},
       {"CAUSE_CE_LSB", cop0::kCE.shift}, {"CAUSE_BD", cop0::kBD.shift},
   };
-  std::map<std::string, unsigned> found;
-  const std::regex param(R"(localparam int ((STATUS|CAUSE)_\w+) = (\d+);)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), param); it != std::sregex_iterator(); ++it) {
-    found[(*it)[1]] = static_cast<unsigned>(std::stoul((*it)[3]));
-  }
-  EXPECT_EQ(found, bits);
+  return bits;
+}
 
-  std::map<std::string, unsigned> registers;
-  const std::regex reg(R"(COP0_(\w+) = 5'd(\d+))");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), reg); it != std::sregex_iterator(); ++it) {
-    registers[(*it)[1]] = static_cast<unsigned>(std::stoul((*it)[2]));
-  }
-  EXPECT_EQ(registers, (std::map<std::string, unsigned>{{"BADVADDR", cop0::kBadVAddr},
-                                                        {"STATUS", cop0::kStatus},
-                                                        {"CAUSE", cop0::kCause},
-                                                        {"EPC", cop0::kEpc},
-                                                        {"PRID", cop0::kPrid}}));
+const std::map<std::string, unsigned>& hdl_registers() {
+  static const std::map<std::string, unsigned> registers = {{"BADVADDR", cop0::kBadVAddr},
+                                                            {"STATUS", cop0::kStatus},
+                                                            {"CAUSE", cop0::kCause},
+                                                            {"EPC", cop0::kEpc},
+                                                            {"PRID", cop0::kPrid}};
+  return registers;
+}
 
-  std::map<std::string, unsigned> codes, want_codes;
-  const std::regex exc(R"(EXC_(\w+) = 5'd(\d+))");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), exc); it != std::sregex_iterator(); ++it) {
-    codes[(*it)[1]] = static_cast<unsigned>(std::stoul((*it)[2]));
+// Every match of `pattern` in `text`: its first group as the name, its
+// second as a decimal number.
+std::map<std::string, unsigned> numbered(const std::string& text, const char* pattern) {
+  std::map<std::string, unsigned> out;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it) {
+    out[(*it)[1]] = static_cast<unsigned>(std::stoul((*it)[2]));
   }
-  for (ExcCode code : kExcCodes) want_codes[upper(exc_name(code))] = static_cast<unsigned>(code);
-  EXPECT_EQ(codes, want_codes);
+  return out;
+}
+
+constexpr const char* kBitPattern = R"(\b((?:STATUS|CAUSE)_\w+) = (\d+)\b)";
+constexpr const char* kRegisterPattern = R"(COP0_(\w+) = 5'd(\d+))";
+constexpr const char* kCodePattern = R"(EXC_(\w+) = 5'd(\d+))";
+
+std::map<std::string, unsigned> board_codes() {
+  std::map<std::string, unsigned> codes;
+  for (ExcCode code : kExcCodes) codes[upper(exc_name(code))] = static_cast<unsigned>(code);
+  return codes;
+}
+
+// The example core's package names the bit of each field it uses, the
+// registers it implements and the exception codes; each must be the
+// machine's, and each of its STATUS_ and CAUSE_ names must be known here.
+TEST(Cop0Fields, TheCorePackageStatesTheMachinesBits) {
+  const std::string text = read_source("hdl/core/mips1_core_pkg.sv");
+  EXPECT_EQ(numbered(text, kBitPattern), hdl_bits());
+  EXPECT_EQ(numbered(text, kRegisterPattern), hdl_registers());
+  EXPECT_EQ(numbered(text, kCodePattern), board_codes());
+}
+
+// The formal checks' reference model names only what it uses; each of those
+// is the machine's.
+TEST(Cop0Fields, TheFormalReferenceStatesTheMachinesBits) {
+  const std::string text = read_source("hdl/formal/thrice_mips1_ref.sv");
+  const struct {
+    const char* pattern;
+    std::map<std::string, unsigned> want;
+  } kinds[] = {{kBitPattern, hdl_bits()}, {kRegisterPattern, hdl_registers()}, {kCodePattern, board_codes()}};
+  for (const auto& kind : kinds) {
+    const std::map<std::string, unsigned> found = numbered(text, kind.pattern);
+    EXPECT_FALSE(found.empty()) << kind.pattern;
+    for (const auto& [name, value] : found) {
+      ASSERT_TRUE(kind.want.contains(name)) << name;
+      EXPECT_EQ(value, kind.want.at(name)) << name;
+    }
+  }
 }
 
 // The test images' include file: the same fields, as masks and shifts, and

@@ -3,8 +3,9 @@
 // and the registers the board implements with the bits each write may
 // change. The machine, the trace, the disassembler, the debugger stub, the
 // co-simulation kit's reports and the page (through its WebAssembly
-// exports) all read this header; the example core's package and the test
-// images' include file are held to it by a test (cop0_fields_test).
+// exports) all read this header; the example core's package, the formal
+// checks' reference model and the test images' include file are held to it
+// by a test (cop0_fields_test).
 #pragma once
 
 #include <array>
