@@ -110,8 +110,8 @@ class TableWriter : public testing::Test {
   void SetUp() override {
     root_ = fs::path(testing::TempDir()) / ("tables_" + std::to_string(::getpid()));
     fs::remove_all(root_);
-    for (const char* file : {"hdl/core/mips1_core_pkg.sv", "hdl/tb/board_map_pkg.sv", "hdl/tb/core_faults.h",
-                             "images/board_map.inc"}) {
+    for (const char* file :
+         {"hdl/core/mips1_core_pkg.sv", "hdl/tb/board_map_pkg.sv", "hdl/tb/core_faults.h", "images/board_map.inc"}) {
       fs::create_directories((root_ / file).parent_path());
       fs::copy_file(fs::path(test::source_dir()) / file, root_ / file);
     }
@@ -140,8 +140,8 @@ class TableWriter : public testing::Test {
     const auto last = text.rfind("FAULT_", end);
     text.insert(text.find_first_not_of("0123456789", text.find("'d", last) + 2), ",");
     const unsigned value = count + skip;
-    const std::string line = "    FAULT_" + name + " = 5'd" + std::to_string(value) +
-                             (comment.empty() ? "" : "  // " + comment) + "\n";
+    const std::string line =
+        "    FAULT_" + name + " = 5'd" + std::to_string(value) + (comment.empty() ? "" : "  // " + comment) + "\n";
     text.insert(text.rfind('\n', text.find("} fault_e;")) + 1, line);
     test::write_file(pkg, text);
     return value;
@@ -156,8 +156,9 @@ TEST_F(TableWriter, AFaultAddedToTheCoreReachesItsProgramsList) {
   const unsigned value = add_fault("ADDU_AS_SUBU", "ADDU subtracts");
   const test::ProcessResult stale = write(true);
   EXPECT_TRUE(stale.exited(1)) << stale.err;
-  EXPECT_EQ(stale.err, "thrice_write_tables: hdl/tb/core_faults.h: out of date; build the target `tables` to write it "
-                       "again\n");
+  EXPECT_EQ(stale.err,
+            "thrice_write_tables: hdl/tb/core_faults.h: out of date; build the target `tables` to write it "
+            "again\n");
   const test::ProcessResult written = write(false);
   ASSERT_TRUE(written.exited(0)) << written.err;
   EXPECT_EQ(written.out, "thrice_write_tables: wrote hdl/tb/core_faults.h\n");
