@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
     for (const Table& t : tables) {
       const std::string path = root + t.path;
       std::ifstream in(path, std::ios::binary);
-      const std::string now = in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())
-                                 : std::string();
+      const std::string now =
+          in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
       if (now == t.text) continue;
       if (check) {
         std::fprintf(stderr, "thrice_write_tables: %s: out of date; build the target `tables` to write it again\n",

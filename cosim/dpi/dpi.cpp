@@ -1,6 +1,7 @@
-// The DPI-C functions of thrice_cosim_pkg over the C interface. A
-// simulation holds one model, so the handle lives here; the reset image is
-// kept aside so that a testbench can fill its core's memory from it.
+// The DPI-C functions of thrice_cosim_pkg (thrice_cosim_pkg.sv, beside
+// this file) over the C interface. A simulation holds one model, so the
+// handle lives here; the reset image is kept aside so that a testbench can
+// fill its core's memory from it.
 #include "thrice/cosim_dpi.h"
 
 #include <algorithm>

@@ -8,8 +8,9 @@
 // the watchdog); thrice_dpi_message() is the one-line report (the count,
 // the pc, the instruction, the field, the expected and the found value)
 // and thrice_dpi_report() the full one. The C side is in libthrice_cosim
-// (thrice/cosim_dpi.h); link it into the simulation. The example
-// testbench, examples/cosim/wiring_tb.sv, shows the whole wiring.
+// (thrice/cosim_dpi.h, and dpi.cpp beside this file in the source tree);
+// link it into the simulation. The example testbench,
+// examples/cosim/wiring_tb.sv, shows the whole wiring.
 //
 //   import thrice_cosim_pkg::*;
 //   initial if (thrice_dpi_setup(image, 0, THRICE_DRIVES_ALL, 0, 0, 1000) != 0)
