@@ -26,6 +26,7 @@ sub-no-overflow 15 sub
 port-byte-twice 16 store-bus
 trap-writes-dest 17 victim-writes
 blez-ignores-zero 18 blez"
+units=(--unit-abstract "$formal_dir/mips1_unit_abstract.sv")
 pairs=()
 while read -r name value check; do pairs+=(--pair "$value:$check"); done <<<"$table"
 rm -rf "$out"
@@ -44,7 +45,7 @@ vcd=$(sed -n 's/.*waveform \(.*\.vcd\)$/\1/p' <<<"$first")
 [[ -s "$vcd" ]] && grep -q "retire_rd_value" "$vcd" || { echo "FAIL: no waveform at '$vcd'"; failures=$((failures + 1)); }
 
 output=$("$formal_dir/thrice-formal" --top mips1_formal_wrapper --select plant:5=1 --no-waveform \
-  "${pairs[@]}" --timeout 120 --jobs 2 --out "$out/table" \
+  "${units[@]}" "${pairs[@]}" --timeout 120 --jobs 2 --out "$out/table" \
   "$core/mips1_core_pkg.sv" "$core/mips1_core.sv" "$formal_dir/mips1_formal_wrapper.sv")
 status=$?
 echo "$output"
@@ -58,4 +59,27 @@ while read -r name value check; do
     failures=$((failures + 1))
   fi
 done <<<"$table"
+
+# The divider's iteration broken (a step that keeps the quotient bit the
+# wrong way round, in a copy of the core): the unit check finds the
+# broken step by search, before its proof is tried.
+mutant="$out/mutant"
+mkdir -p "$mutant"
+sed 's/quotient <= {quotient\[30:0\], !trial\[32\]};/quotient <= {quotient[30:0], trial[32]};/' \
+  "$core/mips1_core.sv" >"$mutant/mips1_core.sv"
+if cmp -s "$core/mips1_core.sv" "$mutant/mips1_core.sv"; then
+  echo "FAIL: the divider's step was not found to break"
+  failures=$((failures + 1))
+else
+  unit=$("$formal_dir/thrice-formal" --top mips1_formal_wrapper --unit-check "$formal_dir/mips1_unit_check.sv" \
+    --check unit --no-waveform --timeout 120 --out "$mutant/out" \
+    "$core/mips1_core_pkg.sv" "$mutant/mips1_core.sv" "$formal_dir/mips1_formal_wrapper.sv")
+  echo "$unit"
+  if [[ "$unit" =~ unit:\ counterexample\ at\ step\ ([0-9]+)\ \(([0-9.]+)\ s\) ]]; then
+    printf '%-24s caught by %-16s at step %s in %s s\n' "divider-step-mutated" unit "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+  else
+    echo "FAIL: the broken divider step not caught by unit"
+    failures=$((failures + 1))
+  fi
+fi
 exit $((failures != 0))
