@@ -695,7 +695,7 @@ module mips1_core #(
       .clk(clk), .start(unit_start), .step(unit_step), .multiply(start_serial_mult),
       .a(start_serial_mult ? serial_multiplier : dividend_magnitude),
       .b(start_serial_mult ? serial_multiplicand : divisor_magnitude),
-      .last(unit_last), .high(unit_high), .low(unit_low), .held_b(), .count());
+      .last(unit_last), .high(unit_high), .low(unit_low), .held_b(), .count(), .multiplying());
   /* verilator lint_on PINCONNECTEMPTY */
 
   always_ff @(posedge clk) begin
@@ -792,8 +792,8 @@ endmodule
 // a bit a clock in the same registers. `start` loads the operands'
 // magnitudes (a divide: a the dividend, b the divisor; a multiply: a the
 // multiplier, b the multiplicand); each `step` then makes a bit, the 32nd
-// (`last`) the final one. held_b and count show the unit's state to its
-// formal check (hdl/formal/mips1_unit_check.sv).
+// (`last`) the final one. held_b, count and multiplying show the unit's
+// state to its formal check (hdl/formal/mips1_unit_check.sv).
 /* verilator lint_off DECLFILENAME */
 module mips1_serial_unit #(
     parameter bit SERIAL_MULTIPLY = 1'b0
@@ -808,12 +808,12 @@ module mips1_serial_unit #(
     output logic [31:0] high,        // the remainder, or HI of the product
     output logic [31:0] low,         // the quotient, or LO of the product
     output logic [31:0] held_b,      // b as it was loaded
-    output logic [4:0]  count        // bits made so far
+    output logic [4:0]  count,       // bits made so far
+    output logic        multiplying  // the operation under way is a multiply
 );
   /* verilator lint_on DECLFILENAME */
   logic [31:0] quotient, remainder, divisor;
   logic [4:0]  bits;
-  logic        multiplying;
   logic [32:0] shifted, trial;
   assign shifted = {remainder, quotient[31]};
   assign trial = shifted - {1'b0, divisor};

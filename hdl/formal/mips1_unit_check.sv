@@ -21,7 +21,11 @@ module thrice_unit_check (
   logic        last;
   logic [31:0] high, low, held_b;
   logic [4:0]  count;
-  mips1_serial_unit unit (.*);
+  logic        multiplying;
+  // With the serial multiply built in (as the FPGA builds have it), so
+  // that its mode is shown never to leak into a divide; without it the
+  // unit is the same with `multiplying` always 0.
+  mips1_serial_unit #(.SERIAL_MULTIPLY(1'b1)) unit (.*);
 
   logic        f_valid;  // a divide is under way or done, from a start the ghosts saw
   logic [31:0] f_n, f_d;
@@ -60,7 +64,7 @@ module thrice_unit_check (
     if (f_valid && f_k == 6'd32) assume (!step || start);
     // One property, so that a proof covers them together.
     assert (!f_valid ||
-            (f_k <= 6'd32 && held_b == f_d &&
+            (f_k <= 6'd32 && held_b == f_d && !multiplying &&
              (f_k == 6'd32 || (count == f_k[4:0] && last == (f_k == 6'd31))) &&
              f_p == n >> (6'd32 - f_k) && f_g + {32'b0, high} == f_p && high < f_d &&
              ({32'b0, low} & low_bits_mask) == f_q &&

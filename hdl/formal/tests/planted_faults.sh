@@ -2,7 +2,10 @@
 # Every fault mips1_core_pkg can plant is caught by the check this table
 # names, which prints a counterexample; the first fault's line also names
 # the instruction, its operands and the field that differs, with a
-# waveform. Prints each fault's check and time to the counterexample.
+# waveform. Two more faults, made in copies of the core, are caught too: a
+# broken divider step (by the unit check) and a core that takes its
+# unit's result before the last step (by div). Prints each fault's check
+# and time to the counterexample.
 set -u
 formal_dir="$1"
 out="$2"
@@ -79,6 +82,29 @@ else
     printf '%-24s caught by %-16s at step %s in %s s\n' "divider-step-mutated" unit "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
   else
     echo "FAIL: the broken divider step not caught by unit"
+    failures=$((failures + 1))
+  fi
+fi
+
+# The core's control broken (it takes the unit's result after any step,
+# not after the last): the divide checks, whose unit may take any number
+# of steps, see a result the unit has not made yet.
+early="$out/early"
+mkdir -p "$early"
+sed 's/end else if (unit_busy \&\& unit_last) begin/end else if (unit_busy) begin/' \
+  "$core/mips1_core.sv" >"$early/mips1_core.sv"
+if cmp -s "$core/mips1_core.sv" "$early/mips1_core.sv"; then
+  echo "FAIL: the core's wait for the unit was not found to break"
+  failures=$((failures + 1))
+else
+  divide=$("$formal_dir/thrice-formal" --top mips1_formal_wrapper --select plant:5=0 "${units[@]}" \
+    --check div --no-waveform --timeout 120 --out "$early/out" \
+    "$core/mips1_core_pkg.sv" "$early/mips1_core.sv" "$formal_dir/mips1_formal_wrapper.sv")
+  echo "$divide"
+  if [[ "$divide" =~ div:\ counterexample\ at\ step\ ([0-9]+)\ \(([0-9.]+)\ s\) ]]; then
+    printf '%-24s caught by %-16s at step %s in %s s\n' "unit-result-taken-early" div "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+  else
+    echo "FAIL: the core taking the unit's result early not caught by div"
     failures=$((failures + 1))
   fi
 fi
