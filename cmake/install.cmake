@@ -56,6 +56,8 @@ install(PROGRAMS ${PROJECT_SOURCE_DIR}/examples/cosim/verilate_pipe.sh
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/hdl/formal/thrice-formal DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/hdl/formal/thrice_mips1_ref.sv ${PROJECT_SOURCE_DIR}/hdl/formal/thrice_formal_top.sv
   ${PROJECT_SOURCE_DIR}/hdl/formal/thrice_formal_cex.awk ${PROJECT_SOURCE_DIR}/hdl/formal/mips1_formal_wrapper.sv
+  ${PROJECT_SOURCE_DIR}/hdl/formal/mips1_unit_abstract.sv ${PROJECT_SOURCE_DIR}/hdl/formal/mips1_unit_check.sv
+  ${PROJECT_SOURCE_DIR}/hdl/formal/shift_add_step.smt2
   DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/hdl/formal)
 
 install(EXPORT thriceTargets

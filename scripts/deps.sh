@@ -21,8 +21,9 @@ if [ "${1:-}" = --web ]; then
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
 fi
-# The formal check of the example core (hdl/formal/thrice-formal; yosys is above).
-packages+=(cvc4)
+# The formal check of the example core (hdl/formal/thrice-formal; yosys is
+# above): cvc4 replays counterexamples, z3 proves the lemma of its unit check.
+packages+=(cvc4 z3)
 
 missing=()
 for p in "${packages[@]}"; do

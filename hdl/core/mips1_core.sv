@@ -196,24 +196,21 @@ module mips1_core #(
   logic        write_cop0, rfe, eret;
   logic [63:0] product;
 
-  // The multi-cycle units: the registered product, and a divider that
-  // makes one quotient bit a clock from the operands' magnitudes (with
-  // SERIAL_MULTIPLY its registers also add a product up a bit a clock). A
-  // multiply or divide waits (`wait_unit`, nothing retires) until its
-  // result is ready (`unit_done`), then retires with it.
+  // The multi-cycle units: the registered product, and mips1_serial_unit
+  // (below), a divider that makes one quotient bit a clock from the
+  // operands' magnitudes (with SERIAL_MULTIPLY it also adds a product up a
+  // bit a clock). A multiply or divide waits (`wait_unit`, nothing
+  // retires) until its result is ready (`unit_done`), then retires with it.
   logic        wait_unit, start_mult, start_div, div_signed, start_serial_mult, mult_signed;
-  logic        unit_busy, unit_done, unit_multiplying;
-  logic [4:0]  div_bit;
+  logic        unit_busy, unit_done;
   logic [63:0] product_q;
-  logic [31:0] div_quotient, div_remainder, div_divisor;
   logic        div_negate_quotient, div_negate_remainder;
-  logic [32:0] div_shifted, div_trial;
-  assign div_shifted = {div_remainder, div_quotient[31]};
-  assign div_trial = div_shifted - {1'b0, div_divisor};
-  // A serial multiply: HI + the multiplicand where LO's low bit is 1, then
-  // HI:LO shifted right with the sum's carry in.
-  logic [32:0] mul_sum;
-  assign mul_sum = {1'b0, div_remainder} + (div_quotient[0] ? {1'b0, div_divisor} : 33'b0);
+  // The magnitudes a divide starts from (a serial multiply's, the other
+  // way round), and the unit's remainder and quotient (or HI and LO).
+  logic [31:0] dividend_magnitude, divisor_magnitude, unit_high, unit_low;
+  logic        unit_start, unit_step, unit_last;
+  assign dividend_magnitude = funct == mips1_core_pkg::F_DIV && rs_value[31] ? -rs_value : rs_value;
+  assign divisor_magnitude = funct == mips1_core_pkg::F_DIV && rt_value[31] ? -rt_value : rt_value;
 
   // Under FAULT_PORT_BYTE_TWICE the cycle after an SB to the message port
   // repeats that store on the bus and does nothing else.
@@ -324,8 +321,7 @@ module mips1_core #(
               if (SERIAL_MULTIPLY) begin
                 // On magnitudes, the product negated when the signs differ.
                 start_serial_mult = !unit_done && !unit_busy;
-                {next_hi, next_lo} = div_negate_quotient ? -{div_remainder, div_quotient}
-                                                         : {div_remainder, div_quotient};
+                {next_hi, next_lo} = div_negate_quotient ? -{unit_high, unit_low} : {unit_high, unit_low};
               end else begin
                 if (mult_signed)
                   product = $signed({{32{rs_value[31]}}, rs_value}) * $signed({{32{rt_value[31]}}, rt_value});
@@ -347,9 +343,9 @@ module mips1_core #(
                 wait_unit = !unit_done;
                 start_div = !unit_done && !unit_busy;
                 div_signed = funct == mips1_core_pkg::F_DIV;
-                next_lo = div_negate_quotient ? -div_quotient : div_quotient;
+                next_lo = div_negate_quotient ? -unit_low : unit_low;
                 next_hi = div_negate_remainder && plant != mips1_core_pkg::FAULT_DIV_REMAINDER_SIGN
-                          ? -div_remainder : div_remainder;
+                          ? -unit_high : unit_high;
               end
             end
             mips1_core_pkg::F_ADD: begin
@@ -706,6 +702,23 @@ module mips1_core #(
   // LWL and LWR right after a load merge into the loaded value.
   assign rt_value = delay_valid && rt == delay_reg && !(delay_merge && is_partial_load) ? delay_old : rt_file;
 
+  // The serial unit starts, and steps, in the clocks where the core waits
+  // on it; an exception abandons it (the core forgets it is busy).
+  logic unit_waits;
+  assign unit_waits = !rst && !stall && !replay && !take_exception && wait_unit;
+  assign unit_start = unit_waits && (start_serial_mult || start_div);
+  assign unit_step = unit_waits && !unit_start && unit_busy;
+  logic [31:0] serial_multiplier, serial_multiplicand;
+  assign serial_multiplier = mult_signed && rt_value[31] ? -rt_value : rt_value;
+  assign serial_multiplicand = mult_signed && rs_value[31] ? -rs_value : rs_value;
+  /* verilator lint_off PINCONNECTEMPTY */
+  mips1_serial_unit #(.SERIAL_MULTIPLY(SERIAL_MULTIPLY)) serial_unit (
+      .clk(clk), .start(unit_start), .step(unit_step), .multiply(start_serial_mult),
+      .a(start_serial_mult ? serial_multiplier : dividend_magnitude),
+      .b(start_serial_mult ? serial_multiplicand : divisor_magnitude),
+      .last(unit_last), .high(unit_high), .low(unit_low), .held_b(), .count(), .multiplying());
+  /* verilator lint_on PINCONNECTEMPTY */
+
   always_ff @(posedge clk) begin
     if (rst) begin
       pc <= 32'b0;
@@ -754,37 +767,15 @@ module mips1_core #(
         unit_done <= 1'b1;
       end
       if (start_serial_mult) begin
-        div_quotient <= mult_signed && rt_value[31] ? -rt_value : rt_value;
-        div_divisor <= mult_signed && rs_value[31] ? -rs_value : rs_value;
-        div_remainder <= 32'b0;
         div_negate_quotient <= mult_signed && (rs_value[31] ^ rt_value[31]);
-        div_bit <= 5'd0;
         unit_busy <= 1'b1;
-        unit_multiplying <= 1'b1;
       end else if (start_div) begin
-        div_quotient <= div_signed && rs_value[31] ? -rs_value : rs_value;
-        div_divisor <= div_signed && rt_value[31] ? -rt_value : rt_value;
-        div_remainder <= 32'b0;
         div_negate_quotient <= div_signed && (rs_value[31] ^ rt_value[31]);
         div_negate_remainder <= div_signed && rs_value[31];
-        div_bit <= 5'd0;
         unit_busy <= 1'b1;
-        unit_multiplying <= 1'b0;
-      end else if (unit_busy) begin
-        if (SERIAL_MULTIPLY && unit_multiplying) begin
-          div_remainder <= mul_sum[32:1];
-          div_quotient <= {mul_sum[0], div_quotient[31:1]};
-        end else begin
-          // One restoring step: the next dividend bit into the remainder,
-          // and the divisor taken away where it fits.
-          div_quotient <= {div_quotient[30:0], !div_trial[32]};
-          div_remainder <= div_trial[32] ? div_shifted[31:0] : div_trial[31:0];
-        end
-        div_bit <= div_bit + 5'd1;
-        if (div_bit == 5'd31) begin
-          unit_busy <= 1'b0;
-          unit_done <= 1'b1;
-        end
+      end else if (unit_busy && unit_last) begin
+        unit_busy <= 1'b0;
+        unit_done <= 1'b1;
       end
     end else begin
       irq_pending <= pending_now;
@@ -815,4 +806,65 @@ module mips1_core #(
     end
   end
 
+endmodule
+
+// The core's multi-cycle unit: a restoring divider that makes one quotient
+// bit a clock, and with SERIAL_MULTIPLY a multiplier that adds a product up
+// a bit a clock in the same registers. `start` loads the operands'
+// magnitudes (a divide: a the dividend, b the divisor; a multiply: a the
+// multiplier, b the multiplicand); each `step` then makes a bit, the 32nd
+// (`last`) the final one. held_b, count and multiplying show the unit's
+// state to its formal check (hdl/formal/mips1_unit_check.sv).
+/* verilator lint_off DECLFILENAME */
+module mips1_serial_unit #(
+    parameter bit SERIAL_MULTIPLY = 1'b0
+) (
+    input  logic        clk,
+    input  logic        start,
+    input  logic        step,
+    input  logic        multiply,    // with start: a serial multiply, else a divide
+    input  logic [31:0] a,
+    input  logic [31:0] b,
+    output logic        last,        // this step makes the last bit
+    output logic [31:0] high,        // the remainder, or HI of the product
+    output logic [31:0] low,         // the quotient, or LO of the product
+    output logic [31:0] held_b,      // b as it was loaded
+    output logic [4:0]  count,       // bits made so far
+    output logic        multiplying  // the operation under way is a multiply
+);
+  /* verilator lint_on DECLFILENAME */
+  logic [31:0] quotient, remainder, divisor;
+  logic [4:0]  bits;
+  logic [32:0] shifted, trial;
+  assign shifted = {remainder, quotient[31]};
+  assign trial = shifted - {1'b0, divisor};
+  // A serial multiply: HI + the multiplicand where LO's low bit is 1, then
+  // HI:LO shifted right with the sum's carry in.
+  logic [32:0] mul_sum;
+  assign mul_sum = {1'b0, remainder} + (quotient[0] ? {1'b0, divisor} : 33'b0);
+  always_ff @(posedge clk) begin
+    if (start) begin
+      quotient <= a;
+      divisor <= b;
+      remainder <= 32'b0;
+      bits <= 5'd0;
+      multiplying <= multiply;
+    end else if (step) begin
+      if (SERIAL_MULTIPLY && multiplying) begin
+        remainder <= mul_sum[32:1];
+        quotient <= {mul_sum[0], quotient[31:1]};
+      end else begin
+        // One restoring step: the next dividend bit into the remainder,
+        // and the divisor taken away where it fits.
+        quotient <= {quotient[30:0], !trial[32]};
+        remainder <= trial[32] ? shifted[31:0] : trial[31:0];
+      end
+      bits <= bits + 5'd1;
+    end
+  end
+  assign last = bits == 5'd31;
+  assign high = remainder;
+  assign low = quotient;
+  assign held_b = divisor;
+  assign count = bits;
 endmodule

@@ -11,7 +11,7 @@ if(THRICE_YOSYS)
     COMMAND bash ${formal_dir}/tests/planted_faults.sh ${formal_dir} ${CMAKE_CURRENT_BINARY_DIR}/formal/faults)
   add_test(NAME Formal.BadArgumentsAreRefused
     COMMAND bash ${formal_dir}/tests/bad_arguments.sh ${formal_dir})
-  # Each runs its checks two at a time: about 140 s and 50 s. They check
+  # Each runs its checks two at a time: about 90 s and 55 s. They check
   # the HDL alone, the same in every build of the board, so the label lets
   # scripts/test.sh run them once, in its default run.
   set_tests_properties(Formal.ExampleCoreEveryCheck Formal.PlantedFaultsAreCaught PROPERTIES

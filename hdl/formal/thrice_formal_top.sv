@@ -38,6 +38,7 @@ module thrice_formal_top #(
   localparam logic [7:0] CHECK_REGFILE = 8'd104;          // operands read equal what the trace last wrote; $0 is never written
   localparam logic [7:0] CHECK_STORE_BUS = 8'd105;        // memory is written only by a retiring store, with its bytes
   localparam logic [7:0] CHECK_DIVIDE_BY_ZERO = 8'd106;   // DIV and DIVU by zero leave what an R3000 leaves
+  localparam logic [7:0] CHECK_WAIT_HOLDS = 8'd107;       // a clock with no record shows, at the next, the same instruction and operands
 
   localparam logic [4:0] EXC_INT = 5'd0, EXC_ADEL = 5'd4, EXC_ADES = 5'd5, EXC_IBE = 5'd6, EXC_DBE = 5'd7, EXC_CPU = 5'd11;
   localparam logic [31:0] EXCEPTION_VECTOR = 32'h0000_003C;
@@ -85,7 +86,7 @@ module thrice_formal_top #(
   logic [31:0] ref_badvaddr, ref_rd_value, ref_hi, ref_lo, ref_load_addr, ref_store_addr, ref_store_data;
   logic [31:0] ref_branch_dest, ref_status;
   logic        ref_writes_hilo, ref_writes_hi, ref_writes_lo, ref_divides, ref_mem_access, ref_loads;
-  logic        ref_is_branch, ref_cop0_we, ref_div_ok;
+  logic        ref_is_branch, ref_cop0_we;
   logic [2:0]  ref_store_size, ref_load_size;
   thrice_mips1_ref reference (
       .pc(record_pc), .insn(retire_insn), .rs_value(retire_rs_value), .rt_value(retire_rt_value),
@@ -99,8 +100,7 @@ module thrice_formal_top #(
       .mem_access(ref_mem_access), .loads(ref_loads), .load_addr(ref_load_addr), .load_size(ref_load_size),
       .store_size(ref_store_size), .store_addr(ref_store_addr), .store_data(ref_store_data),
       .is_branch(ref_is_branch), .branch_dest(ref_branch_dest), .status_out(ref_status),
-      .cop0_we(ref_cop0_we), .cop0_index(ref_cop0_index),
-      .div_hi(retire_hi), .div_lo(retire_lo), .div_ok(ref_div_ok));
+      .cop0_we(ref_cop0_we), .cop0_index(ref_cop0_index));
 
   // What MFC0 must read, where the records have shown it (Cause.IP2 aside,
   // which follows the request line).
@@ -134,7 +134,10 @@ module thrice_formal_top #(
              (retire_rd_we && (retire_rd != ref_rd ||
                                (rd_known && (retire_rd_value & (ref_reads_cop0 ? cop0_mask : 32'hFFFF_FFFF)) != rd_expected))) ||
              retire_load_size != ref_load_size || (ref_loads && retire_load_addr != ref_load_addr);
-    if (ref_divides) hilo_bad = !ref_div_ok;
+    // A quotient and remainder as the reference makes them of these
+    // operands (a core whose divider is replaced by what it computes
+    // makes them of the same operands, with the same circuit).
+    if (ref_divides) hilo_bad = {retire_hi, retire_lo} != {ref_hi, ref_lo};
     // The product the reference makes of these operands; with the same
     // instruction and operands a clock before, the one it made then (the
     // same value): a core that registers its product made it then, and the
@@ -173,6 +176,18 @@ module thrice_formal_top #(
     last_product <= {ref_hi, ref_lo};
   end
   assign last_same = last_insn == retire_insn && last_rs == retire_rs_value && last_rt == retire_rt_value;
+
+  // A core that waits on a multiply or divide (a clock with no record)
+  // shows the same instruction, and the same operands, the clock after:
+  // the wait-holds check proves it, and the multiply and divide checks
+  // assume it, so that the product a core registered while it waited is
+  // compared with the reference's product of that clock.
+  logic waited;
+  initial waited = 1'b0;
+  always_ff @(posedge clk) waited <= !record;
+  logic checks_hilo;
+  // The reference's ID_MULT, ID_MULTU, ID_DIV and ID_DIVU.
+  assign checks_hilo = check == {1'b0, 7'd15} || check == {1'b0, 7'd16} || check == {1'b0, 7'd17} || check == {1'b0, 7'd18};
 
   // Exception entry.
   logic entry_bad;
@@ -244,11 +259,13 @@ module thrice_formal_top #(
       CHECK_REGFILE: fail = regfile_bad;
       CHECK_STORE_BUS: fail = seen && bus_bad;
       CHECK_DIVIDE_BY_ZERO: fail = seen && retire_valid && ref_divides && retire_rt_value == 32'b0 && insn_bad;
+      CHECK_WAIT_HOLDS: fail = waited && !last_same;
       default: fail = (ref_writes_hilo || ref_divides ? seen_exception : seen) && record && {1'b0, id} == check && insn_bad;
     endcase
   end
   always @* begin
     if (KERNEL_ONLY && status_known) assume (!status_seen[1]);
+    if (checks_hilo && waited) assume (last_same);
     assert (!fail);
   end
 

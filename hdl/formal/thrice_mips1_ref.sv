@@ -28,10 +28,10 @@ module thrice_mips1_ref (
     output logic [4:0]  rd,
     output logic [31:0] rd_value,
     output logic        reads_cop0,   // MFC0: rd_value is coprocessor 0 register cop0_index
-    output logic        writes_hilo,  // MTHI, MTLO, MULT, MULTU (hi_value, lo_value) and DIV, DIVU (see divides)
+    output logic        writes_hilo,  // MULT, MULTU, DIV, DIVU: hi_value and lo_value
     output logic        writes_hi, writes_lo,
     output logic [31:0] hi_value, lo_value,
-    output logic        divides,      // DIV or DIVU: HI and LO satisfy the division (div_ok)
+    output logic        divides,      // DIV or DIVU
     output logic        mem_access,   // a load or store that may meet a bus error
     output logic        loads,
     output logic [31:0] load_addr,    // the first byte it reads
@@ -43,10 +43,7 @@ module thrice_mips1_ref (
     output logic [31:0] branch_dest,  // where execution goes after the delay slot
     output logic [31:0] status_out,   // Status after the instruction
     output logic        cop0_we,
-    output logic [4:0]  cop0_index,
-    input  logic [31:0] div_hi,       // the HI and LO a divide left, for div_ok
-    input  logic [31:0] div_lo,
-    output logic        div_ok
+    output logic [4:0]  cop0_index
 );
   // Which instruction: one number each, the driver's names come from these.
   localparam logic [6:0] ID_SLL = 7'd1, ID_SRL = 7'd2, ID_SRA = 7'd3, ID_SLLV = 7'd4, ID_SRLV = 7'd5, ID_SRAV = 7'd6;
@@ -113,29 +110,30 @@ module thrice_mips1_ref (
     endcase
   end
 
-  // Division by its defining relation: dividend = quotient * divisor +
-  // remainder with |remainder| < |divisor|, the remainder taking the
-  // dividend's sign; by zero what an R3000 leaves (LO all ones for DIVU
-  // and for a DIV dividend >= 0, else 1; HI the dividend); 0x80000000 / -1
-  // gives LO 0x80000000, HI 0.
+  // Division on the operands' magnitudes, by the `/` and `%` operators:
+  // the quotient negated when the signs differ, the remainder taking the
+  // dividend's sign (so dividend = quotient * divisor + remainder with
+  // |remainder| < |divisor|; 0x80000000 / -1 gives LO 0x80000000, HI 0). By
+  // zero what an R3000 leaves: LO all ones for DIVU and for a DIV
+  // dividend >= 0, else 1; HI the dividend. The magnitudes are written as
+  // a core may write them, so that the solver meets one circuit where a
+  // core's divider is replaced by what it computes (thrice-formal
+  // --unit-abstract).
   logic        div_signed;
-  logic [63:0] div_product, div_sum;
-  logic [31:0] abs_remainder, abs_divisor;
+  logic [31:0] abs_dividend, abs_divisor, magnitude_quotient, magnitude_remainder, div_hi, div_lo;
   assign div_signed = funct == 6'h1A;
-  assign div_product = div_signed ? $signed({{32{div_lo[31]}}, div_lo}) * $signed({{32{rt_value[31]}}, rt_value})
-                                  : {32'b0, div_lo} * {32'b0, rt_value};
-  assign div_sum = div_product + (div_signed ? {{32{div_hi[31]}}, div_hi} : {32'b0, div_hi});
-  assign abs_remainder = div_signed && div_hi[31] ? -div_hi : div_hi;
+  assign abs_dividend = div_signed && rs_value[31] ? -rs_value : rs_value;
   assign abs_divisor = div_signed && rt_value[31] ? -rt_value : rt_value;
+  assign magnitude_quotient = abs_dividend / abs_divisor;
+  assign magnitude_remainder = abs_dividend % abs_divisor;
   always_comb begin
-    if (rt_value == 32'b0)
-      div_ok = div_hi == rs_value && div_lo == (!div_signed || !rs_value[31] ? 32'hFFFF_FFFF : 32'd1);
-    else if (div_signed && rs_value == 32'h8000_0000 && rt_value == 32'hFFFF_FFFF)
-      div_ok = div_hi == 32'b0 && div_lo == 32'h8000_0000;
-    else
-      div_ok = div_sum == (div_signed ? {{32{rs_value[31]}}, rs_value} : {32'b0, rs_value}) &&
-               abs_remainder < abs_divisor &&
-               (div_hi == 32'b0 || !div_signed || div_hi[31] == rs_value[31]);
+    if (rt_value == 32'b0) begin
+      div_hi = rs_value;
+      div_lo = !div_signed || !rs_value[31] ? 32'hFFFF_FFFF : 32'd1;
+    end else begin
+      div_hi = div_signed && rs_value[31] ? -magnitude_remainder : magnitude_remainder;
+      div_lo = div_signed && (rs_value[31] ^ rt_value[31]) ? -magnitude_quotient : magnitude_quotient;
+    end
   end
 
   // Coprocessor 0 is usable in kernel mode, or in user mode with CU0 set.
@@ -195,8 +193,8 @@ module thrice_mips1_ref (
           6'h13: begin id = ID_MTLO; writes_rd = 1'b0; writes_lo = 1'b1; lo_value = rs_value; end
           6'h18: begin id = ID_MULT; writes_rd = 1'b0; writes_hilo = 1'b1; {hi_value, lo_value} = signed_product; end
           6'h19: begin id = ID_MULTU; writes_rd = 1'b0; writes_hilo = 1'b1; {hi_value, lo_value} = unsigned_product; end
-          6'h1A: begin id = ID_DIV; writes_rd = 1'b0; divides = 1'b1; end
-          6'h1B: begin id = ID_DIVU; writes_rd = 1'b0; divides = 1'b1; end
+          6'h1A: begin id = ID_DIV; writes_rd = 1'b0; writes_hilo = 1'b1; divides = 1'b1; {hi_value, lo_value} = {div_hi, div_lo}; end
+          6'h1B: begin id = ID_DIVU; writes_rd = 1'b0; writes_hilo = 1'b1; divides = 1'b1; {hi_value, lo_value} = {div_hi, div_lo}; end
           6'h20: begin
             id = ID_ADD; rd_value = sum;
             // Overflow traps and leaves the destination unchanged.

@@ -22,6 +22,7 @@ expect "unknown option '--bogus'" --bogus
 expect "no check named 'adduu'" --top mips1_formal_wrapper --check adduu "$core/mips1_core.sv"
 expect "--depth: 'x' is not a positive number" --depth x
 expect "--select: 'plant=3' is not NAME:WIDTH=VALUE" --select plant=3
+expect "/nonexistent-unit.sv: no such file" --top mips1_formal_wrapper --unit-abstract /nonexistent-unit.sv "$core/mips1_core.sv"
 expect "--pair needs --select" --top mips1_formal_wrapper --pair 3:sltu "$core/mips1_core.sv"
 # A source yosys cannot read: one line from yosys's error.
 bad=$(mktemp -d)
