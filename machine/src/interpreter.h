@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 
 #include "semantics.h"
 #include "thrice/bytes.h"
@@ -17,6 +18,13 @@ constexpr std::uint32_t kKernelSegment = 0x80000000;  // user mode may not touch
 // MFHI and MFLO: the two instructions after them must not write the
 // register they read.
 constexpr std::uint8_t kHiLoWindow = 2;
+// A branch or jump that links and reads a register may read the one it
+// links into (hazards.cpp).
+constexpr auto kHazardOnItsOwn = [] {
+  std::array<bool, kOpCount> table{};
+  for (std::size_t i = 0; i < kOpCount; ++i) table[i] = links(static_cast<Op>(i)) && operand_reads(static_cast<Op>(i)).rs;
+  return table;
+}();
 }  // namespace interpreter
 
 // What a retired instruction leaves for the next ones: the MFHI and MFLO
@@ -90,10 +98,10 @@ template <bool kObserved, bool kTracked>
   // them performs it when it resumes.
   if constexpr (kTracked) {
     // Most instructions follow no load, MFHI, MFLO or branch and are none
-    // of the three that can be hazards on their own.
+    // of those that can be hazards on their own.
     const Pipeline& p = s.pipeline;
     const bool possible = (p.load_reg | p.hilo_window[0] | p.hilo_window[1]) != 0 || s.delay_slot ||
-                          op == Op::Jalr || op == Op::Bltzal || op == Op::Bgezal;
+                          interpreter::kHazardOnItsOwn[static_cast<std::size_t>(op)];
     if (possible && hazard_sink_ != nullptr &&
         !(hazard_passed_ && hazard_passed_pc_ == pc && hazard_passed_count_ == s.counters.instructions) &&
         !check_hazards(insn, op) && hazard_stops_) {
@@ -147,36 +155,29 @@ template <bool kObserved, bool kTracked>
 }
 
 // Stores check alignment and mode first (address errors), then the bus
-// (bus errors). Unaligned word stores write only their part of the word:
-// SWL the high bytes of rt from the address to the end of its word, SWR the
-// low bytes from the start of the word to the address. Only SB is a byte
-// store to the bus: an SWL or SWR that writes one byte is still wide.
+// (bus errors). What an operation stores, and how wide, is in its row of
+// the facts table; a store of one byte is the only byte store to the bus.
+// Unaligned word stores write only their part of the word: SWL the high
+// bytes of rt from the address to the end of its word, SWR the low bytes
+// from the start of the word to the address. An SWL or SWR that writes one
+// byte is still wide.
 inline std::optional<Machine::StoreAccess> Machine::store_access(Instruction insn, Op op) const {
+  const OpFacts& f = facts(op);
+  if (f.direction != AccessDirection::Store) return std::nullopt;
   const std::uint32_t effective = state_.gpr[insn.rs()] + static_cast<std::uint32_t>(insn.imm_signed());
   const std::uint32_t rt = state_.gpr[insn.rt()];
   const auto low_bytes = [&](std::uint32_t length) { return length == 4 ? rt : rt & ((1u << (8 * length)) - 1); };
-  std::uint32_t alignment = 1;
-  StoreAccess a{effective, effective, 0, kStoreWide, 0, false};
-  switch (op) {
-    case Op::Sb: a.length = 1, a.kind = kStoreByte, a.value = low_bytes(1); break;
-    case Op::Sh: a.length = 2, a.value = low_bytes(2), alignment = 2; break;
-    case Op::Sw: a.length = 4, a.value = rt, alignment = 4; break;
-    case Op::Swl: a.length = 4 - (effective & 3), a.value = rt >> (8 * (effective & 3)); break;
-    case Op::Swr:
-      a.address = effective & ~3u;
-      a.length = (effective & 3) + 1;
-      a.value = low_bytes(a.length);
-      break;
-    // Everything else stores nothing.
-    case Op::Reserved: case Op::Sll: case Op::Srl: case Op::Sra: case Op::Sllv: case Op::Srlv: case Op::Srav:
-    case Op::Jr: case Op::Jalr: case Op::Syscall: case Op::Break: case Op::Mfhi: case Op::Mthi: case Op::Mflo:
-    case Op::Mtlo: case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu: case Op::Add: case Op::Addu:
-    case Op::Sub: case Op::Subu: case Op::And: case Op::Or: case Op::Xor: case Op::Nor: case Op::Slt: case Op::Sltu:
-    case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal: case Op::J: case Op::Jal: case Op::Beq:
-    case Op::Bne: case Op::Blez: case Op::Bgtz: case Op::Addi: case Op::Addiu: case Op::Slti: case Op::Sltiu:
-    case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lui: case Op::Lb: case Op::Lh: case Op::Lwl: case Op::Lw:
-    case Op::Lbu: case Op::Lhu: case Op::Lwr: case Op::Mfc0: case Op::Mtc0: case Op::Rfe: case Op::CopUnusable:
-      return std::nullopt;
+  std::uint32_t alignment = f.width;
+  StoreAccess a{effective, effective, f.width, f.width == 1 ? kStoreByte : kStoreWide, low_bytes(f.width), false};
+  if (op == Op::Swl) {
+    alignment = 1;
+    a.length = 4 - (effective & 3);
+    a.value = rt >> (8 * (effective & 3));
+  } else if (op == Op::Swr) {
+    alignment = 1;
+    a.address = effective & ~3u;
+    a.length = (effective & 3) + 1;
+    a.value = low_bytes(a.length);
   }
   a.address_error = (effective & (alignment - 1)) != 0 || (!kernel_mode() && (effective & interpreter::kKernelSegment));
   return a;
@@ -226,6 +227,8 @@ template <bool kObserved, bool kTracked>
     branch = true;
     if (taken) next_npc = target;
   };
+  // The return address skips the delay slot; the row says where it goes.
+  auto link = [&] { set(destination(op, insn), pc + 8); };
   auto branch_target = [&] { return insn.branch_target(pc); };
   auto simm = [&] { return static_cast<std::uint32_t>(insn.imm_signed()); };
   auto effective_address = [&] { return rs() + simm(); };
@@ -292,7 +295,7 @@ template <bool kObserved, bool kTracked>
     case Op::Jr: jump(true, rs()); break;
     case Op::Jalr:
       jump(true, rs());
-      set(insn.rd(), pc + 8);
+      link();
       break;
     case Op::Syscall: return fail(ExcCode::Sys);
     case Op::Break: return fail(ExcCode::Bp);
@@ -347,17 +350,17 @@ template <bool kObserved, bool kTracked>
     case Op::Bgtz: jump(semantics::branch_taken(semantics::Condition::AboveZero, rs(), rt()), branch_target()); break;
     case Op::Bltzal:
       jump(semantics::branch_taken(semantics::Condition::BelowZero, rs(), rt()), branch_target());
-      set(kLinkRegister, pc + 8);
+      link();
       break;
     case Op::Bgezal:
       jump(semantics::branch_taken(semantics::Condition::AtLeastZero, rs(), rt()), branch_target());
-      set(kLinkRegister, pc + 8);
+      link();
       break;
 
     case Op::J: jump(true, insn.jump_target(pc)); break;
     case Op::Jal:
       jump(true, insn.jump_target(pc));
-      set(kLinkRegister, pc + 8);
+      link();
       break;
     case Op::Addi: {
       const auto sum = semantics::add_signed(rs(), simm());
@@ -378,7 +381,7 @@ template <bool kObserved, bool kTracked>
     case Op::Lh:
     case Op::Lhu:
     case Op::Lw: {
-      const unsigned length = op == Op::Lw ? 4 : (op == Op::Lh || op == Op::Lhu) ? 2 : 1;
+      const unsigned length = facts(op).width;
       const std::uint32_t address = effective_address();
       if (!address_ok(address, length)) return fail(ExcCode::AdEL, address);
       std::uint32_t value;
