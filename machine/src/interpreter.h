@@ -5,7 +5,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 
 #include "semantics.h"
 #include "thrice/bytes.h"
@@ -19,11 +18,14 @@ constexpr std::uint32_t kKernelSegment = 0x80000000;  // user mode may not touch
 // register they read.
 constexpr std::uint8_t kHiLoWindow = 2;
 // A branch or jump that links and reads a register may read the one it
-// links into (hazards.cpp).
-constexpr auto kHazardOnItsOwn = [] {
-  std::array<bool, kOpCount> table{};
-  for (std::size_t i = 0; i < kOpCount; ++i) table[i] = links(static_cast<Op>(i)) && operand_reads(static_cast<Op>(i)).rs;
-  return table;
+// links into (hazards.cpp): one bit per op.
+static_assert(kOpCount <= 64);
+constexpr std::uint64_t kHazardOnItsOwn = [] {
+  std::uint64_t ops = 0;
+  for (std::size_t i = 0; i < kOpCount; ++i) {
+    if (links(static_cast<Op>(i)) && operand_reads(static_cast<Op>(i)).rs) ops |= std::uint64_t{1} << i;
+  }
+  return ops;
 }();
 }  // namespace interpreter
 
@@ -101,7 +103,7 @@ template <bool kObserved, bool kTracked>
     // of those that can be hazards on their own.
     const Pipeline& p = s.pipeline;
     const bool possible = (p.load_reg | p.hilo_window[0] | p.hilo_window[1]) != 0 || s.delay_slot ||
-                          interpreter::kHazardOnItsOwn[static_cast<std::size_t>(op)];
+                          (interpreter::kHazardOnItsOwn >> static_cast<unsigned>(op) & 1) != 0;
     if (possible && hazard_sink_ != nullptr &&
         !(hazard_passed_ && hazard_passed_pc_ == pc && hazard_passed_count_ == s.counters.instructions) &&
         !check_hazards(insn, op) && hazard_stops_) {
@@ -132,11 +134,14 @@ template <bool kObserved, bool kTracked>
     // A watchpoint stops the run before the store that would write into
     // its range, as MIPS watch hardware does; resuming performs the store.
     if (!skip_breakpoint && !watchpoints_.empty()) {
-      if (const auto a = store_access(insn, op); a && !a->address_error && store_hits_watchpoint(a->address, a->length)) {
-        if (held != 0) s.gpr[held] = loaded;
-        watch_hit_ = a->address;
-        watch_hit_length_ = a->length;
-        return Outcome::Watchpoint;
+      if (facts(op).direction == AccessDirection::Store) {
+        const StoreAccess a = store_access(insn, op);
+        if (!a.address_error && store_hits_watchpoint(a.address, a.length)) {
+          if (held != 0) s.gpr[held] = loaded;
+          watch_hit_ = a.address;
+          watch_hit_length_ = a.length;
+          return Outcome::Watchpoint;
+        }
       }
     }
   }
@@ -155,32 +160,31 @@ template <bool kObserved, bool kTracked>
 }
 
 // Stores check alignment and mode first (address errors), then the bus
-// (bus errors). What an operation stores, and how wide, is in its row of
-// the facts table; a store of one byte is the only byte store to the bus.
-// Unaligned word stores write only their part of the word: SWL the high
-// bytes of rt from the address to the end of its word, SWR the low bytes
-// from the start of the word to the address. An SWL or SWR that writes one
-// byte is still wide.
-inline std::optional<Machine::StoreAccess> Machine::store_access(Instruction insn, Op op) const {
-  const OpFacts& f = facts(op);
-  if (f.direction != AccessDirection::Store) return std::nullopt;
+// (bus errors). How wide a store is comes from its row of the facts table;
+// a store of one byte is the only byte store to the bus. Unaligned word
+// stores write only their part of the word: SWL the high bytes of rt from
+// the address to the end of its word, SWR the low bytes from the start of
+// the word to the address. An SWL or SWR that writes one byte is still
+// wide.
+inline Machine::StoreAccess Machine::store_access(Instruction insn, Op op) const {
+  const unsigned width = facts(op).width;
   const std::uint32_t effective = state_.gpr[insn.rs()] + static_cast<std::uint32_t>(insn.imm_signed());
   const std::uint32_t rt = state_.gpr[insn.rt()];
   const auto low_bytes = [&](std::uint32_t length) { return length == 4 ? rt : rt & ((1u << (8 * length)) - 1); };
-  std::uint32_t alignment = f.width;
-  StoreAccess a{effective, effective, f.width, f.width == 1 ? kStoreByte : kStoreWide, low_bytes(f.width), false};
+  std::uint32_t address = effective, length = width, value = low_bytes(width), alignment = width;
   if (op == Op::Swl) {
+    length = 4 - (effective & 3);
+    value = rt >> (8 * (effective & 3));
     alignment = 1;
-    a.length = 4 - (effective & 3);
-    a.value = rt >> (8 * (effective & 3));
   } else if (op == Op::Swr) {
+    address = effective & ~3u;
+    length = (effective & 3) + 1;
+    value = low_bytes(length);
     alignment = 1;
-    a.address = effective & ~3u;
-    a.length = (effective & 3) + 1;
-    a.value = low_bytes(a.length);
   }
-  a.address_error = (effective & (alignment - 1)) != 0 || (!kernel_mode() && (effective & interpreter::kKernelSegment));
-  return a;
+  const bool address_error =
+      (effective & (alignment - 1)) != 0 || (!kernel_mode() && (effective & interpreter::kKernelSegment));
+  return {effective, address, length, width == 1 ? kStoreByte : kStoreWide, value, address_error};
 }
 
 template <bool kObserved, bool kTracked>
@@ -415,7 +419,7 @@ template <bool kObserved, bool kTracked>
     case Op::Sw:
     case Op::Swl:
     case Op::Swr: {
-      const StoreAccess a = *store_access(insn, op);
+      const StoreAccess a = store_access(insn, op);
       if (a.address_error) return fail(ExcCode::AdES, a.effective);
       if (!store(a.address, a.length, a.kind, a.value)) return fail(ExcCode::DBE);
       break;
