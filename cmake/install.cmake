@@ -32,7 +32,7 @@ foreach(dir machine loader cosim)
     FILES_MATCHING PATTERN "*.h")
 endforeach()
 
-install(FILES ${PROJECT_SOURCE_DIR}/hdl/thrice_cosim_pkg.sv
+install(FILES ${PROJECT_SOURCE_DIR}/cosim/dpi/thrice_cosim_pkg.sv
   DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/hdl)
 # The example core and its testbench, as a starting point for one's own.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/hdl/core ${PROJECT_SOURCE_DIR}/hdl/tb

@@ -288,27 +288,20 @@ namespace thrice {
 
 namespace {
 
-// Cause.IP, the eight interrupt pending bits.
-constexpr unsigned kCauseIPShift = 8;
-constexpr std::uint32_t kCauseIP = 0xFFu << kCauseIPShift;
-
-std::string bit(std::uint32_t value, std::uint32_t mask) { return (value & mask) != 0 ? "1" : "0"; }
-
-// The KU/IE pair of one level of the Status stack, two bits from `shift` up.
-std::string stack_level(std::uint32_t status, std::string_view level, unsigned shift) {
-  std::string out = "KU";
-  out.append(level).append("=").append(bit(status, cop0::kStatusKUc << shift));
-  out.append(" IE").append(level).append("=").append(bit(status, cop0::kStatusIEc << shift));
-  return out;
+// "IEc=1": one field of a register, in decimal.
+std::string field_text(const cop0::Field& field, std::uint32_t value) {
+  return std::string(field.name) + "=" + std::to_string(field.get(value));
 }
 
 }  // namespace
 
 std::vector<GdbTarget::MonitorCommand> MachineTarget::monitor_commands() const {
+  static const std::string irq_summary =
+      "the interrupt line: pending request, " + cop0::field_label(cop0::kStatus, cop0::kIEc.name) + ", requests to come";
   return {
       {"cop0", "the coprocessor 0 registers, their fields spelled out"},
       {"counters", "instructions retired and exceptions taken, by kind"},
-      {"irq", "the interrupt line: pending request, Status.IEc, requests to come"},
+      {"irq", irq_summary},
   };
 }
 
@@ -320,26 +313,32 @@ std::optional<std::string> MachineTarget::run_monitor(std::string_view name) {
 }
 
 std::string MachineTarget::cop0_text() const {
-  // The registers the board implements, under the trace's names.
+  // The registers the board implements, under the trace's names, with
+  // their fields: Status's KU/IE stack level by level and CU0, Cause
+  // decoded, any other register's fields lowest first.
   constexpr std::size_t kNameWidth = 12;
-  constexpr unsigned kPrevious = 2, kOld = 4;  // bit offsets of the Status stack's lower levels
   std::string out;
   for (const cop0::Register& r : cop0::kRegisters) {
-    const unsigned index = r.number;
-    const std::string_view name = r.name;
-    const std::uint32_t value = machine_.cop0(index);
+    const std::string_view name = r.name();
+    const std::uint32_t value = machine_.cop0(r.number);
     out.append(name).append(kNameWidth - name.size(), ' ').append(hex(value));
-    if (index == cop0::kStatus) {
-      out += "  " + stack_level(value, "c", 0) + "  " + stack_level(value, "p", kPrevious) + "  " +
-             stack_level(value, "o", kOld) + "  CU0=" + bit(value, cop0::kStatusCU0);
-    } else if (index == cop0::kCause) {
-      const auto code = static_cast<ExcCode>((value & cop0::kCauseExcCode) >> cop0::kCauseExcShift);
-      out += "  BD=" + bit(value, cop0::kCauseBD) + " CE=" +
-             std::to_string((value & cop0::kCauseCE) >> cop0::kCauseCEShift) +
-             " IP=" + gdb::hex_number((value & kCauseIP) >> kCauseIPShift) +
-             " ExcCode=" + std::to_string(static_cast<unsigned>(code));
+    if (r.number == cop0::kStatus) {
+      // The KU/IE stack level by level, current first, each as KU then IE.
+      const auto& stack = cop0::kStatusStackFields;
+      for (std::size_t level = 0; level < stack.size(); level += cop0::kStackLevelBits) {
+        out += "  " + field_text(stack[level + 1], value) + " " + field_text(stack[level], value);
+      }
+      out += "  " + field_text(cop0::kCU0, value);
+    } else if (r.number == cop0::kCause) {
+      const auto code = static_cast<ExcCode>(cop0::kExcCode.get(value));
+      out += "  " + field_text(cop0::kBD, value) + " " + field_text(cop0::kCE, value) + " " +
+             std::string(cop0::kIP.name) + "=" + gdb::hex_number(cop0::kIP.get(value)) + " " +
+             field_text(cop0::kExcCode, value);
       const std::string_view kind = exc_name(code);
       if (!kind.empty()) out.append(" (").append(kind).append(")");
+    } else if (!r.fields.empty()) {
+      out += ' ';
+      for (const cop0::Field& f : r.fields) out += " " + field_text(f, value);
     }
     out += '\n';
   }
@@ -361,14 +360,16 @@ std::string MachineTarget::irq_text() const {
   const MachineConfig& config = machine_.config();
   const std::uint64_t count = machine_.counters().instructions;
   const bool enabled = (machine_.cop0(cop0::kStatus) & cop0::kStatusIEc) != 0;
+  const std::string line = cop0::field_label(cop0::kCause, "IP2");
+  const std::string gate = cop0::field_label(cop0::kStatus, cop0::kIEc.name);
   std::string out = "request     ";
   if (!machine_.interrupt_pending()) {
     out += "none pending\n";
   } else {
-    out += enabled ? "pending (Cause.IP2); taken before the next instruction\n"
-                   : "pending (Cause.IP2); waits for Status.IEc\n";
+    out += "pending (" + line + (enabled ? "); taken before the next instruction\n" : "); waits for " + gate + "\n");
   }
-  out += std::string("Status.IEc  ") + (enabled ? "1" : "0") + "\n";
+  constexpr std::size_t kLabelWidth = 12;
+  out += gate + std::string(kLabelWidth - gate.size(), ' ') + (enabled ? "1" : "0") + "\n";
   out += "tick        ";
   if (config.tick == 0) {
     out += "off\n";

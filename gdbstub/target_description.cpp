@@ -21,7 +21,7 @@ std::string numbered(char prefix, int number) {
 std::string cop0_register(unsigned index) {
   constexpr std::string_view kPrefix = "c0_";
   const cop0::Register* r = cop0::find_register(index);
-  std::string_view name = r != nullptr ? r->name : std::string_view();
+  std::string_view name = r != nullptr ? r->name() : std::string_view();
   if (name.starts_with(kPrefix)) name.remove_prefix(kPrefix.size());
   return std::string(name);
 }

@@ -106,7 +106,7 @@ main:
 2:      syscall
         NOT_REACHED
 1:      mfc0    $t1, $13
-        CHECK   $t1, (EXC_SYS << 2)
+        CHECK   $t1, (EXC_SYS << CAUSE_EXC_SHIFT)
         mfc0    $t1, $14
         CHECK_ADDR $t1, 2b
         EXPECT_EXCEPTION 1f
@@ -114,7 +114,7 @@ main:
         break
 3:      NOT_REACHED
 1:      mfc0    $t1, $13
-        CHECK   $t1, ((1 << 31) | (EXC_BP << 2))
+        CHECK   $t1, ((1 << CAUSE_BD_SHIFT) | (EXC_BP << CAUSE_EXC_SHIFT))
         mfc0    $t1, $14
         CHECK_ADDR $t1, 2b
         li      $s0, 0x8000
@@ -124,7 +124,7 @@ main:
 1:      mfc0    $t1, $8
         CHECK   $t1, 0x8006
         mfc0    $t1, $13
-        CHECK   $t1, (EXC_ADEL << 2)
+        CHECK   $t1, (EXC_ADEL << CAUSE_EXC_SHIFT)
         # The software bits survive an exception.
         ori     $t0, $zero, 0x200
         mtc0    $t0, $13
@@ -132,7 +132,7 @@ main:
         sh      $t2, 9($s0)
         NOT_REACHED
 1:      mfc0    $t1, $13
-        CHECK   $t1, (0x200 | (EXC_ADES << 2))
+        CHECK   $t1, (0x200 | (EXC_ADES << CAUSE_EXC_SHIFT))
         mfc0    $t1, $8
         CHECK   $t1, 0x8009
         mtc0    $zero, $13

@@ -69,13 +69,14 @@ main:
         BOTH    ".word 0xc0000000", EXC_RI
         BOTH    ".word 0xe0000000", EXC_RI
 
-        # Coprocessors 1-3: Cause.CE names the coprocessor.
-        BOTH    ".word 0x44000000", (EXC_CPU | (1 << 26))   # mfc1
-        BOTH    ".word 0x48000000", (EXC_CPU | (2 << 26))   # mfc2
-        BOTH    ".word 0x4c000000", (EXC_CPU | (3 << 26))   # mfc3
-        BOTH    ".word 0xc4000000", (EXC_CPU | (1 << 26))   # lwc1
-        BOTH    ".word 0xe8000000", (EXC_CPU | (2 << 26))   # swc2
-        BOTH    ".word 0xcc000000", (EXC_CPU | (3 << 26))   # lwc3
+        # Coprocessors 1-3: Cause.CE names the coprocessor (the code is
+        # shifted into ExcCode, so CE sits that much above it).
+        BOTH    ".word 0x44000000", (EXC_CPU | (1 << (CAUSE_CE_SHIFT - CAUSE_EXC_SHIFT)))   # mfc1
+        BOTH    ".word 0x48000000", (EXC_CPU | (2 << (CAUSE_CE_SHIFT - CAUSE_EXC_SHIFT)))   # mfc2
+        BOTH    ".word 0x4c000000", (EXC_CPU | (3 << (CAUSE_CE_SHIFT - CAUSE_EXC_SHIFT)))   # mfc3
+        BOTH    ".word 0xc4000000", (EXC_CPU | (1 << (CAUSE_CE_SHIFT - CAUSE_EXC_SHIFT)))   # lwc1
+        BOTH    ".word 0xe8000000", (EXC_CPU | (2 << (CAUSE_CE_SHIFT - CAUSE_EXC_SHIFT)))   # swc2
+        BOTH    ".word 0xcc000000", (EXC_CPU | (3 << (CAUSE_CE_SHIFT - CAUSE_EXC_SHIFT)))   # lwc3
 
         # Overflow: the destination keeps its old value.
         li      $t2, 0x11111111

@@ -70,7 +70,7 @@ main:
         ori     $t0, $zero, 1000
 1:      mfc0    $t1, $13
         addiu   $t0, $t0, -1
-        andi    $t1, $t1, 0x400
+        andi    $t1, $t1, CAUSE_IP2
         bne     $t1, $zero, 2f
         nop
         bne     $t0, $zero, 1b
@@ -78,14 +78,14 @@ main:
         NOT_REACHED
 2:      CHECK_WORD EXC_COUNT, 0
         mfc0    $t1, $13
-        CHECK   $t1, 0x400
+        CHECK   $t1, CAUSE_IP2
         # Another request comes while masked, and merges with the first.
         ori     $t0, $zero, 60
 1:      bne     $t0, $zero, 1b
         addiu   $t0, $t0, -1
         CHECK_WORD EXC_COUNT, 0
         mfc0    $t1, $13
-        CHECK   $t1, 0x400
+        CHECK   $t1, CAUSE_IP2
 
         # Taken as soon as IEc is set: the victim is the next instruction,
         # which runs after the handler returns.

@@ -24,10 +24,10 @@ constexpr std::uint32_t kEntryWords[] = {
     0x341AFFFF,  // ori   k0,zero,0xffff
     0x341B002E,  // ori   k1,zero,0x2e
     0xA35B0000,  // sb    k1,0(k0)
-    0x401B7000,  // mfc0  k1,EPC
+    0x401B7000,  // mfc0  k1,c0_epc
     0x341A0001,  // ori   k0,zero,1 (the MFC0's load delay slot)
     0x03600008,  // jr    k1
-    0x409A6000,  // mtc0  k0,Status
+    0x409A6000,  // mtc0  k0,c0_sr
 };
 constexpr std::uint32_t kMainJump = 0x08000016;  // j 0x58
 
@@ -152,7 +152,7 @@ std::vector<Broken> broken_rules() {
       {"step 3 offset", [](I i) { set_word(i, 0x44, 0xA35B0001); }, "step 3 at 0x00000044"},
       {"step 3 swapped", [](I i) { set_word(i, 0x44, 0xA37A0000); }, "step 3 at 0x00000044"},
       {"step 4 reads Cause", [](I i) { set_word(i, 0x48, 0x401B6800); },
-       "exception_entry step 4 at 0x00000048 should be mfc0 k1,EPC, found 0x401b6800"},
+       "exception_entry step 4 at 0x00000048 should be mfc0 k1,c0_epc, found 0x401b6800"},
       {"step 4 writes EPC", [](I i) { set_word(i, 0x48, 0x409B7000); }, "step 4 at 0x00000048"},
       {"step 4 into k0", [](I i) { set_word(i, 0x48, 0x401A7000); }, "step 4 at 0x00000048"},
       {"step 5 wrong value", [](I i) { set_word(i, 0x4C, 0x341A0002); },
@@ -166,7 +166,7 @@ std::vector<Broken> broken_rules() {
        "exception_entry step 6 at 0x00000050 should be jr k1, found 0x03400008"},
       {"step 6 rfe", [](I i) { set_word(i, 0x50, 0x42000010); }, "step 6 at 0x00000050"},
       {"delay slot wrong register", [](I i) { set_word(i, 0x54, 0x409A7000); },
-       "exception_entry step 6 (delay slot) at 0x00000054 should be mtc0 k0,Status, found "
+       "exception_entry step 6 (delay slot) at 0x00000054 should be mtc0 k0,c0_sr, found "
        "0x409a7000"},
       {"delay slot nop", [](I i) { set_word(i, 0x54, kNop); }, "step 6 (delay slot)"},
       {"two segments", [](I i) { i.segments.erase(i.segments.begin() + 1); },
@@ -212,11 +212,11 @@ TEST(Check, EachBrokenRuleGivesOneMessage) {
 TEST(Check, RefusesTheOrderThatJumpsInTheLoadDelaySlot) {
   LoadedImage image = demo_image();
   set_word(image, 0x48, 0x341A0001);  // ori  k0,zero,1
-  set_word(image, 0x4C, 0x401B7000);  // mfc0 k1,EPC, then jr k1
+  set_word(image, 0x4C, 0x401B7000);  // mfc0 k1,c0_epc, then jr k1
   const std::vector<std::string> messages = check_image(image);
   ASSERT_EQ(messages.size(), 2u) << joined(messages);
   EXPECT_EQ(messages[0],
-            "exception_entry step 4 at 0x00000048 should be mfc0 k1,EPC, found 0x341a0001 (ori "
+            "exception_entry step 4 at 0x00000048 should be mfc0 k1,c0_epc, found 0x341a0001 (ori "
             "k0,zero,0x1)");
   EXPECT_EQ(messages[1],
             "exception_entry step 5 at 0x0000004c should be k0 <- 1, found 0x401b7000 (mfc0 "

@@ -151,23 +151,23 @@ TEST(CosimChecks, Cop0AndZeroRegisterWritesAreNamedWhereTheyHappen) {
   };
   const std::vector<Case> cases = {
       {"MTC0 writes the wrong bits", Op::Mtc0, [](Pair& p) { p.retirement.cop0_value = 0x10; },
-       "Status.IEp: expected 1, found 0; Status.IEo: expected 0, found 1"},
+       "c0_sr.IEp: expected 1, found 0; c0_sr.IEo: expected 0, found 1"},
       {"MTC0 reported as no write", Op::Mtc0, [](Pair& p) { p.retirement.cop0_written = 0; },
-       "cop0 written: expected Status, found none"},
+       "cop0 written: expected c0_sr, found none"},
       {"MTC0 to the wrong register", Op::Mtc0, [](Pair& p) { p.retirement.cop0_index = 14; },
-       "cop0 written: expected Status, found EPC"},
+       "cop0 written: expected c0_sr, found c0_epc"},
       {"RFE pops twice", Op::Rfe,
        [](Pair& p) { p.retirement.status = p.retirement.cop0_value = 0; },
-       "Status.IEc: expected 1, found 0"},
+       "c0_sr.IEc: expected 1, found 0"},
       {"RFE does not pop", Op::Rfe,
        [](Pair& p) { p.retirement.status = p.retirement.cop0_value = 4; },
-       "Status.IEc: expected 1, found 0; Status.IEp: expected 0, found 1"},
+       "c0_sr.IEc: expected 1, found 0; c0_sr.IEp: expected 0, found 1"},
       {"Status changes under an ORI", Op::Ori, [](Pair& p) { p.retirement.status |= 1u << 22; },
-       "Status.BEV: expected 0, found 1"},
+       "c0_sr.BEV: expected 0, found 1"},
       {"exception entry does not push the stack", Op::Syscall, [](Pair& p) { p.exception.status = 0; },
-       "Status.IEp: expected 1, found 0"},
+       "c0_sr.IEp: expected 1, found 0"},
       {"exception entry clears BD wrongly", Op::Syscall, [](Pair& p) { p.exception.cause |= cop0::kCauseBD; },
-       "Cause.BD: expected 0, found 1"},
+       "c0_cause.BD: expected 0, found 1"},
       {"a write to $0 kept", Op::Sll,
        [](Pair& p) { p.retirement.gpr_written = 1, p.retirement.gpr_index = 0, p.retirement.gpr_value = 5; },
        "register written: expected none, found zero"},
@@ -201,7 +201,7 @@ TEST(CosimChecks, OlderCallersSkipTheNewerFieldsAndSaySo) {
   {
     Pair p(image);
     EXPECT_EQ(p.note,
-              "note: the core does not drive Status and coprocessor 0 writes, writes to $0, port stores on the bus, "
+              "note: the core does not drive c0_sr and coprocessor 0 writes, writes to $0, port stores on the bus, "
               "the next pc, what a trapping instruction writes, the operands as read, what a load reads; not "
               "compared");
     for (int i = 0; i < 2000; ++i) {
@@ -214,7 +214,7 @@ TEST(CosimChecks, OlderCallersSkipTheNewerFieldsAndSaySo) {
     p.retirement.pc ^= 4;
     p.exception.pc ^= 4;
     EXPECT_EQ(p.check(), THRICE_COSIM_MISMATCH);
-    EXPECT_NE(p.report().find("\n  not compared (the core does not drive them): Status and coprocessor 0 writes, "
+    EXPECT_NE(p.report().find("\n  not compared (the core does not drive them): c0_sr and coprocessor 0 writes, "
                               "writes to $0, port stores on the bus, the next pc, what a trapping instruction "
                               "writes, the operands as read, what a load reads\n"),
               std::string::npos)
@@ -238,7 +238,7 @@ TEST(CosimChecks, OlderCallersSkipTheNewerFieldsAndSaySo) {
     ASSERT_EQ(thrice_cosim_create_from_bytes(image.data(), image.size(), "old.elf", &config,
                                              THRICE_COSIM_CONFIG_V1_SIZE, &old, message, sizeof message),
               THRICE_COSIM_OK);
-    EXPECT_NE(std::string(message).find("does not drive Status"), std::string::npos) << message;
+    EXPECT_NE(std::string(message).find("does not drive c0_sr"), std::string::npos) << message;
     thrice_cosim_destroy(old);
   }
 }

@@ -96,7 +96,7 @@ TEST_F(Cop0Style, AMips32StyleCoreRunsTheExceptionImage) {
 
   std::string command = "cd '" + root_.string() + "' && '" THRICE_VERILATOR "' --cc --exe --build -j 4 -Wall " +
                         "--top-module mips32_exc_tb -CFLAGS '-std=c++20 -I" + test::source_dir() + "/cosim/include' '" +
-                        test::source_dir() + "/hdl/thrice_cosim_pkg.sv' '" + test::source_dir() +
+                        test::source_dir() + "/cosim/dpi/thrice_cosim_pkg.sv' '" + test::source_dir() +
                         "/hdl/core/mips1_core_pkg.sv' '" + test::source_dir() + "/hdl/core/mips1_core.sv' '" +
                         test::source_dir() + "/tests/hdl/mips32_exc_tb.sv' '" + test::source_dir() +
                         "/tests/hdl/mips32_exc_main.cpp' " THRICE_KIT_LIBS;
@@ -114,7 +114,7 @@ TEST_F(Cop0Style, AMips32StyleCoreRunsTheExceptionImage) {
 
   const test::ProcessResult r3000 = test::run_process({sim, "+image=" + image.string(), "+lines=1", "+shared=0"});
   EXPECT_TRUE(r3000.exited(1)) << r3000.err;
-  EXPECT_NE((r3000.out + r3000.err).find("exception Sys at insn 0000000c (syscall): Status.KUc: expected 0, found 1"),
+  EXPECT_NE((r3000.out + r3000.err).find("exception Sys at insn 0000000c (syscall): c0_sr.KUc: expected 0, found 1"),
             std::string::npos)
       << r3000.out << r3000.err;
 

@@ -103,7 +103,7 @@ TEST_F(Dpi, ValidBitsStickyMessagesAndRegisterReads) {
   // A Status that differs, then a call that succeeds: the message stays.
   EXPECT_EQ(thrice_dpi_retire_if(1, 8, 0x3c080000, 1, 8, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0), 1);
   const std::string message = thrice_dpi_message();
-  EXPECT_EQ(message.substr(message.find(": ")), ": Status.IEc: expected 0, found 1");
+  EXPECT_EQ(message.substr(message.find(": ")), ": c0_sr.IEc: expected 0, found 1");
   EXPECT_EQ(std::string(thrice_dpi_report()).substr(0, message.size() + 1), message + "\n");
   EXPECT_EQ(thrice_dpi_clock(40), 0);
   EXPECT_EQ(thrice_dpi_message(), message);

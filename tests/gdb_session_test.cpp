@@ -504,7 +504,7 @@ TEST_F(GdbSessionTest, CoprocessorZeroAllRegistersAndMonitorCommands) {
   EXPECT_NE(gdb.find(epc), std::string::npos) << gdb;
   EXPECT_NE(gdb.find("ExcCode=0 (Int)"), std::string::npos) << gdb;
   EXPECT_NE(gdb.find("instructions retired 500\nexceptions taken     1 Int=1\n"), std::string::npos) << gdb;
-  EXPECT_NE(gdb.find("request     none pending\nStatus.IEc  0\n"), std::string::npos) << gdb;
+  EXPECT_NE(gdb.find("request     none pending\nc0_sr.IEc   0\n"), std::string::npos) << gdb;
 }
 
 // A raw client's connection to the stub on a loopback port; -1 on failure.

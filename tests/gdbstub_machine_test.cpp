@@ -459,10 +459,10 @@ TEST_F(MachineTargetTest, MonitorCommandsShowTheMachine) {
   // made now waits.
   std::string irq = target.run_monitor("irq").value();
   EXPECT_NE(irq.find("request     none pending\n"), std::string::npos) << irq;
-  EXPECT_NE(irq.find("Status.IEc  0\n"), std::string::npos) << irq;
+  EXPECT_NE(irq.find("c0_sr.IEc   0\n"), std::string::npos) << irq;
   faulting.set_cop0(cop0::kCause, cop0::kCauseIP2);
   irq = target.run_monitor("irq").value();
-  EXPECT_NE(irq.find("request     pending (Cause.IP2); waits for Status.IEc\n"), std::string::npos) << irq;
+  EXPECT_NE(irq.find("request     pending (c0_cause.IP2); waits for c0_sr.IEc\n"), std::string::npos) << irq;
   EXPECT_NE(irq.find("tick        every 1000 instructions; the next after instruction 1000\n"), std::string::npos)
       << irq;
   EXPECT_NE(irq.find("irq-at      5000, 7000\n"), std::string::npos) << irq;

@@ -290,7 +290,7 @@ TEST_F(Exceptions, Coprocessor0Registers) {
 
 // Every coprocessor 0 number, listed or not, behaves as the board's list
 // says: MTC0 changes the register's program bits, a debugger's write its
-// debugger bits, and the trace names it by the list (or by number).
+// debugger bits, and the trace names it in the board's one spelling.
 TEST(Cop0Registers, EveryNumberFollowsTheList) {
   for (unsigned number = 0; number < 32; ++number) {
     SCOPED_TRACE("register " + std::to_string(number));
@@ -313,7 +313,7 @@ TEST(Cop0Registers, EveryNumberFollowsTheList) {
     EXPECT_EQ(e.kind, Event::Kind::Retired);
     EXPECT_EQ(program.cop0(number), (before & ~program_bits) | program_bits);
     EXPECT_EQ(e.dest, Dest::Cop0);
-    const std::string name = listed != nullptr ? std::string(listed->name) : "c0_" + std::to_string(number);
+    const std::string name(cop0::register_name(number));
     const std::string line = format_trace_line(e);
     EXPECT_NE(line.find(" " + name + "="), std::string::npos) << line;
 

@@ -153,8 +153,6 @@ TEST(ExceptionNames, UnknownCodesShowTheirNumber) {
         << thrice::format_trace_line(e);
   }
   EXPECT_FALSE(exc_from_name("").has_value());
-  EXPECT_EQ(cop0_name(3), "");
-  EXPECT_EQ(cop0_name(40), "");
 }
 
 }  // namespace

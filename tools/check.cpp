@@ -69,7 +69,7 @@ constexpr Step kExceptionSteps[] = {
        Instruction i(w);
        return decode(w) == Op::Sb && i.rt() == kK1 && i.rs() == kK0 && i.imm() == 0;
      }},
-    {"step 4", "mfc0 k1,EPC",
+    {"step 4", "mfc0 k1,c0_epc",
      [](std::uint32_t w) {
        Instruction i(w);
        return decode(w) == Op::Mfc0 && i.rt() == kK1 && i.rd() == kCop0Epc;
@@ -79,7 +79,7 @@ constexpr Step kExceptionSteps[] = {
     {"step 5", "k0 <- 1", [](std::uint32_t w) { return loads_constant(w, kK0, 1); }},
     {"step 6", "jr k1",
      [](std::uint32_t w) { return decode(w) == Op::Jr && Instruction(w).rs() == kK1; }},
-    {"step 6 (delay slot)", "mtc0 k0,Status",
+    {"step 6 (delay slot)", "mtc0 k0,c0_sr",
      [](std::uint32_t w) {
        Instruction i(w);
        return decode(w) == Op::Mtc0 && i.rt() == kK0 && i.rd() == kCop0Status;

@@ -7,6 +7,7 @@
 
 #include "thrice/board.h"
 #include "thrice/bytes.h"
+#include "thrice/cop0.h"
 #include "thrice/elf.h"
 #include "thrice/instruction.h"
 
@@ -347,9 +348,9 @@ GeneratedImage Generator::run() {
   // Hazard-free like the body: each MFC0's next instruction reads
   // neither k0 nor k1 loaded by it.
   const std::uint32_t handler[] = {
-      0x40000000u | kK1 << 16 | 13u << 11,  // mfc0 k1, Cause
-      0x40000000u | kK0 << 16 | 14u << 11,  // mfc0 k0, EPC
-      i_type(0x0C, kK1, kK1, 0x7C),         // andi k1, k1, 0x7c: ExcCode
+      0x40000000u | kK1 << 16 | cop0::kCause << 11,  // mfc0 k1,c0_cause
+      0x40000000u | kK0 << 16 | cop0::kEpc << 11,    // mfc0 k0,c0_epc
+      i_type(0x0C, kK1, kK1, cop0::kCauseExcCode),   // andi k1, k1, 0x7c: ExcCode
       i_type(0x04, kK1, 0, 2),              // beq k1, zero, to the jr: an interrupt resumes at EPC
       0,                                    // nop
       i_type(0x09, kK0, kK0, 4),            // addiu k0, k0, 4: past the trapping instruction

@@ -119,8 +119,7 @@ Event Relax::step(Machine& machine) {
     if (e.kind == Event::Kind::Retired) {
       e.word = kEret;
       e.op = Op::Reserved;
-      const std::uint32_t status = machine.cop0(cop0::kStatus);
-      machine.set_cop0(cop0::kStatus, (status & ~0xFu) | ((status >> 2) & 0xFu));
+      machine.set_cop0(cop0::kStatus, cop0::pop_stack(machine.cop0(cop0::kStatus)));
       machine.set_pc(machine.cop0(cop0::kEpc));
       return e;
     }
@@ -134,7 +133,7 @@ Event Relax::step(Machine& machine) {
 
 void Relax::before_exception(const thrice_cosim_event& e, thrice_cosim_exception& r) const {
   if (!shared_cop0_ || e.kind != THRICE_COSIM_EXCEPTION) return;
-  constexpr std::uint32_t kShared = cop0::kCauseBD | 0x7Cu;  // BD and ExcCode
+  constexpr std::uint32_t kShared = cop0::kCauseBD | cop0::kCauseExcCode;
   r.cause = (r.cause & kShared) | (e.cause & ~kShared);
   r.status = e.status;
   const auto code = static_cast<ExcCode>(e.exc_code);

@@ -1,6 +1,6 @@
 // The kit's side of thrice/cosim_relax.h: waivers, HI/LO reported late,
 // and the simulation time's unit. A handle holds one Relax; the checks in
-// cosim.cpp call it at a retirement before comparing and after a match.
+// compare.cpp call it at a retirement before comparing and after a match.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 namespace thrice::relax {
 
 // "count 27 pc 00000030 insn 0c000130 (jal 4c0)", as the kit's reports
-// name an event (cosim.cpp).
+// name an event (report.cpp).
 std::string event_where(const thrice_cosim_event& e);
 
 // A retired instruction that wrote HI or LO, waiting for the core to say

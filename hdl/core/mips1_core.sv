@@ -102,9 +102,6 @@ module mips1_core #(
   localparam logic [31:0] EXCEPTION_VECTOR = EXC_VECTOR;
   localparam int STATUS_EXL = 1;  // MIPS32_EXC: at exception level
   localparam logic [31:0] PRID = 32'h0000_0200;
-  localparam int STATUS_IEC = 0;  // interrupts enabled, the current one of the KU/IE stack
-  localparam int STATUS_KUC = 1;  // user mode, the current one of the KU/IE stack
-  localparam int STATUS_CU0 = 28; // coprocessor 0 usable in user mode
 
   // Architectural state (the register file is below).
   logic [31:0] pc, npc, hi, lo;
@@ -138,11 +135,35 @@ module mips1_core #(
   logic        pending_now;
   assign pending_now = irq_pending | irq;
 
-  // Cause: BD (31), CE (29-28), IP2 the interrupt line (10), IP1-IP0 the
-  // software bits (9-8), ExcCode (6-2).
+  // Cause from its fields: BD, CE, IP2 the interrupt line, IP1-IP0 the
+  // software bits, ExcCode; every other bit reads 0.
   function automatic logic [31:0] cause_value(logic bd, logic [1:0] ce, logic [1:0] sw, logic [4:0] code,
                                               logic ip2);
-    cause_value = {bd, 1'b0, ce, 12'b0, 5'b0, ip2, sw, 1'b0, code, 2'b0};
+    cause_value = ({31'b0, bd} << mips1_core_pkg::CAUSE_BD) | ({30'b0, ce} << mips1_core_pkg::CAUSE_CE_LSB) |
+                  ({31'b0, ip2} << mips1_core_pkg::CAUSE_IP2) | ({30'b0, sw} << mips1_core_pkg::CAUSE_IP_LSB) |
+                  ({27'b0, code} << mips1_core_pkg::CAUSE_EXC_LSB);
+  endfunction
+
+  // Status with the KU/IE stack pushed by an exception's entry: each level
+  // moves up one, and the current one becomes kernel mode, interrupts off.
+  function automatic logic [31:0] stack_pushed(logic [31:0] s);
+    stack_pushed = s;
+    stack_pushed[mips1_core_pkg::STATUS_KUO] = s[mips1_core_pkg::STATUS_KUP];
+    stack_pushed[mips1_core_pkg::STATUS_IEO] = s[mips1_core_pkg::STATUS_IEP];
+    stack_pushed[mips1_core_pkg::STATUS_KUP] = s[mips1_core_pkg::STATUS_KUC];
+    stack_pushed[mips1_core_pkg::STATUS_IEP] = s[mips1_core_pkg::STATUS_IEC];
+    stack_pushed[mips1_core_pkg::STATUS_KUC] = 1'b0;
+    stack_pushed[mips1_core_pkg::STATUS_IEC] = 1'b0;
+  endfunction
+
+  // Status with the stack popped by RFE: each level moves down one, and the
+  // old level keeps its value.
+  function automatic logic [31:0] stack_popped(logic [31:0] s);
+    stack_popped = s;
+    stack_popped[mips1_core_pkg::STATUS_KUC] = s[mips1_core_pkg::STATUS_KUP];
+    stack_popped[mips1_core_pkg::STATUS_IEC] = s[mips1_core_pkg::STATUS_IEP];
+    stack_popped[mips1_core_pkg::STATUS_KUP] = s[mips1_core_pkg::STATUS_KUO];
+    stack_popped[mips1_core_pkg::STATUS_IEP] = s[mips1_core_pkg::STATUS_IEO];
   endfunction
 
   function automatic logic [31:0] cop0_read(logic [4:0] index);
@@ -247,7 +268,7 @@ module mips1_core #(
     start_serial_mult = 1'b0;
     mult_signed = 1'b0;
 
-    if (pending_now && status[STATUS_IEC] && !(MIPS32_EXC && status[STATUS_EXL])) begin
+    if (pending_now && status[mips1_core_pkg::STATUS_IEC] && !(MIPS32_EXC && status[STATUS_EXL])) begin
       // The interrupt line is taken at any boundary where IEc is 1.
       take_exception = 1'b1;
       code = mips1_core_pkg::EXC_INT;
@@ -259,7 +280,7 @@ module mips1_core #(
     end else if (imem_error) begin
       take_exception = 1'b1;
       code = mips1_core_pkg::EXC_IBE;
-    end else if (!MIPS32_EXC && status[STATUS_KUC] && !status[STATUS_CU0] &&
+    end else if (!MIPS32_EXC && status[mips1_core_pkg::STATUS_KUC] && !status[mips1_core_pkg::STATUS_CU0] &&
                  (opcode == mips1_core_pkg::OP_COP0 || opcode == mips1_core_pkg::OP_LWC0 ||
                   opcode == mips1_core_pkg::OP_SWC0)) begin
       // In user mode with CU0 clear every coprocessor 0 encoding, reserved
@@ -530,10 +551,10 @@ module mips1_core #(
   assign gpr_we = writes_gpr && dest != 0;
   assign retire_status_next =
       write_cop0 && rd == mips1_core_pkg::COP0_STATUS ? (plant == mips1_core_pkg::FAULT_MTC0_STATUS_LOW_HALF ? {status[31:16], rt_value[15:0]} : rt_value)
-    : rfe ? (plant == mips1_core_pkg::FAULT_RFE_POPS_TWICE ? {status[31:4], status[5:4], status[5:4]} : {status[31:4], status[5:2]})
+    : rfe ? (plant == mips1_core_pkg::FAULT_RFE_POPS_TWICE ? stack_popped(stack_popped(status)) : stack_popped(status))
     : eret ? status & ~(32'b1 << STATUS_EXL)
     : status;
-  assign entry_status = MIPS32_EXC ? status | (32'b1 << STATUS_EXL) : {status[31:6], status[3:0], 2'b00};
+  assign entry_status = MIPS32_EXC ? status | (32'b1 << STATUS_EXL) : stack_pushed(status);
 
   // The ports.
   assign retire_valid = !rst && !stall && !replay && !take_exception && !wait_unit;
@@ -543,7 +564,7 @@ module mips1_core #(
   assign retire_cop0_index = rfe || eret ? mips1_core_pkg::COP0_STATUS : rd;
   assign retire_cop0_value = rfe || eret || rd == mips1_core_pkg::COP0_STATUS ? retire_status_next
                            : MIPS32_EXC && rd == mips1_core_pkg::COP0_EPC ? rt_value
-                           : rd == mips1_core_pkg::COP0_CAUSE ? cause_value(cause_bd, cause_ce, rt_value[9:8], cause_exc, pending_now)
+                           : rd == mips1_core_pkg::COP0_CAUSE ? cause_value(cause_bd, cause_ce, rt_value[mips1_core_pkg::CAUSE_IP_LSB +: 2], cause_exc, pending_now)
                            : cop0_read(rd);
   assign retire_pc = pc;
   assign retire_insn = insn;
@@ -775,7 +796,7 @@ module mips1_core #(
       lo <= next_lo;
       status <= retire_status_next;
       // Only the software interrupt bits of Cause are writable.
-      if (write_cop0 && rd == mips1_core_pkg::COP0_CAUSE) cause_sw <= rt_value[9:8];
+      if (write_cop0 && rd == mips1_core_pkg::COP0_CAUSE) cause_sw <= rt_value[mips1_core_pkg::CAUSE_IP_LSB +: 2];
       if (MIPS32_EXC && write_cop0 && rd == mips1_core_pkg::COP0_EPC) epc <= rt_value;
       if (eret) begin
         pc <= epc;

@@ -58,6 +58,22 @@ package mips1_core_pkg;
   localparam logic [4:0] COP0_BADVADDR = 5'd8, COP0_STATUS = 5'd12, COP0_CAUSE = 5'd13;
   localparam logic [4:0] COP0_EPC = 5'd14, COP0_PRID = 5'd15;
 
+  // Fields of Status and Cause, by bit position (LSB: a field's lowest
+  // bit). The board's table of them (machine/include/thrice/cop0.h) holds
+  // these to it in the test cop0_fields.
+  localparam int STATUS_IEC = 0;   // interrupts enabled, the current level of the KU/IE stack
+  localparam int STATUS_KUC = 1;   // user mode, the current level
+  localparam int STATUS_IEP = 2;   // the previous level
+  localparam int STATUS_KUP = 3;
+  localparam int STATUS_IEO = 4;   // the old level
+  localparam int STATUS_KUO = 5;
+  localparam int STATUS_CU0 = 28;  // coprocessor 0 usable in user mode
+  localparam int CAUSE_EXC_LSB = 2;  // ExcCode, five bits
+  localparam int CAUSE_IP_LSB = 8;   // IP, eight bits; IP1-IP0 are the software bits
+  localparam int CAUSE_IP2 = 10;     // the board's one interrupt line
+  localparam int CAUSE_CE_LSB = 28;  // CE, two bits
+  localparam int CAUSE_BD = 31;
+
   // Cause.ExcCode.
   typedef enum logic [4:0] {
     EXC_INT = 5'd0,

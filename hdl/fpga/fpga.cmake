@@ -58,7 +58,7 @@ thrice_verilated_program(${core_sim_serial_multiply}
   TOP tb_top
   MDIR ${CMAKE_CURRENT_BINARY_DIR}/verilated_serial_multiply
   SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/thrice_cosim_pkg.sv
+    ${PROJECT_SOURCE_DIR}/cosim/dpi/thrice_cosim_pkg.sv
     ${core_board_sources}
     ${CMAKE_CURRENT_SOURCE_DIR}/tb/tb_top.sv
     ${CMAKE_CURRENT_SOURCE_DIR}/tb/tb_main.cpp

@@ -42,12 +42,10 @@ void Machine::raise(ExcCode code, std::optional<std::uint32_t> badvaddr, unsigne
   // The victim is the instruction at pc; in a delay slot EPC names the
   // branch, so that resuming runs the branch again.
   s.epc = s.delay_slot ? s.pc - 4 : s.pc;
-  s.cause = (s.cause & cop0::kCauseSoftwareIP) | (s.delay_slot ? cop0::kCauseBD : 0) |
-            ((ce << cop0::kCauseCEShift) & cop0::kCauseCE) |
-            (static_cast<std::uint32_t>(code) << cop0::kCauseExcShift);
+  s.cause = (s.cause & cop0::kCauseSoftwareIP) | cop0::kBD.put(s.delay_slot ? 1 : 0) | cop0::kCE.put(ce) |
+            cop0::kExcCode.put(static_cast<std::uint32_t>(code));
   if (badvaddr) s.badvaddr = *badvaddr;
-  // Push the KU/IE stack: kernel mode, interrupts off.
-  s.status = (s.status & ~cop0::kStatusStack) | ((s.status << 2) & cop0::kStatusStack & ~0x3u);
+  s.status = cop0::push_stack(s.status);  // kernel mode, interrupts off
   ++s.counters.exceptions[static_cast<std::size_t>(code)];
   s.pc = board::kExceptionVector;
   s.npc = s.pc + 4;

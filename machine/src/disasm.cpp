@@ -1,7 +1,10 @@
 // Disassembly from the encoding table, in the spelling of the GNU tools with
-// aliases off, so a trace can be read beside an objdump listing.
+// aliases off, so a trace can be read beside an objdump listing. The one
+// difference: a coprocessor 0 register without an R3000 name is c0_N, as
+// everywhere on the board, where objdump prints $N.
 #include <array>
 
+#include "thrice/cop0.h"
 #include "thrice/hex.h"
 #include "thrice/instruction.h"
 
@@ -21,11 +24,6 @@ std::string address(std::uint32_t value) {
 }
 
 std::string reg(unsigned index) { return std::string(register_name(index)); }
-
-std::string cop0_register(unsigned index) {
-  const std::string_view name = cop0_name(index);
-  return name.empty() ? std::string("$").append(std::to_string(index)) : std::string(name);
-}
 
 const Encoding* find_encoding(std::uint32_t word) {
   for (const Encoding& e : encodings()) {
@@ -87,7 +85,7 @@ Disassembly disassemble(std::uint32_t word, std::uint32_t pc) {
     case Format::RtRsUimm: d.operands = reg(insn.rt()) + "," + reg(insn.rs()) + "," + hex_short(insn.imm()); break;
     case Format::RtUimm: d.operands = reg(insn.rt()) + "," + hex_short(insn.imm()); break;
     case Format::RtMem: d.operands = reg(insn.rt()) + "," + memory_operand(insn); break;
-    case Format::RtCop0: d.operands = reg(insn.rt()) + "," + cop0_register(insn.rd()); break;
+    case Format::RtCop0: d.operands = reg(insn.rt()) + "," + std::string(cop0::register_name(insn.rd())); break;
     case Format::Cop: d.operands = coprocessor_operands(*e, insn); break;
   }
   return d;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "thrice/cop0.h"
 #include "thrice/instruction.h"
 
 namespace thrice::semantics {
@@ -130,6 +131,6 @@ constexpr bool cop0_encoding(Instruction insn) {
 }
 
 // RFE pops the KU/IE stack; the old pair stays as it was.
-constexpr std::uint32_t status_after_rfe(std::uint32_t status) { return (status & ~0xFu) | ((status >> 2) & 0xFu); }
+constexpr std::uint32_t status_after_rfe(std::uint32_t status) { return cop0::pop_stack(status); }
 
 }  // namespace thrice::semantics

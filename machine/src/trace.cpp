@@ -7,12 +7,6 @@ namespace thrice {
 
 namespace {
 
-// The registers the board implements by name, the others by number.
-std::string cop0_text(unsigned index) {
-  if (const cop0::Register* r = cop0::find_register(index)) return std::string(r->name);
-  return "c0_" + std::to_string(index);
-}
-
 std::string effects(const Event& e) {
   char text[96];
   std::string out;
@@ -29,7 +23,7 @@ std::string effects(const Event& e) {
       out = text;
       break;
     case Dest::Cop0:
-      std::snprintf(text, sizeof text, "%s=%08x", cop0_text(e.dest_index).c_str(), e.dest_value);
+      std::snprintf(text, sizeof text, "%s=%08x", std::string(cop0::register_name(e.dest_index)).c_str(), e.dest_value);
       out = text;
       break;
   }
@@ -71,7 +65,7 @@ std::string format_trace_line(const Event& e, const TraceContext& context) {
   std::string fx = effects(e);
   if (e.op == Op::Rfe && context.status) {
     char text[32];
-    std::snprintf(text, sizeof text, "%s=%08x", cop0_text(cop0::kStatus).c_str(), *context.status);
+    std::snprintf(text, sizeof text, "%s=%08x", std::string(cop0::register_name(cop0::kStatus)).c_str(), *context.status);
     fx = text;
   }
   std::string text = disassemble(e.word, e.pc).text();

@@ -41,8 +41,16 @@
   const NAMES = c.names();
   const REG_NAMES = NAMES.registers;
   const EXC_NAMES = Object.fromEntries(NAMES.exceptions.map((e) => [e.code, e.name]));
+  // Coprocessor 0 under the state's keys: each register's name and its
+  // fields by name; a field's value is read from its shift and width.
+  const COP0 = NAMES.cop0;
+  const FIELDS = Object.fromEntries(Object.entries(COP0).map(([k, r]) => [k, Object.fromEntries(r.fields.map((f) => [f.name, f]))]));
+  const SR = FIELDS.status, CAUSE = FIELDS.cause;
+  const field = (v, f) => Number((BigInt(v >>> 0) >> BigInt(f.shift)) & ((1n << BigInt(f.width)) - 1n));
+  const ip2 = (cause) => (field(cause, CAUSE.IP) >> NAMES.interrupt_line) & 1;
+  const IEC = `${COP0.status.name}.${SR.IEc.name}`;
   const STACK_BITS = NAMES.status_stack;
-  const field = (v, mask) => (v & mask) >>> Math.log2(mask & -mask);
+  const STACK = STACK_BITS.map((n) => SR[n]);
   // The faults that can be injected: every exception the board raises.
   for (const e of NAMES.exceptions) {
     const o = document.createElement('option');
@@ -202,20 +210,20 @@
 
     const ch = (k) => (before && before[k] !== r[k]);
     const row = (k, html) => `<div class="${ch(k) ? 'changed' : ''}">${mark(ch(k))}${html}</div>`;
-    const bits = (v) => STACK_BITS.map((n, i) => {
-      const on = (v >> (5 - i)) & 1;
-      return `<span class="bit ${on ? 'on' : ''}">${n}&nbsp;${on}</span>`;
+    const bits = (v) => STACK.map((f) => {
+      const on = field(v, f);
+      return `<span class="bit ${on ? 'on' : ''}">${f.name}&nbsp;${on}</span>`;
     }).join('');
-    const code = field(r.cause, NAMES.cause_exc);
+    const code = field(r.cause, CAUSE.ExcCode);
     const cause = st.exceptions === 0 && r.cause === 0 ? 'no exception yet'
-      : `ExcCode ${code} ${EXC_NAMES[code] || '?'} BD ${field(r.cause, NAMES.cause_bd)} CE ${field(r.cause, NAMES.cause_ce)}`;
+      : `ExcCode ${code} ${EXC_NAMES[code] || '?'} BD ${field(r.cause, CAUSE.BD)} CE ${field(r.cause, CAUSE.CE)}`;
     $('#cop0').innerHTML =
-      row('status', `Status <span data-reg="status">${hex8(r.status)}</span><span class="bits">${bits(r.status)}</span> CU0 ${field(r.status, NAMES.status_cu0)}`) +
-      row('cause', `Cause <span data-reg="cause">${hex8(r.cause)}</span> ${cause} IP2 ${field(r.cause, NAMES.cause_ip2)}`) +
-      row('epc', `EPC <span data-reg="epc">${hex8(r.epc)}</span> ${esc(label(r.epc) ? `<${label(r.epc)}>` : '')}`) +
-      row('badvaddr', `BadVAddr <span data-reg="badvaddr">${hex8(r.badvaddr)}</span>`) +
-      `<div>PRId <span data-reg="prid">${hex8(st.prid)}</span></div>` +
-      `<div class="sub">Status at reset ${hx(st.reset_status)}` +
+      row('status', `${COP0.status.name} <span data-reg="status">${hex8(r.status)}</span><span class="bits">${bits(r.status)}</span> CU0 ${field(r.status, SR.CU0)}`) +
+      row('cause', `${COP0.cause.name} <span data-reg="cause">${hex8(r.cause)}</span> ${cause} IP2 ${ip2(r.cause)}`) +
+      row('epc', `${COP0.epc.name} <span data-reg="epc">${hex8(r.epc)}</span> ${esc(label(r.epc) ? `<${label(r.epc)}>` : '')}`) +
+      row('badvaddr', `${COP0.badvaddr.name} <span data-reg="badvaddr">${hex8(r.badvaddr)}</span>`) +
+      `<div>${COP0.prid.name} <span data-reg="prid">${hex8(st.prid)}</span></div>` +
+      `<div class="sub">${COP0.status.name} at reset ${hx(st.reset_status)}` +
       (st.irq_at.length ? `; interrupt requests at ${st.irq_at.join(', ')}` : '') +
       (st.faults.length ? `; faults ${st.faults.map((f) => `${f.kind}@${f.at}`).join(', ')}` : '') + '</div>';
     renderGate();
@@ -224,16 +232,16 @@
   // The interrupt gate: a request is taken at a boundary only while
   // Status.IEc is 1; when one is held, say why and what lets it through.
   function renderGate() {
-    const r = st.regs, iec = field(r.status, NAMES.status_iec);
+    const r = st.regs, iec = field(r.status, SR.IEc);
     const cell = (name, value, on) => `<span class="gate-cell ${on ? 'on' : ''}">${name} <b>${value}</b></span>`;
     let html = `<span class="gate-row">${cell('request', st.pending ? 'pending' : 'none', st.pending)}` +
-      `<span aria-hidden="true">\u2192</span>${cell('Status.IEc', iec, iec)}` +
+      `<span aria-hidden="true">\u2192</span>${cell(IEC, iec, iec)}` +
       `<span aria-hidden="true">\u2192</span>${cell('taken so far', st.interrupts, st.interrupts > 0)}</span>`;
     if (st.pending && !iec) {
       const handler = symbols.has('exception_entry') && imageKey === 'demo'
         ? ' The demo sets IEc only when its exception entry returns (mtc0 in the delay slot of jr), so the request goes through after the first exception: inject a fault (f), or reset with Status 0x00000001.'
         : ' It goes through once the program sets IEc (Status bit 0), or after a reset with Status 0x00000001.';
-      html += `<p id="gate-why">The request is held: Status.IEc = 0 masks it, and it waits at every boundary until IEc is 1.${handler}</p>`;
+      html += `<p id="gate-why">The request is held: ${IEC} = 0 masks it, and it waits at every boundary until IEc is 1.${handler}</p>`;
     } else if (st.pending) {
       html += '<p id="gate-why">IEc is 1: the request is taken at the next instruction boundary.</p>';
     }
@@ -291,13 +299,13 @@
   }
 
   function statusTable(before, after) {
-    const row = (v, other) => STACK_BITS.map((n, i) => {
-      const b = (v >> (5 - i)) & 1;
-      const changed = b !== ((other >> (5 - i)) & 1);
+    const row = (v, other) => STACK.map((f) => {
+      const b = field(v, f);
+      const changed = b !== field(other, f);
       return `<td class="${changed ? 'changed' : ''}">${b}${changed ? '<span class="mark" aria-hidden="true">*</span><span class="sr"> changed</span>' : ''}</td>`;
     }).join('');
-    return `<table><caption>The KU/IE stack of Status, * where a bit changed</caption>` +
-      `<thead><tr><th scope="col">Status</th>${STACK_BITS.map((n) => `<th scope="col">${n}</th>`).join('')}</tr></thead>` +
+    return `<table><caption>The KU/IE stack of ${COP0.status.name}, * where a bit changed</caption>` +
+      `<thead><tr><th scope="col">${COP0.status.name}</th>${STACK_BITS.map((n) => `<th scope="col">${n}</th>`).join('')}</tr></thead>` +
       `<tbody><tr><th scope="row">before ${hx(before)}</th>${row(before, after)}</tr><tr><th scope="row">after ${hx(after)}</th>${row(after, before)}</tr></tbody></table>`;
   }
 
@@ -312,18 +320,18 @@
     const ago = st.events - sc.event;
     const when = ago === 0 ? 'just now' : `${ago} event${ago === 1 ? '' : 's'} ago`;
     if (sc.kind === 'exception') {
-      const bd = field(sc.cause, NAMES.cause_bd);
+      const bd = field(sc.cause, CAUSE.BD);
       panel.innerHTML = `<h3>Exception entry, ${when} (at count ${sc.count})</h3>` +
-        `<p>Cause: <b data-exc="${sc.exc}">${sc.exc}</b> (ExcCode ${sc.exc_code}, ${esc(sc.exc_words)}). ` +
+        `<p>${COP0.cause.name}: <b data-exc="${sc.exc}">${sc.exc}</b> (ExcCode ${sc.exc_code}, ${esc(sc.exc_words)}). ` +
         `The victim is the instruction at ${hx(sc.pc)}${esc(label(sc.pc) ? ` <${label(sc.pc)}>` : '')}; it does not retire.</p>` +
-        `<p>EPC = <b data-field="epc">${hx(sc.epc)}</b>: ` +
-        (bd ? `the victim sits in the delay slot of the branch at ${hx(sc.epc)}, so EPC names the branch and ` +
+        `<p>${COP0.epc.name} = <b data-field="epc">${hx(sc.epc)}</b>: ` +
+        (bd ? `the victim sits in the delay slot of the branch at ${hx(sc.epc)}, so ${COP0.epc.name} names the branch and ` +
               `<b data-field="bd">BD = 1</b>: returning re-runs the branch and then its slot.`
             : `the victim itself, <b data-field="bd">BD = 0</b>: returning runs it again.`) +
-        (sc.exc === 'AdEL' || sc.exc === 'AdES' ? ` BadVAddr = ${hx(sc.badvaddr)}.` : '') + `</p>` +
+        (sc.exc === 'AdEL' || sc.exc === 'AdES' ? ` ${COP0.badvaddr.name} = ${hx(sc.badvaddr)}.` : '') + `</p>` +
         `<p>The KU/IE stack is pushed: the current pair moves to previous, previous to old, and the current pair ` +
         `becomes kernel mode with interrupts off.</p>${statusTable(sc.before.status, sc.after.status)}` +
-        `<p>pc = ${hx(sc.after.pc)} (the exception vector), Cause = ${hx(sc.cause)}.</p>`;
+        `<p>pc = ${hx(sc.after.pc)} (the exception vector), ${COP0.cause.name} = ${hx(sc.cause)}.</p>`;
     } else {
       panel.innerHTML = `<h3>RFE, ${when} (at count ${sc.count})</h3>` +
         `<p>The KU/IE stack pops: previous moves to current, old to previous (old keeps its value).</p>` +
@@ -626,7 +634,7 @@
       if (!Number.isFinite(v) || v < 0 || v > 0xFFFFFFFF) { showError(`Status: '${$('#reset-status').value}' is not a 32-bit value`); return; }
       c.reset(v >>> 0); render(); setRunState('at reset'); announce('at reset');
     },
-    irq: () => { c.irq(); render(); announce(st.pending && !field(st.regs.status, NAMES.status_iec) ? 'interrupt requested; held: Status.IEc is 0' : 'interrupt requested'); },
+    irq: () => { c.irq(); render(); announce(st.pending && !field(st.regs.status, SR.IEc) ? `interrupt requested; held: ${IEC} is 0` : 'interrupt requested'); },
     fault: () => { c.fault($('#fault-kind').value); render(); announce(`${$('#fault-kind').value} at the next instruction`); },
     goto: () => {
       const n = Number($('#goto-count').value);

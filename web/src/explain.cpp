@@ -48,25 +48,20 @@ std::string char_of(std::uint8_t b) {
   return "";
 }
 
-// A coprocessor 0 register as the page's panel names it: "Status (12)".
+// A coprocessor 0 register in the board's spelling, with its number:
+// "c0_sr (coprocessor 0 register 12)".
 std::string cop0_words(unsigned r) {
-  const char* name = r == cop0::kStatus     ? "Status"
-                     : r == cop0::kCause    ? "Cause"
-                     : r == cop0::kEpc      ? "EPC"
-                     : r == cop0::kBadVAddr ? "BadVAddr"
-                     : r == cop0::kPrid     ? "PRId"
-                                            : nullptr;
-  const std::string number = "coprocessor 0 register " + std::to_string(r);
-  return name != nullptr ? std::string(name) + " (" + number + ")" : number;
+  return std::string(cop0::register_name(r)) + " (coprocessor 0 register " + std::to_string(r) + ")";
 }
 
+std::string cop0_name(unsigned r) { return std::string(cop0::register_name(r)); }
+
+// "KUo=0 IEo=0 KUp=0 IEp=1 KUc=0 IEc=0": the KU/IE stack, top bit first.
 std::string status_bits(std::uint32_t s) {
   std::string out;
-  for (int i = 0; i < 6; ++i) {
-    if (i) out += ' ';
-    out += kStatusStackNames[i];
-    out += '=';
-    out += ((s >> (5 - i)) & 1) ? '1' : '0';
+  for (const cop0::Field& f : kStatusStackTopDown) {
+    if (!out.empty()) out += ' ';
+    out.append(f.name).append("=").append(std::to_string(f.get(s)));
   }
   return out;
 }
@@ -262,7 +257,7 @@ std::string retired_text(const HistoryEntry& e, const LoadedImage& image) {
       return text;
     }
     case Op::Rfe:
-      return head + "the KU/IE stack pops: Status " + hex8(b.status) + " -> " + hex8(a.status) + " (" +
+      return head + "the KU/IE stack pops: " + cop0_name(cop0::kStatus) + " " + hex8(b.status) + " -> " + hex8(a.status) + " (" +
              status_bits(b.status) + " -> " + status_bits(a.status) + ")";
     default:
       return asm_text;
@@ -301,15 +296,18 @@ std::string explain(const HistoryEntry& e, const LoadedImage& image) {
   if (e.what.kind == Event::Kind::Retired) return retired_text(e, image);
   const Event& ev = e.what;
   std::string text = "exception " + exc_label(ev.exc) + " (" + std::string(exception_words(ev.exc)) +
-                     "): the instruction at " + describe_address(ev.pc, image) + " does not retire; EPC = " +
-                     hex8(ev.epc);
+                     "): the instruction at " + describe_address(ev.pc, image) + " does not retire; " +
+                     cop0_name(cop0::kEpc) + " = " + hex8(ev.epc);
+  const std::string bd = cop0::field_label(cop0::kCause, cop0::kBD.name);
   if (ev.cause & cop0::kCauseBD) {
-    text += ", the branch before it, since it sits in that branch's delay slot (Cause.BD = 1)";
+    text += ", the branch before it, since it sits in that branch's delay slot (" + bd + " = 1)";
   } else {
-    text += " (Cause.BD = 0)";
+    text += " (" + bd + " = 0)";
   }
-  if (ev.exc == ExcCode::AdEL || ev.exc == ExcCode::AdES) text += "; BadVAddr = " + hex8(ev.badvaddr);
-  text += "; Status " + hex8(e.before.status) + " -> " + hex8(e.after.status) + "; pc = " +
+  if (ev.exc == ExcCode::AdEL || ev.exc == ExcCode::AdES) {
+    text += "; " + cop0_name(cop0::kBadVAddr) + " = " + hex8(ev.badvaddr);
+  }
+  text += "; " + cop0_name(cop0::kStatus) + " " + hex8(e.before.status) + " -> " + hex8(e.after.status) + "; pc = " +
           hex8(e.after.pc);
   return text;
 }

@@ -45,6 +45,19 @@ void key(std::string& o, const char* k) {
   o += ':';
 }
 
+// The key under which the state and the names carry each coprocessor 0
+// register of the board.
+const char* cop0_key(unsigned number) {
+  switch (number) {
+    case cop0::kBadVAddr: return "badvaddr";
+    case cop0::kStatus: return "status";
+    case cop0::kCause: return "cause";
+    case cop0::kEpc: return "epc";
+    case cop0::kPrid: return "prid";
+    default: return "";
+  }
+}
+
 void registers(std::string& o, const web::Registers& r) {
   o += "{";
   key(o, "gpr");
@@ -58,10 +71,10 @@ void registers(std::string& o, const web::Registers& r) {
   key(o, "lo"), num(o, r.lo);
   key(o, "pc"), num(o, r.pc);
   key(o, "npc"), num(o, r.npc);
-  key(o, "status"), num(o, r.status);
-  key(o, "cause"), num(o, r.cause);
-  key(o, "epc"), num(o, r.epc);
-  key(o, "badvaddr"), num(o, r.badvaddr);
+  key(o, cop0_key(cop0::kStatus)), num(o, r.status);
+  key(o, cop0_key(cop0::kCause)), num(o, r.cause);
+  key(o, cop0_key(cop0::kEpc)), num(o, r.epc);
+  key(o, cop0_key(cop0::kBadVAddr)), num(o, r.badvaddr);
   key(o, "delay"), o += r.delay_slot ? "true" : "false";
   o += '}';
 }
@@ -213,7 +226,7 @@ EMSCRIPTEN_KEEPALIVE const char* tw_state() {
   const Machine& m = session.machine();
   out = "{";
   key(out, "regs"), registers(out, web::registers_of(m));
-  key(out, "prid"), num(out, m.cop0(cop0::kPrid));
+  key(out, cop0_key(cop0::kPrid)), num(out, m.cop0(cop0::kPrid));
   key(out, "pending"), out += m.interrupt_pending() ? "true" : "false";
   const Counters& c = m.counters();
   key(out, "retired"), num(out, c.instructions);
@@ -351,7 +364,8 @@ EMSCRIPTEN_KEEPALIVE const char* tw_ports(int max_message, int max_console) {
 
 // The board's names and fields, so that the page restates none of them:
 // the general registers, the exception mnemonics by code with their words,
-// the Status and Cause fields the page draws, and the segment flags.
+// the coprocessor 0 registers with their names and fields, and the segment
+// flags.
 EMSCRIPTEN_KEEPALIVE const char* tw_names() {
   out = "{";
   key(out, "registers");
@@ -372,23 +386,38 @@ EMSCRIPTEN_KEEPALIVE const char* tw_names() {
     out += '}';
   }
   out += ']';
-  // The KU/IE stack from bit 5 down to bit 0, as the page draws it.
+  // The KU/IE stack from its top bit down to bit 0, as the page draws it.
   key(out, "status_stack");
   out += '[';
-  for (std::string_view n : web::kStatusStackNames) {
+  for (const cop0::Field& f : web::kStatusStackTopDown) {
     if (out.back() != '[') out += ',';
-    json_string(out, n);
+    json_string(out, f.name);
   }
   out += ']';
-  key(out, "status_iec"), num(out, cop0::kStatusIEc);
-  key(out, "status_kuc"), num(out, cop0::kStatusKUc);
-  key(out, "status_cu0"), num(out, cop0::kStatusCU0);
-  key(out, "cause_bd"), num(out, cop0::kCauseBD);
-  key(out, "cause_ip2"), num(out, cop0::kCauseIP2);
-  key(out, "cause_ce"), num(out, cop0::kCauseCE);
-  key(out, "cause_ce_shift"), num(out, cop0::kCauseCEShift);
-  key(out, "cause_exc"), num(out, cop0::kCauseExcCode);
-  key(out, "cause_exc_shift"), num(out, cop0::kCauseExcShift);
+  // The board's coprocessor 0 registers under the keys of the state's
+  // registers: number, name and named fields.
+  key(out, "cop0");
+  out += '{';
+  for (const cop0::Register& r : cop0::kRegisters) {
+    if (out.back() != '{') out += ',';
+    json_string(out, cop0_key(r.number));
+    out += ":{";
+    key(out, "number"), num(out, r.number);
+    key(out, "name"), json_string(out, r.name());
+    key(out, "fields");
+    out += '[';
+    for (const cop0::Field& f : r.fields) {
+      if (out.back() != '[') out += ',';
+      out += '{';
+      key(out, "name"), json_string(out, f.name);
+      key(out, "shift"), num(out, f.shift);
+      key(out, "width"), num(out, f.width);
+      out += '}';
+    }
+    out += "]}";
+  }
+  out += '}';
+  key(out, "interrupt_line"), num(out, cop0::kInterruptLine);
   key(out, "segment_exec"), num(out, elf::kPfX);
   key(out, "segment_write"), num(out, elf::kPfW);
   out += '}';

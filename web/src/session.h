@@ -175,9 +175,13 @@ class Session {
 std::string explain(const HistoryEntry& entry, const LoadedImage& image);
 // A name for an address: "0x00000580 <print_number_line>" or the bare hex.
 std::string describe_address(std::uint32_t address, const LoadedImage& image);
-// The KU/IE stack of Status from bit 5 down to bit 0, as the page and the
-// sentences name its bits.
-inline constexpr std::array<std::string_view, 6> kStatusStackNames = {"KUo", "IEo", "KUp", "IEp", "KUc", "IEc"};
+// The KU/IE stack of Status from its top bit down to bit 0 (KUo first), as
+// the page draws it and the sentences name its bits.
+inline constexpr auto kStatusStackTopDown = [] {
+  std::array<cop0::Field, cop0::kStatusStackFields.size()> fields{};
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = cop0::kStatusStackFields[fields.size() - 1 - i];
+  return fields;
+}();
 // What a kind of exception is, in words ("interrupt", "bus error on a fetch").
 std::string_view exception_words(ExcCode code);
 

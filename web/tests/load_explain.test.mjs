@@ -5,7 +5,7 @@ import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { launch, open, click, image, tool, shownRegisters, nativeStates, screenshot, rfeImage, REG_NAMES } from './helpers.mjs';
+import { launch, open, click, image, tool, shownRegisters, nativeStates, screenshot, rfeImage, runTool, REG_NAMES } from './helpers.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -117,7 +117,7 @@ test('the exception panel names the cause, EPC and BD, for a victim in a delay s
     const events = Number(await text(tab, '#events'));
     const want = nativeStates(options, [`e:${events}`])[0];
     const panel = await text(tab, '#exception-panel');
-    assert.match(panel, new RegExp(`Cause: ${exc} \\(ExcCode`), panel);
+    assert.match(panel, new RegExp(`c0_cause: ${exc} \\(ExcCode`), panel);
     assert.equal(await text(tab, '#exception-panel [data-exc]'), exc);
     assert.equal(await text(tab, '#exception-panel [data-field="epc"]'), '0x' + want.epc);
     assert.equal(await text(tab, '#exception-panel [data-field="bd"]'), `BD = ${bd}`);
@@ -162,9 +162,35 @@ test('an image of its own: each system call pushes the KU/IE stack and RFE pops 
       // current, old to previous, old kept.
       const panel = await text(tab, '#exception-panel');
       assert.match(panel, /before 0x00000034.*after 0x0000003d/s);
-      assert.match(await text(tab, '#explain'), /rfe: the KU\/IE stack pops: Status 0x00000034 -> 0x0000003d/);
+      assert.match(await text(tab, '#explain'), /rfe: the KU\/IE stack pops: c0_sr 0x00000034 -> 0x0000003d/);
     }
   }
   assert.equal(rfes, 3);
+  assert.deepEqual(tab.errors, []);
+});
+
+test('the coprocessor 0 panel and the sentences spell each register as the native trace does', async () => {
+  const tab = await open(browser);
+  await (await tab.$('#open-file')).uploadFile(rfeImage);
+  await tab.waitForFunction(() => document.getElementById('image-name').textContent === 'rfe.elf');
+  await click(tab, 'step', 2);
+  // The native trace of the same two instructions: the MTC0 to Status, in
+  // the disassembly and as the register it wrote.
+  const trace = runTool(['run', rfeImage, '--events', '2', '--trace', '-']).split('\n');
+  assert.match(trace[1], /mtc0 t0,c0_sr +c0_sr=0000000d$/, trace[1]);
+  assert.match(await text(tab, '#explain'), /^2: .*c0_sr \(coprocessor 0 register 12\) = 0x0000000d/);
+  // Every register of the panel under that spelling, beside its value.
+  const rows = await tab.evaluate(() => Object.fromEntries([...document.querySelectorAll('#cop0 [data-reg]')]
+    .map((e) => {
+      // The row without its change mark.
+      const row = e.parentElement.cloneNode(true);
+      for (const m of row.querySelectorAll('[aria-hidden], .sr')) m.remove();
+      return [e.dataset.reg, row.textContent];
+    })));
+  for (const [key, name] of [['status', 'c0_sr'], ['cause', 'c0_cause'], ['epc', 'c0_epc'], ['badvaddr', 'c0_badvaddr'], ['prid', 'c0_prid']]) {
+    assert.ok(rows[key].startsWith(`${name} `), `${key}: ${rows[key]}`);
+  }
+  assert.match(rows.status, /^c0_sr 0000000d/);
+  assert.match(await text(tab, '#gate'), /c0_sr\.IEc 1/);
   assert.deepEqual(tab.errors, []);
 });

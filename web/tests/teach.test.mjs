@@ -148,8 +148,8 @@ test('a held interrupt request says why, and what lets it through', async () => 
   await tab.keyboard.press('l'); await settled(tab);
   await tab.keyboard.press('i');
   const gate = await text(tab, '#gate');
-  assert.match(gate, /request pending.*Status\.IEc 0/s);
-  assert.match(gate, /The request is held: Status\.IEc = 0 masks it/);
+  assert.match(gate, /request pending.*c0_sr\.IEc 0/s);
+  assert.match(gate, /The request is held: c0_sr\.IEc = 0 masks it/);
   assert.match(gate, /inject a fault \(f\), or reset with Status 0x00000001/);
   // A fault enters the handler, whose return sets IEc: the request goes through.
   await click(tab, 'fault');

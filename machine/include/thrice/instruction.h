@@ -295,18 +295,6 @@ Disassembly disassemble(std::uint32_t word, std::uint32_t pc);
 // The conventional name of a general register (0 -> "zero", 29 -> "sp").
 std::string_view register_name(unsigned index);
 
-// The conventional name of a coprocessor 0 register of the R3000 family
-// (12 -> "c0_sr", 14 -> "c0_epc"), or "" for a number with none. Every
-// name lookup here and beside the machine answers "" for a number without
-// a name, and its callers show the number instead.
-constexpr std::string_view cop0_name(unsigned index) {
-  constexpr std::array<std::string_view, 16> kNames = {
-      "c0_index", "c0_random", "c0_entrylo", "", "c0_context", "", "", "", "c0_badvaddr", "", "c0_entryhi", "",
-      "c0_sr",    "c0_cause",  "c0_epc",     "c0_prid",
-  };
-  return index < kNames.size() ? kNames[index] : std::string_view();
-}
-
 // Where a branch or jump with a target fixed in its word goes when taken
 // (J, JAL and the conditional branches); nullopt for every other operation,
 // JR and JALR included, which go where a register says.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "thrice/bus.h"
+#include "thrice/cop0.h"
 #include "thrice/instruction.h"
 
 namespace thrice {
@@ -48,58 +49,6 @@ std::string_view exc_name(ExcCode code);
 // The mnemonic, or the code's number in decimal when it has none ("13").
 std::string exc_label(ExcCode code);
 std::optional<ExcCode> exc_from_name(std::string_view name);
-
-// Coprocessor 0 register numbers and the fields the board gives meaning to.
-namespace cop0 {
-inline constexpr unsigned kBadVAddr = 8;
-inline constexpr unsigned kStatus = 12;
-inline constexpr unsigned kCause = 13;
-inline constexpr unsigned kEpc = 14;
-inline constexpr unsigned kPrid = 15;
-
-// Status: the KU/IE stack in bits 0-5 (current, previous, old).
-inline constexpr std::uint32_t kStatusIEc = 1u << 0;
-inline constexpr std::uint32_t kStatusKUc = 1u << 1;
-inline constexpr std::uint32_t kStatusStack = 0x3F;
-inline constexpr std::uint32_t kStatusCU0 = 1u << 28;
-
-// Cause.
-inline constexpr std::uint32_t kCauseBD = 1u << 31;
-inline constexpr unsigned kCauseCEShift = 28;
-inline constexpr std::uint32_t kCauseCE = 3u << kCauseCEShift;
-inline constexpr std::uint32_t kCauseIP2 = 1u << 10;        // the board's one interrupt line
-inline constexpr std::uint32_t kCauseSoftwareIP = 3u << 8;  // IP1-IP0, the only writable bits
-inline constexpr unsigned kCauseExcShift = 2;
-inline constexpr std::uint32_t kCauseExcCode = 0x1Fu << kCauseExcShift;
-
-// The registers the board implements, in number order: the one list the
-// machine, the trace and the debugger read. Each names
-// the bits MTC0 may change and the bits a debugger's write (set_cop0) may
-// change; a register not listed reads as 0 and ignores every write. The
-// interrupt line IP2 in Cause follows the pending request, so a debugger
-// that writes it raises or clears the request.
-struct Register {
-  unsigned number;
-  std::string_view name;       // the disassembler's name, "c0_sr"
-  std::uint32_t program_bits;  // written by MTC0
-  std::uint32_t debugger_bits;
-};
-inline constexpr std::array kRegisters = {
-    Register{kBadVAddr, cop0_name(kBadVAddr), 0, ~0u},
-    Register{kStatus, cop0_name(kStatus), ~0u, ~0u},
-    Register{kCause, cop0_name(kCause), kCauseSoftwareIP, ~0u},
-    Register{kEpc, cop0_name(kEpc), 0, ~0u},
-    Register{kPrid, cop0_name(kPrid), 0, 0},
-};
-
-// The board's register with this number, or null.
-constexpr const Register* find_register(unsigned number) {
-  for (const Register& r : kRegisters) {
-    if (r.number == number) return &r;
-  }
-  return nullptr;
-}
-}  // namespace cop0
 
 // One byte stored to a port, with the retired count of the instruction that
 // stored it (that instruction included), in one word: the byte in bits 0-7,
