@@ -1,8 +1,9 @@
 // Fixed addresses and values of the board the image runs on. Each value is
 // written once, as a preprocessor constant, so that the assembly sources
 // (boot/start.S, boot/msg_port.S) and the C++ sources read the same text;
-// boot/image.ld holds the memory map as a table, and the host's board
-// description is checked against these values when the tools are built.
+// boot/image.ld holds the memory map as a table, and the board's own map
+// (thrice/board.h) is asserted to agree where the image's layout rules are
+// built (image_rules/image_rules.cpp).
 #pragma once
 
 #define MEMORY_MAP_MSG_PORT 0x00000FF0

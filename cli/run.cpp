@@ -24,7 +24,7 @@
 #include "terminal.h"
 #include "trace.h"
 #include "thrice/hex.h"
-#include "thrice/progress.h"
+#include "progress.h"
 
 namespace thrice {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "board_check.h"
+#include "board_verify.h"
 #include "commands.h"
 #include "hazards.h"
 #include "option_checks.h"

@@ -10,7 +10,7 @@
 
 #include "damage.h"
 #include "signals.h"
-#include "thrice/progress.h"
+#include "progress.h"
 
 namespace thrice {
 

@@ -4,7 +4,7 @@
 #
 # The project's CXX is the host compiler, so the image is not a CMake target
 # language: every step is a custom command. Steps: compile each source, link
-# with boot/image.ld, seal the ELF header flags (tools/image_seal.cpp), check
+# with boot/image.ld, seal the ELF header flags (host_tools/image_seal.cpp), check
 # the result with `thrice check`, then print the image's size and SHA-256.
 #
 # The same file, run as `cmake -DIMAGE=FILE -P image.cmake`, is that last
@@ -143,7 +143,7 @@ add_custom_command(
   VERBATIM)
 
 # Host program for the post-link step; build-internal, never installed.
-add_executable(thrice_image_seal ${PROJECT_SOURCE_DIR}/tools/image_seal.cpp)
+add_executable(thrice_image_seal ${PROJECT_SOURCE_DIR}/host_tools/image_seal.cpp)
 target_link_libraries(thrice_image_seal PRIVATE thrice_loader)
 set_target_properties(thrice_image_seal PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${image_work_dir})

@@ -31,7 +31,7 @@ foreach(name ${test_image_names})
     OUTPUT ${object}
     COMMAND ${THRICE_MIPS_AS} -EB -march=r3000 -mabi=32 -non_shared -G0
             -I ${test_image_source_dir} -o ${object} ${source}
-    DEPENDS ${source} ${test_image_source_dir}/common.inc
+    DEPENDS ${source} ${test_image_source_dir}/common.inc ${test_image_source_dir}/board_map.inc
     COMMENT "Assembling test image ${name}"
     VERBATIM)
   add_custom_command(
@@ -51,7 +51,8 @@ add_custom_target(thrice_test_images ALL DEPENDS ${test_image_files})
 install(FILES ${test_image_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/thrice/tests)
 # Their sources, the shared include and the linker script, as a start for
 # images of one's own.
-set(test_image_sources ${test_image_source_dir}/common.inc ${test_image_source_dir}/image.ld)
+set(test_image_sources ${test_image_source_dir}/common.inc ${test_image_source_dir}/board_map.inc
+  ${test_image_source_dir}/image.ld)
 foreach(name ${test_image_names})
   list(APPEND test_image_sources ${test_image_source_dir}/${name}.s)
 endforeach()

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "thrice/board.h"
-#include "thrice/check.h"
+#include "thrice/image_rules.h"
 #include "thrice/loader.h"
 #include "thrice/machine.h"
 
@@ -32,7 +32,7 @@ void load_and_run(std::span<const std::uint8_t> file) {
 void inspect_and_check(std::span<const std::uint8_t> file) {
   try {
     const thrice::InspectedImage inspected = thrice::inspect_image(file, "fuzz.elf");
-    static_cast<void>(thrice::check_image(inspected.image));
+    static_cast<void>(thrice::broken_image_rules(inspected.image));
   } catch (const thrice::ImageError&) {
   }
 }

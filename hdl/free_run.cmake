@@ -13,6 +13,7 @@ foreach(build ${core_builds})
       ${core_board_sources}
       ${CMAKE_CURRENT_SOURCE_DIR}/tb/free_top.sv
       ${CMAKE_CURRENT_SOURCE_DIR}/tb/free_main.cpp
+    HEADERS ${core_board_headers}
     OPTIONS ${core_build_options_${build}}
     CFLAGS -std=c++20 -I${PROJECT_SOURCE_DIR}/loader/include -I${PROJECT_SOURCE_DIR}/machine/include
            ${core_build_cflags_${build}}

@@ -87,6 +87,7 @@ TEST_F(Install, OutsideProjectBuildsAndRunsAgainstTheInstalledTree) {
     EXPECT_TRUE(fs::exists(prefix / "share/thrice/tests/src" / (std::string(name) + ".s"))) << name;
   }
   EXPECT_TRUE(fs::exists(prefix / "share/thrice/tests/src/common.inc"));
+  EXPECT_TRUE(fs::exists(prefix / "share/thrice/tests/src/board_map.inc"));
   EXPECT_TRUE(fs::exists(prefix / "share/thrice/tests/src/image.ld"));
 
   std::vector<std::string> configure = this->configure("outside", build, prefix);

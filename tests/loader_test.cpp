@@ -18,7 +18,7 @@
 #include "support/process.h"
 #include "thrice/board.h"
 #include "thrice/bytes.h"
-#include "thrice/check.h"
+#include "thrice/image_rules.h"
 #include "thrice/loader.h"
 
 namespace thrice {
@@ -448,7 +448,7 @@ TEST(Loader, SurvivesRandomCorruption) {
     EXPECT_TRUE(image.memory(board::kRamEnd) == memory) << "the memory is not what the segments say";
     // The rest of what a caller asks of a loaded image must not fault
     // either (the sanitizers run this too).
-    check_image(image);
+    broken_image_rules(image);
     image.end();
     for (std::uint32_t addr = 0; addr < 0x300; addr += 4) image.symbol_at(addr);
   }

@@ -1,5 +1,5 @@
 // The progress line, driven by a fake clock.
-#include "thrice/progress.h"
+#include "progress.h"
 
 #include <gtest/gtest.h>
 

@@ -47,6 +47,42 @@ std::string settle_early(thrice_cosim& c) {
   return {};
 }
 
+// How a check that fails ends: the message and the report on the handle,
+// and with THRICE_COSIM_HOLD_ON_MISMATCH the model put back as it was
+// before the check's event, so that it waits there for a corrected record.
+class Outcome {
+ public:
+  explicit Outcome(thrice_cosim* cosim)
+      : cosim_(cosim), hold_((cosim->options.options & THRICE_COSIM_HOLD_ON_MISMATCH) != 0) {
+    if (hold_) before_ = std::make_unique<Before>(take_before(*cosim));
+  }
+
+  thrice_cosim_status mismatch(std::string text) {
+    const thrice_cosim_status status = kit::mismatch(cosim_, std::move(text), hold_);
+    put_back_if_held();
+    return status;
+  }
+
+  // The program, not the core, is at fault where the architecture leaves
+  // the result open: the hazard the event met, before any comparison.
+  thrice_cosim_status hazard() {
+    std::string text = hazard_text(*cosim_, *cosim_->hazards.met);
+    cosim_->report = full_report(*cosim_, text, hold_);
+    cosim_->error = std::move(text);
+    put_back_if_held();
+    return THRICE_COSIM_HAZARD;
+  }
+
+ private:
+  void put_back_if_held() {
+    if (before_) put_back(*cosim_, *before_);
+  }
+
+  thrice_cosim* cosim_;
+  bool hold_;
+  std::unique_ptr<Before> before_;
+};
+
 }  // namespace
 
 thrice_cosim_status check_retirement(thrice_cosim* cosim, thrice_cosim_retirement& r, unsigned version,
@@ -65,9 +101,7 @@ thrice_cosim_status check_retirement(thrice_cosim* cosim, thrice_cosim_retiremen
                   "cop0_index " + std::to_string(r.cop0_index) + " is not a coprocessor 0 register (0-31)"};
   }
   if (event != nullptr) check_event_size(event_size);
-  const bool hold = (cosim->options.options & THRICE_COSIM_HOLD_ON_MISMATCH) != 0;
-  std::unique_ptr<Before> before;
-  if (hold) before = std::make_unique<Before>(take_before(*cosim));
+  Outcome outcome(cosim);
   thrice_cosim_event e = step_event(cosim, event, event_size);
   cosim->relax.before_compare(cosim->machine, cosim->last_event, e, r);
 
@@ -79,20 +113,8 @@ thrice_cosim_status check_retirement(thrice_cosim* cosim, thrice_cosim_retiremen
   cosim->core_lo = r.lo;
   if (drives_cop0) cosim->core_status = r.status;
 
-  auto fail = [&](std::string text) {
-    const thrice_cosim_status status = mismatch(cosim, std::move(text), hold);
-    if (before) put_back(*cosim, *before);
-    return status;
-  };
-  // The program, not the core, is at fault where the architecture leaves
-  // the result open.
-  if (cosim->hazards.met) {
-    std::string text = hazard_text(*cosim, *cosim->hazards.met);
-    cosim->report = full_report(*cosim, text, hold);
-    cosim->error = std::move(text);
-    if (before) put_back(*cosim, *before);
-    return THRICE_COSIM_HAZARD;
-  }
+  auto fail = [&](std::string text) { return outcome.mismatch(std::move(text)); };
+  if (cosim->hazards.met) return outcome.hazard();
   if (e.kind == THRICE_COSIM_EXCEPTION) {
     return fail(differs(e, "event", "exception " + exc_text(e.exc_code) + " epc=" + hex8(e.epc) +
                                         " cause=" + hex8(e.cause),
@@ -196,26 +218,12 @@ thrice_cosim_status check_exception(thrice_cosim* cosim, thrice_cosim_exception&
   const bool drives_cop0 = version >= 2 && cosim->drives(THRICE_COSIM_DRIVES_COP0);
   const bool drives_victim = version >= 3 && cosim->drives(THRICE_COSIM_DRIVES_VICTIM_WRITES);
   if (event != nullptr) check_event_size(event_size);
-  const bool hold = (cosim->options.options & THRICE_COSIM_HOLD_ON_MISMATCH) != 0;
-  std::unique_ptr<Before> before;
-  if (hold) before = std::make_unique<Before>(take_before(*cosim));
+  Outcome outcome(cosim);
   const thrice_cosim_event e = step_event(cosim, event, event_size);
   cosim->relax.before_exception(e, r);
   if (drives_cop0) cosim->core_status = r.status;
-  auto fail = [&](std::string text) {
-    const thrice_cosim_status status = mismatch(cosim, std::move(text), hold);
-    if (before) put_back(*cosim, *before);
-    return status;
-  };
-  // The program, not the core, is at fault where the architecture leaves
-  // the result open.
-  if (cosim->hazards.met) {
-    std::string text = hazard_text(*cosim, *cosim->hazards.met);
-    cosim->report = full_report(*cosim, text, hold);
-    cosim->error = std::move(text);
-    if (before) put_back(*cosim, *before);
-    return THRICE_COSIM_HAZARD;
-  }
+  auto fail = [&](std::string text) { return outcome.mismatch(std::move(text)); };
+  if (cosim->hazards.met) return outcome.hazard();
   if (e.kind == THRICE_COSIM_RETIRED) {
     return fail(differs(e, "event", "retirement", "exception " + exc_text(r.exc_code) + " at " + hex8(r.pc)));
   }

@@ -142,20 +142,30 @@ Reads thrice_cosim::reads(const Event& e, const std::uint32_t (&before)[kGprs], 
   return r;
 }
 
+StepState thrice::kit::step_state(const thrice_cosim& c) {
+  return StepState{c.streams.pending, c.last_event, c.delay_old, c.delay_forwards, c.early, c.relax};
+}
+
+void thrice::kit::restore_step_state(thrice_cosim& c, const StepState& s) {
+  c.streams.pending = s.pending;
+  c.last_event = s.last_event;
+  c.delay_old = s.delay_old;
+  c.delay_forwards = s.delay_forwards;
+  c.early = s.early;
+  c.relax = s.relax;
+}
+
 CheckingState thrice::kit::checking_state(const thrice_cosim& c) {
-  CheckingState s{c.streams.pending, c.last_bus, c.last_event, c.history, c.history_size, c.history_next, {},
-                  c.core_hi,         c.core_lo,  c.core_status, c.cycle,  c.time,         c.since_retirement,
-                  c.clocked,         c.delay_old, c.delay_forwards};
+  CheckingState s{step_state(c), c.last_bus, c.history, c.history_size, c.history_next, {},
+                  c.core_hi,     c.core_lo,  c.core_status, c.cycle,    c.time,         c.since_retirement,
+                  c.clocked};
   std::copy(std::begin(c.core_gpr), std::end(c.core_gpr), s.core_gpr);
-  s.early = c.early;
-  s.relax = c.relax;
   return s;
 }
 
 void thrice::kit::restore_checking_state(thrice_cosim& c, const CheckingState& s) {
-  c.streams.pending = s.pending;
+  restore_step_state(c, s.step);
   c.last_bus = s.last_bus;
-  c.last_event = s.last_event;
   c.history = s.history;
   c.history_size = s.history_size;
   c.history_next = s.history_next;
@@ -167,29 +177,16 @@ void thrice::kit::restore_checking_state(thrice_cosim& c, const CheckingState& s
   c.time = s.time;
   c.since_retirement = s.since_retirement;
   c.clocked = s.clocked;
-  c.delay_old = s.delay_old;
-  c.delay_forwards = s.delay_forwards;
-  c.early = s.early;
-  c.relax = s.relax;
 }
 
 Before thrice::kit::take_before(const thrice_cosim& c) {
-  Before before{c.machine.snapshot(), {c.streams.bytes[0].size(), c.streams.bytes[1].size()}, c.streams.pending,
-                c.last_event, c.delay_old, c.delay_forwards};
-  before.early = c.early;
-  before.relax = c.relax;
-  return before;
+  return Before{c.machine.snapshot(), {c.streams.bytes[0].size(), c.streams.bytes[1].size()}, step_state(c)};
 }
 
 void thrice::kit::put_back(thrice_cosim& c, const Before& before) {
   c.machine.restore(before.state);
   for (std::uint32_t port = 0; port < kPorts; ++port) c.streams.bytes[port].resize(before.lengths[port]);
-  c.streams.pending = before.pending;
-  c.last_event = before.last_event;
-  c.delay_old = before.delay_old;
-  c.delay_forwards = before.delay_forwards;
-  c.early = before.early;
-  c.relax = before.relax;
+  restore_step_state(c, before.step);
 }
 
 Event thrice::kit::peek_next(thrice_cosim& c) {

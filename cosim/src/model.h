@@ -163,25 +163,35 @@ struct thrice_cosim {
 
 namespace thrice::kit {
 
-// The checks under way, which a snapshot takes with the machine: the port
-// bytes waiting for the bus and the last one it delivered, the events and
-// registers a report shows, and the cycle, time and stall counts.
-struct CheckingState {
+// What one step of the model changes besides the machine and the streams:
+// the port bytes waiting for the bus, the event, the load delay's old
+// value, the bytes that came early on the bus, and the relaxations' state
+// (the HI/LO writers waiting, the waivers' counts). A model that waits at a
+// mismatch puts it back; a snapshot takes it with the rest.
+struct StepState {
   std::deque<BusByte> pending;
-  std::optional<BusByte> last_bus;
   Event last_event;
+  std::uint32_t delay_old = 0;
+  bool delay_forwards = false;
+  std::deque<BusByte> early;
+  thrice::relax::Relax relax;
+};
+
+StepState step_state(const thrice_cosim& c);
+void restore_step_state(thrice_cosim& c, const StepState& s);
+
+// The checks under way, which a snapshot takes with the machine: the step's
+// state, the last port byte the bus delivered, the events and registers a
+// report shows, and the cycle, time and stall counts.
+struct CheckingState {
+  StepState step;
+  std::optional<BusByte> last_bus;
   std::array<Event, kHistory> history;
   std::size_t history_size, history_next;
   std::uint32_t core_gpr[kGprs];
   std::uint32_t core_hi, core_lo, core_status;
   std::uint64_t cycle, time, since_retirement;
   bool clocked;
-  std::uint32_t delay_old;
-  bool delay_forwards;
-  // Port bytes before their store, the HI/LO writers waiting, the waivers'
-  // counts.
-  std::deque<BusByte> early{};
-  thrice::relax::Relax relax{};
 };
 
 CheckingState checking_state(const thrice_cosim& c);
@@ -204,12 +214,7 @@ namespace thrice::kit {
 struct Before {
   thrice::Machine::Snapshot state;
   size_t lengths[2];
-  std::deque<BusByte> pending;
-  Event last_event;
-  std::uint32_t delay_old;
-  bool delay_forwards;
-  std::deque<BusByte> early{};
-  thrice::relax::Relax relax{};
+  StepState step;
 };
 
 Before take_before(const thrice_cosim& c);

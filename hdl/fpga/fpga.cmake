@@ -57,11 +57,8 @@ set(core_sim_serial_multiply ${CMAKE_BINARY_DIR}/bin/thrice-core-sim-serial-mult
 thrice_verilated_program(${core_sim_serial_multiply}
   TOP tb_top
   MDIR ${CMAKE_CURRENT_BINARY_DIR}/verilated_serial_multiply
-  SOURCES
-    ${PROJECT_SOURCE_DIR}/cosim/dpi/thrice_cosim_pkg.sv
-    ${core_board_sources}
-    ${CMAKE_CURRENT_SOURCE_DIR}/tb/tb_top.sv
-    ${CMAKE_CURRENT_SOURCE_DIR}/tb/tb_main.cpp
+  SOURCES ${core_sim_sources}
+  HEADERS ${core_board_headers}
   OPTIONS -O3 -MAKEFLAGS OPT_FAST=-O2 "-GSERIAL_MULTIPLY=1'b1"
   CFLAGS -std=c++20 -I${PROJECT_SOURCE_DIR}/cosim/include -DTHRICE_CORE_LOAD_DELAY=0
   LIBRARIES thrice_cosim thrice_loader thrice_machine

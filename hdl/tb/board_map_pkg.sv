@@ -1,6 +1,10 @@
-// The board's memory map, shared by the example core's two testbenches:
-// RAM below RAM_END except the message port's byte, the two ports (SB
-// only), and nothing else.
+// The board's memory map, shared by the example core's two testbenches and
+// the FPGA build: RAM below RAM_END except the message port's byte, the
+// two ports (SB only), and nothing else.
+//
+// Written by host_tools/write_tables.cpp from machine/include/thrice/board.h,
+// the one statement of the map: edit that, then build the target `tables`
+// (the test generated_tables fails while this file is out of date).
 package board_map_pkg;
   localparam logic [31:0] MSG_PORT = 32'h0000_0FF0;
   localparam logic [31:0] CONSOLE_PORT = 32'h0000_FFFF;

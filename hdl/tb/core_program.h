@@ -11,12 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace core_program {
+#include "core_faults.h"
 
-struct FaultName {
-  std::string_view name;
-  unsigned value;
-};
+namespace core_program {
 
 // How this build's core loads (mips1_core's LOAD_DELAY, set with
 // THRICE_CORE_LOAD_DELAY by the build).
@@ -24,29 +21,6 @@ inline constexpr const char* kCoreBuild = THRICE_CORE_LOAD_DELAY
                                               ? "has the R3000's load delay (the instruction after a load sees "
                                                 "the old value)"
                                               : "interlocks its loads";
-
-// The faults mips1_core_pkg::fault_e can plant, by name.
-inline constexpr FaultName kCoreFaults[] = {
-    {"none", 0},
-    {"delay-slot-skipped", 1},
-    {"lb-zero-extends", 2},
-    {"link-off-by-four", 3},
-    {"epc-ignores-delay-slot", 4},
-    {"sra-as-srl", 5},
-    {"sltu-signed", 6},
-    {"mult-unsigned", 7},
-    {"srlv-unmasked", 8},
-    {"div-remainder-sign", 9},
-    {"jalr-links-ra", 10},
-    {"bltzal-links-when-taken", 11},
-    {"badvaddr-unset", 12},
-    {"rfe-pops-twice", 13},
-    {"mtc0-status-low-half", 14},
-    {"sub-no-overflow", 15},
-    {"port-byte-twice", 16},
-    {"trap-writes-dest", 17},
-    {"blez-ignores-zero", 18},
-};
 
 // One program's command line.
 struct Program {

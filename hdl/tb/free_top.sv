@@ -9,34 +9,13 @@ module free_top
 #(
     parameter bit LOAD_DELAY = 1'b0  // as tb_top's
 ) (
-    input logic        clk,
-    input logic        rst,
-    input logic [31:0] reset_status,
-    input fault_e      plant,
-    input logic [31:0] irq_every
+`include "core_top_ports.svh"
 );
   import "DPI-C" function void free_port_byte(input int unsigned port, input int unsigned value);
 
-  logic [31:0] imem_addr, imem_data, dmem_addr, dmem_wdata, dmem_rdata;
-  logic        imem_error, dmem_write, dmem_byte, dmem_error;
-  logic [3:0]  dmem_lanes;
-  logic        irq;
-  logic        stall;  // the core never waits for this memory
-  assign stall = 1'b0;
-
+  // The records are the lock-step's; nothing reads them here.
   /* verilator lint_off UNUSEDSIGNAL */
-  logic        retire_valid, exc_valid;
-  logic [31:0] retire_pc, retire_insn, retire_rd_value, retire_hi, retire_lo;
-  logic [4:0]  retire_rd, exc_code;
-  logic [2:0]  retire_store_size;
-  logic [31:0] retire_store_addr, retire_store_data;
-  logic [31:0] exc_pc, exc_epc, exc_cause, exc_badvaddr, exc_status;
-  logic        retire_rd_we, retire_cop0_we;
-  logic [4:0]  retire_cop0_index;
-  logic [31:0] retire_status, retire_cop0_value, retire_next_pc;
-  logic        exc_rd_we, exc_store_we;
-  logic [31:0] retire_rs_value, retire_rt_value, retire_load_addr, retire_load_data;
-  logic [2:0]  retire_load_size;
+`include "core_wires.svh"
   /* verilator lint_on UNUSEDSIGNAL */
 
   mips1_core #(.LOAD_DELAY(LOAD_DELAY)) core (.*);

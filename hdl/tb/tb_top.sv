@@ -15,12 +15,8 @@ module tb_top
     // MULT and MULTU a bit a clock, as the HX8K build makes them.
     parameter bit SERIAL_MULTIPLY = 1'b0
 ) (
-    input logic        clk,
-    input logic        rst,
-    input logic [31:0] reset_status,
-    input fault_e      plant,
-    // Raise the interrupt line after every that many retirements; 0 never.
-    input logic [31:0] irq_every,
+`include "core_top_ports.svh"
+    ,
     // A fault planted in the testbench's bus rather than in the core:
     // 0 none, 1 each port store reaches its port twice (again a cycle
     // later), 2 each reaches it a cycle late.
@@ -32,25 +28,7 @@ module tb_top
   // Receives each byte the core stores to a port (0 message, 1 console).
   import "DPI-C" function void tb_port_byte(input int unsigned port, input int unsigned value);
 
-  logic [31:0] imem_addr, imem_data, dmem_addr, dmem_wdata, dmem_rdata;
-  logic        imem_error, dmem_write, dmem_byte, dmem_error;
-  logic [3:0]  dmem_lanes;
-  logic        irq;
-  logic        stall;  // the core never waits for this memory
-  assign stall = 1'b0;
-
-  logic        retire_valid, exc_valid;
-  logic [31:0] retire_pc, retire_insn, retire_rd_value, retire_hi, retire_lo;
-  logic [4:0]  retire_rd, exc_code;
-  logic [2:0]  retire_store_size;
-  logic [31:0] retire_store_addr, retire_store_data;
-  logic [31:0] exc_pc, exc_epc, exc_cause, exc_badvaddr;
-  logic        retire_rd_we, retire_cop0_we;
-  logic [4:0]  retire_cop0_index;
-  logic [31:0] retire_status, retire_cop0_value, exc_status, retire_next_pc;
-  logic        exc_rd_we, exc_store_we;
-  logic [31:0] retire_rs_value, retire_rt_value, retire_load_addr, retire_load_data;
-  logic [2:0]  retire_load_size;
+`include "core_wires.svh"
 
   mips1_core #(.LOAD_DELAY(LOAD_DELAY), .SERIAL_MULTIPLY(SERIAL_MULTIPLY)) core (.*);
   // RAM and the memory map; the port stores go out through the bus stage

@@ -81,6 +81,9 @@
     }
     $('#load-error').hidden = true;
     image = c.image();
+    // Where the ports sit, as the board's map states it.
+    $('#msg-port-address').textContent = hx(image.msg_port);
+    $('#console-port-address').textContent = hx(image.console_port);
     symbols = new Map(image.symbols.map((s) => [s.name, s.value]));
     source = bundled ? bundled.source : null;
     if (source) {
@@ -394,7 +397,8 @@
       if (s.end > at) regions.push(s);
       at = Math.max(at, s.end);
     }
-    regions.push({ start: 0x10000, end: 0x100000000, cls: 'none', name: 'nothing mapped beyond' });
+    // The console port is the last byte the board decodes.
+    regions.push({ start: image.console_port + 1, end: 0x100000000, cls: 'none', name: 'nothing mapped beyond' });
     // Heights grow with the square root of the size, so a one-byte port
     // and 40 KiB of free RAM are both visible.
     $('#memory-map').innerHTML = regions.reverse().map((g) =>

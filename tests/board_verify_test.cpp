@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "board_check.h"
+#include "board_verify.h"
 #include "support/paths.h"
 #include "thrice/bytes.h"
 #include "thrice/expect.h"
@@ -31,7 +31,7 @@ constexpr std::uint64_t kPatchAfter = 100'000;
 constexpr std::uint64_t kPatchAfter = 1'000'000;
 #endif
 
-class BoardCheck : public testing::Test {
+class BoardVerify : public testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(test::image_path())) GTEST_SKIP() << "no image at " << test::image_path();
@@ -49,7 +49,7 @@ class BoardCheck : public testing::Test {
 // The same on the board's thread and with the check on threads of its own
 // (jobs), where the stream reaches the verifier in blocks checked in any
 // order.
-TEST_F(BoardCheck, AByteChangedInRamAfterAMillionLinesNamesItsLine) {
+TEST_F(BoardVerify, AByteChangedInRamAfterAMillionLinesNamesItsLine) {
   // The first line after the millionth that holds the word, found on the
   // host from the expected stream.
   ExpectedStream stream;
@@ -107,7 +107,7 @@ TEST_F(BoardCheck, AByteChangedInRamAfterAMillionLinesNamesItsLine) {
 // Checked on threads, a stream with a difference in every block but the
 // first is reported at the first of them, however the threads take the
 // blocks; and one that matches is reported whole.
-TEST(BoardCheckJobs, TheFirstDifferenceInStreamOrderIsReported) {
+TEST(BoardVerifyJobs, TheFirstDifferenceInStreamOrderIsReported) {
   ExpectedStream stream;
   std::string whole;
   for (int i = 0; i < 40'000; ++i) stream.next_line(whole);
@@ -149,7 +149,7 @@ TEST(BoardCheckJobs, TheFirstDifferenceInStreamOrderIsReported) {
 
 // A stop request ends the check at once, with nothing reported as a
 // difference and every byte stored handed to the verifier.
-TEST_F(BoardCheck, AStopRequestEndsTheCheck) {
+TEST_F(BoardVerify, AStopRequestEndsTheCheck) {
   Verifier verifier(VerifyMode::kRaw);
   BoardStreamCheck check(verifier, 1000);
   const std::atomic<bool> stop{true};

@@ -1,4 +1,4 @@
-#include "thrice/progress.h"
+#include "progress.h"
 
 #include <algorithm>
 #include <cstdio>

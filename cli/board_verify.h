@@ -1,7 +1,7 @@
-// The board checked against the expected stream as it runs: the message
-// bytes go straight from the machine into a Verifier, with no capture in
-// between, and reach it at the end of every slice of the run, so a
-// difference is found soon after the board writes it.
+// `verify --board`: the board checked against the expected stream as it
+// runs. The message bytes go straight from the machine into a Verifier,
+// with no capture in between, and reach it at the end of every slice of
+// the run, so a difference is found soon after the board writes it.
 #pragma once
 
 #include <atomic>
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "thrice/machine.h"
-#include "thrice/progress.h"
+#include "progress.h"
 #include "thrice/verify.h"
 
 namespace thrice {

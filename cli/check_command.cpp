@@ -8,7 +8,7 @@
 
 #include "commands.h"
 #include "signals.h"
-#include "thrice/check.h"
+#include "thrice/image_rules.h"
 #include "thrice/loader.h"
 
 namespace thrice {
@@ -70,7 +70,7 @@ void add_check_command(CLI::App& app, int& status) {
       // Every rule the file breaks is one line, the board's own included.
       const InspectedImage inspected = inspect_image_file(path);
       std::vector<std::string> failures = inspected.board_faults;
-      for (std::string& failure : check_image(inspected.image)) failures.push_back(std::move(failure));
+      for (std::string& failure : broken_image_rules(inspected.image)) failures.push_back(std::move(failure));
       for (const std::string& failure : cap_repeated_findings(failures)) report_error(path + ": " + failure);
       if (failures.empty()) std::cout << path << ": ok\n";
       status = failures.empty() ? 0 : 1;

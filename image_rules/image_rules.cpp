@@ -1,4 +1,4 @@
-#include "thrice/check.h"
+#include "thrice/image_rules.h"
 
 #include <optional>
 
@@ -199,7 +199,7 @@ void check_segments(const LoadedImage& image, std::vector<std::string>& out) {
 
 }  // namespace
 
-std::vector<std::string> check_image(const LoadedImage& image) {
+std::vector<std::string> broken_image_rules(const LoadedImage& image) {
   std::vector<std::string> out;
   if (image.entry != board::kResetVector) {
     out.push_back("entry point is " + hex(image.entry) + ", not " + hex(board::kResetVector));

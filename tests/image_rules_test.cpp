@@ -11,7 +11,7 @@
 #include "support/files.h"
 #include "support/paths.h"
 #include "thrice/board.h"
-#include "thrice/check.h"
+#include "thrice/image_rules.h"
 #include "thrice/loader.h"
 
 namespace thrice {
@@ -81,12 +81,12 @@ std::string joined(const std::vector<std::string>& messages) {
   return text;
 }
 
-TEST(Check, DemoLayoutPasses) {
+TEST(ImageRules, DemoLayoutPasses) {
   LoadedImage image = demo_image();
-  EXPECT_TRUE(check_image(image).empty()) << joined(check_image(image));
+  EXPECT_TRUE(broken_image_rules(image).empty()) << joined(broken_image_rules(image));
 }
 
-TEST(Check, AcceptsEquivalentEncodingsAndEdges) {
+TEST(ImageRules, AcceptsEquivalentEncodingsAndEdges) {
   struct Row {
     const char* name;
     std::function<void(LoadedImage&)> edit;
@@ -103,7 +103,7 @@ TEST(Check, AcceptsEquivalentEncodingsAndEdges) {
   for (const Row& row : rows) {
     LoadedImage image = demo_image();
     row.edit(image);
-    EXPECT_TRUE(check_image(image).empty()) << row.name << joined(check_image(image));
+    EXPECT_TRUE(broken_image_rules(image).empty()) << row.name << joined(broken_image_rules(image));
   }
 }
 
@@ -195,11 +195,11 @@ std::vector<Broken> broken_rules() {
   };
 }
 
-TEST(Check, EachBrokenRuleGivesOneMessage) {
+TEST(ImageRules, EachBrokenRuleGivesOneMessage) {
   for (const Broken& row : broken_rules()) {
     LoadedImage image = demo_image();
     row.edit(image);
-    std::vector<std::string> messages = check_image(image);
+    std::vector<std::string> messages = broken_image_rules(image);
     ASSERT_EQ(messages.size(), 1u) << row.name << joined(messages);
     EXPECT_NE(messages[0].find(row.message), std::string::npos)
         << row.name << ": got \"" << messages[0] << "\", expected \"" << row.message << "\"";
@@ -209,11 +209,11 @@ TEST(Check, EachBrokenRuleGivesOneMessage) {
 // The entry's old order, `k0 <- 1` before the MFC0 and the jump right after
 // it, jumps through the old k1 on a core with the R3000's load delay: both
 // misplaced words are named.
-TEST(Check, RefusesTheOrderThatJumpsInTheLoadDelaySlot) {
+TEST(ImageRules, RefusesTheOrderThatJumpsInTheLoadDelaySlot) {
   LoadedImage image = demo_image();
   set_word(image, 0x48, 0x341A0001);  // ori  k0,zero,1
   set_word(image, 0x4C, 0x401B7000);  // mfc0 k1,c0_epc, then jr k1
-  const std::vector<std::string> messages = check_image(image);
+  const std::vector<std::string> messages = broken_image_rules(image);
   ASSERT_EQ(messages.size(), 2u) << joined(messages);
   EXPECT_EQ(messages[0],
             "exception_entry step 4 at 0x00000048 should be mfc0 k1,c0_epc, found 0x341a0001 (ori "
@@ -223,18 +223,18 @@ TEST(Check, RefusesTheOrderThatJumpsInTheLoadDelaySlot) {
             "k1,c0_epc)");
 }
 
-TEST(Check, ReportsEveryFailedRuleAtOnce) {
+TEST(ImageRules, ReportsEveryFailedRuleAtOnce) {
   LoadedImage image = demo_image();
   image.flags = 0x1001;
   move_symbol(image, "idle_loop", 0x3C);
   image.segments[1].flags = elf::kPfR | elf::kPfW;
-  EXPECT_EQ(check_image(image).size(), 3u) << joined(check_image(image));
+  EXPECT_EQ(broken_image_rules(image).size(), 3u) << joined(broken_image_rules(image));
 
   // A code segment that stops early leaves the entry code unchecked, not
   // read out of bounds.
   LoadedImage short_code = demo_image();
   short_code.segments[0].bytes.resize(0x42);
-  std::vector<std::string> messages = check_image(short_code);
+  std::vector<std::string> messages = broken_image_rules(short_code);
   ASSERT_EQ(messages.size(), 6u) << joined(messages);
   EXPECT_EQ(messages[0], "exception_entry step 2 at 0x00000040: no code there, expected k1 <- "
                          "0x2e (the mark '.')");
@@ -242,7 +242,7 @@ TEST(Check, ReportsEveryFailedRuleAtOnce) {
 
 // A file the board would refuse to run is still checked rule by rule:
 // inspecting it collects the board's faults instead of stopping at the first.
-TEST(Check, InspectionReportsTheBoardsRulesToo) {
+TEST(ImageRules, InspectionReportsTheBoardsRulesToo) {
   test::ElfBuilder b = demo_builder();
   b.machine = 3;
   b.entry = 0x40;
@@ -252,7 +252,7 @@ TEST(Check, InspectionReportsTheBoardsRulesToo) {
   ASSERT_EQ(inspected.board_faults.size(), 2u) << joined(inspected.board_faults);
   EXPECT_NE(inspected.board_faults[0].find("not a MIPS file"), std::string::npos);
   EXPECT_NE(inspected.board_faults[1].find("covers the message port"), std::string::npos);
-  const std::vector<std::string> layout = check_image(inspected.image);
+  const std::vector<std::string> layout = broken_image_rules(inspected.image);
   ASSERT_EQ(layout.size(), 2u) << joined(layout);
   EXPECT_NE(layout[0].find("entry point is 0x00000040"), std::string::npos) << layout[0];
   EXPECT_NE(layout[1].find("MSG_PORT"), std::string::npos) << layout[1];
@@ -262,7 +262,7 @@ TEST(Check, InspectionReportsTheBoardsRulesToo) {
 }
 
 // The loader and the checker name a segment by its program header's index.
-TEST(Check, TheLoaderAndTheCheckerNumberSegmentsAlike) {
+TEST(ImageRules, TheLoaderAndTheCheckerNumberSegmentsAlike) {
   test::ElfBuilder b = demo_builder();
   // A note first, so that the loadable segments' header indices differ from
   // their places among the loadable segments.
@@ -280,7 +280,7 @@ TEST(Check, TheLoaderAndTheCheckerNumberSegmentsAlike) {
   }
   const InspectedImage inspected = inspect_image(bytes, "four.elf");
   std::vector<std::string> all = inspected.board_faults;
-  for (const std::string& finding : check_image(inspected.image)) all.push_back(finding);
+  for (const std::string& finding : broken_image_rules(inspected.image)) all.push_back(finding);
   bool named = false;
   for (const std::string& finding : all) {
     // Only the segment over the port is numbered, and by its header.
@@ -296,12 +296,12 @@ TEST(Check, TheLoaderAndTheCheckerNumberSegmentsAlike) {
   EXPECT_TRUE(named) << joined(all);
 }
 
-TEST(Check, TheDemoImagePasses) {
+TEST(ImageRules, TheDemoImagePasses) {
   if (!std::filesystem::exists(test::image_path())) {
     GTEST_SKIP() << test::image_path() << " is not built";
   }
   LoadedImage image = load_image_file(test::image_path());
-  EXPECT_TRUE(check_image(image).empty()) << joined(check_image(image));
+  EXPECT_TRUE(broken_image_rules(image).empty()) << joined(broken_image_rules(image));
 }
 
 }  // namespace
