@@ -196,6 +196,24 @@ constexpr Tree kTree = [] {
   return t;
 }();
 
+constexpr Op walk(std::uint32_t word) {
+  const Node* node = &kTree.nodes[0];
+  for (;;) {
+    const std::uint8_t slot = kTree.slots[node->first + ((word >> node->shift) & ((1u << node->width) - 1))];
+    if ((slot & kNodeBit) == 0) return static_cast<Op>(slot);
+    node = &kTree.nodes[slot & ~kNodeBit];
+  }
+}
+
+// Each entry's own encoding, with the bits it ignores clear and set,
+// decodes to it (the tests sweep every other word).
+static_assert([] {
+  for (const Encoding& e : kEncodings) {
+    if (walk(e.match) != e.op || walk(e.match | ~e.mask) != e.op) return false;
+  }
+  return true;
+}());
+
 }  // namespace tree
 
 }  // namespace
@@ -204,13 +222,6 @@ std::span<const Encoding> encodings() { return kEncodings; }
 
 std::string_view mnemonic(Op op) { return kMnemonics[static_cast<std::size_t>(op)]; }
 
-Op decode(std::uint32_t word) {
-  const tree::Node* node = &tree::kTree.nodes[0];
-  for (;;) {
-    const std::uint8_t slot = tree::kTree.slots[node->first + ((word >> node->shift) & ((1u << node->width) - 1))];
-    if ((slot & tree::kNodeBit) == 0) return static_cast<Op>(slot);
-    node = &tree::kTree.nodes[slot & ~tree::kNodeBit];
-  }
-}
+Op decode(std::uint32_t word) { return tree::walk(word); }
 
 }  // namespace thrice
