@@ -73,28 +73,12 @@ struct Hazards {
 
 std::uint32_t bit(unsigned reg) { return reg == 0 ? 0 : 1u << reg; }
 
-// The general registers an instruction reads. LWL and LWR merge into rt, so
-// they read it too.
+// The general registers an instruction reads, as its row of the facts
+// table says (LWL and LWR merge into rt, so they read it too).
 std::uint32_t reads(std::uint32_t word) {
   const Instruction insn(word);
-  const std::uint32_t rs = bit(insn.rs()), rt = bit(insn.rt());
-  const Op op = decode(word);
-  switch (op) {
-    case Op::Sll: case Op::Srl: case Op::Sra: return rt;
-    case Op::Jr: case Op::Jalr: case Op::Mthi: case Op::Mtlo: return rs;
-    case Op::Mtc0: return rt;
-    case Op::Lui: case Op::J: case Op::Jal: case Op::Mfhi: case Op::Mflo: case Op::Mfc0: case Op::Rfe:
-    case Op::Syscall: case Op::Break: case Op::Reserved: case Op::CopUnusable:
-      return 0;
-    case Op::Lwl: case Op::Lwr: return rs | rt;
-    default: break;
-  }
-  switch (facts(op).kind) {
-    case OpKind::Alu: return facts(op).writes == Writes::Rt ? rs : rs | rt;  // immediate or register form
-    case OpKind::Load: return rs;
-    case OpKind::Branch: return (op == Op::Beq || op == Op::Bne) ? rs | rt : rs;
-    default: return rs | rt;  // shifts by a register, multiply and divide, stores
-  }
+  const OperandReads read = operand_reads(decode(word));
+  return (read.rs ? bit(insn.rs()) : 0) | (read.rt ? bit(insn.rt()) : 0);
 }
 
 bool writes_hi_lo(Op op) { return facts(op).kind == OpKind::MulDiv || op == Op::Mthi || op == Op::Mtlo; }

@@ -341,19 +341,6 @@ TEST(Loader, RefusesBrokenFilesWithOneClearMessage) {
   }
 }
 
-// Loading must end in an image or an ImageError, whatever the bytes hold;
-// run under the sanitizers this also catches out-of-bounds reads.
-void load_anything(const std::vector<std::uint8_t>& bytes) {
-  try {
-    LoadedImage image = load_image(bytes, "fuzz.elf");
-    broken_image_rules(image);
-    image.memory(board::kRamEnd);
-    image.end();
-    for (std::uint32_t addr = 0; addr < 0x300; addr += 4) image.symbol_at(addr);
-  } catch (const ImageError&) {
-  }
-}
-
 TEST(Loader, SurvivesEveryTruncation) {
   BuiltElf built = small_image().build();
   for (std::size_t size = 0; size < built.bytes.size(); ++size) {
@@ -362,6 +349,42 @@ TEST(Loader, SurvivesEveryTruncation) {
   }
 }
 
+// What a file's own headers say it loads, read straight from its bytes:
+// the entry, the flags and each PT_LOAD segment, as big-endian ELF32 puts
+// them. Only for a file the loader accepted, so every field is in the file.
+struct HeaderSays {
+  std::uint32_t entry = 0, flags = 0;
+  std::vector<LoadSegment> segments;
+};
+
+HeaderSays header_says(const std::vector<std::uint8_t>& bytes) {
+  const auto half = [&](std::size_t at) { return static_cast<std::uint32_t>(bytes.at(at) << 8 | bytes.at(at + 1)); };
+  const auto word = [&](std::size_t at) { return half(at) << 16 | half(at + 2); };
+  HeaderSays says;
+  says.entry = word(24);
+  says.flags = word(36);
+  const std::uint32_t phoff = word(kEhPhoff), phentsize = half(kEhPhentsize), phnum = half(kEhPhnum);
+  for (std::uint32_t i = 0; i < phnum; ++i) {
+    const std::size_t ph = phoff + std::size_t{i} * phentsize;
+    if (word(ph) != elf::kPtLoad) continue;
+    LoadSegment segment;
+    const std::uint32_t offset = word(ph + kPhOffset), filesz = word(ph + kPhFilesz);
+    segment.vaddr = word(ph + 8);
+    segment.memsz = word(ph + 20);
+    segment.flags = word(ph + 24);
+    segment.bytes.assign(bytes.begin() + offset, bytes.begin() + offset + filesz);
+    segment.header = i;
+    says.segments.push_back(segment);
+  }
+  return says;
+}
+
+// Random damage to a valid file, mostly to its headers. Each damaged file
+// is either refused with one line that names it and a fault, or loads to
+// exactly what its headers say, and only where the board lets an image
+// load: entry 0, segments in RAM, over no port, not overlapping, with no
+// more file bytes than memory. A loader that silently loads something else
+// fails here.
 TEST(Loader, SurvivesRandomCorruption) {
   const std::vector<std::uint8_t> valid = small_image().build().bytes;
   std::mt19937 rng(20240601);
@@ -371,6 +394,10 @@ TEST(Loader, SurvivesRandomCorruption) {
   std::uniform_int_distribution<std::size_t> in_headers(0, 52 + 3 * 32 - 1);
   std::uniform_int_distribution<int> byte(0, 255);
   constexpr std::uint8_t kSpecial[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
+  const auto covers = [](const LoadSegment& s, std::uint32_t address) {
+    return address >= s.vaddr && address - s.vaddr < s.memsz;
+  };
+  std::size_t refused = 0, loaded = 0;
   for (int iteration = 0; iteration < 5000; ++iteration) {
     std::vector<std::uint8_t> bytes = valid;
     for (int n = count(rng); n > 0; --n) {
@@ -378,8 +405,56 @@ TEST(Loader, SurvivesRandomCorruption) {
       bytes[at] = (rng() & 3) == 0 ? kSpecial[rng() % std::size(kSpecial)]
                                    : static_cast<std::uint8_t>(byte(rng));
     }
-    load_anything(bytes);
+    SCOPED_TRACE("iteration " + std::to_string(iteration));
+    LoadedImage image;
+    try {
+      image = load_image(bytes, "fuzz.elf");
+    } catch (const ImageError& e) {
+      const std::string what = e.what();
+      EXPECT_TRUE(what.starts_with("fuzz.elf: ") && what.size() > 10) << what;
+      EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+      ++refused;
+      continue;
+    }
+    ++loaded;
+    const HeaderSays says = header_says(bytes);
+    EXPECT_EQ(image.entry, 0u);
+    EXPECT_EQ(image.entry, says.entry);
+    EXPECT_EQ(image.flags, says.flags);
+    ASSERT_EQ(image.segments.size(), says.segments.size());
+    std::vector<std::uint8_t> memory(board::kRamEnd, 0);
+    for (std::size_t i = 0; i < says.segments.size(); ++i) {
+      const LoadSegment& got = image.segments[i];
+      const LoadSegment& want = says.segments[i];
+      SCOPED_TRACE("segment " + std::to_string(i));
+      EXPECT_EQ(got.vaddr, want.vaddr);
+      EXPECT_EQ(got.memsz, want.memsz);
+      EXPECT_EQ(got.flags, want.flags);
+      EXPECT_EQ(got.header, want.header);
+      EXPECT_TRUE(got.bytes == want.bytes);
+      EXPECT_LE(want.bytes.size(), want.memsz);
+      EXPECT_LE(std::uint64_t{want.vaddr} + want.memsz, board::kRamEnd);
+      EXPECT_FALSE(covers(want, board::kMsgPort) || covers(want, board::kConsolePort));
+      for (std::size_t j = 0; j < i; ++j) {
+        const LoadSegment& other = says.segments[j];
+        const bool apart = want.memsz == 0 || other.memsz == 0 || want.vaddr + want.memsz <= other.vaddr ||
+                           other.vaddr + other.memsz <= want.vaddr;
+        EXPECT_TRUE(apart) << "overlaps segment " << j;
+      }
+      if (std::uint64_t{want.vaddr} + want.bytes.size() <= memory.size()) {
+        std::copy(want.bytes.begin(), want.bytes.end(), memory.begin() + want.vaddr);
+      }
+    }
+    EXPECT_TRUE(image.memory(board::kRamEnd) == memory) << "the memory is not what the segments say";
+    // The rest of what a caller asks of a loaded image must not fault
+    // either (the sanitizers run this too).
+    broken_image_rules(image);
+    image.end();
+    for (std::uint32_t addr = 0; addr < 0x300; addr += 4) image.symbol_at(addr);
   }
+  // Both sides are exercised.
+  EXPECT_GT(refused, 100u);
+  EXPECT_GT(loaded, 100u);
 }
 
 class LoaderFile : public ::testing::Test {

@@ -1,7 +1,8 @@
 // The encoding table against the decoder: every primary opcode, SPECIAL
 // funct, REGIMM rt and COP0 rs value (and the COP0 functions) decodes to
-// exactly one table entry or to Reserved, and the fast decoder agrees with
-// the table. The cross assembler supplies an independent encoding of each
+// exactly one table entry or to Reserved, and the fast decoder, built from
+// the table, agrees with it on every setting of the bits the table looks
+// at. The cross assembler supplies an independent encoding of each
 // instruction, and the disassembler is checked against the GNU spelling.
 #include <gtest/gtest.h>
 
@@ -68,6 +69,34 @@ TEST(Decode, EverySelectorValueDecodesToOneEntryOrReserved) {
   }
   // Every instruction of the board is reachable.
   for (std::size_t i = 0; i < kOpCount; ++i) EXPECT_TRUE(seen.contains(static_cast<Op>(i))) << i;
+}
+
+// Every word the table can tell apart: each setting of every bit that any
+// entry looks at, with the other bits from noise, so that the decoder
+// built from the table is held to it over the whole of what it selects on.
+TEST(Decode, EverySettingOfTheSelectedBitsAgreesWithTable) {
+  std::uint32_t selected = 0;
+  for (const Encoding& e : encodings()) selected |= e.mask;
+  ASSERT_EQ(selected, 0xFFFF003Fu);  // opcode, rs, rt and funct
+  std::mt19937 random(7);
+  std::uint32_t bits = 0;
+  std::size_t words = 0, disagreements = 0;
+  do {
+    const std::uint32_t word = with_noise(bits, selected, random());
+    const Op fast = decode(word);
+    // The table's verdict, by a plain scan (overlaps are the sweep's job).
+    Op slow = Op::Reserved;
+    for (const Encoding& e : encodings()) {
+      if ((word & e.mask) == e.match) slow = e.op;
+    }
+    if (fast != slow && ++disagreements <= 10) {
+      ADD_FAILURE() << hex(word) << " decodes as " << mnemonic(fast) << ", the table says " << mnemonic(slow);
+    }
+    ++words;
+    bits = (bits - selected) & selected;  // the next setting of the selected bits
+  } while (bits != 0);
+  EXPECT_EQ(words, std::size_t{1} << 22);
+  EXPECT_EQ(disagreements, 0u);
 }
 
 TEST(Decode, RandomWordsAgreeWithTable) {

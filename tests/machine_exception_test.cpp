@@ -288,22 +288,43 @@ TEST_F(Exceptions, Coprocessor0Registers) {
   EXPECT_EQ(m.counters().exceptions_total(), 0u);
 }
 
-// Every coprocessor 0 number, listed or not, behaves as the board's list
-// says: MTC0 changes the register's program bits, a debugger's write its
-// debugger bits, and the trace names it in the board's one spelling.
-TEST(Cop0Registers, EveryNumberFollowsTheList) {
-  for (unsigned number = 0; number < 32; ++number) {
-    SCOPED_TRACE("register " + std::to_string(number));
-    const cop0::Register* listed = cop0::find_register(number);
-    const std::uint32_t program_bits = listed != nullptr ? listed->program_bits : 0;
-    const std::uint32_t debugger_bits = listed != nullptr ? listed->debugger_bits : 0;
-
+// Every coprocessor 0 number behaves as the board is documented to, written
+// out here apart from the machine's own list: its value after reset, after
+// MTC0 writes all ones, and after a debugger writes all ones, and the name
+// the trace gives it. BadVAddr and EPC are read only to programs; Status
+// keeps every bit; software may write only IP1-IP0 of Cause; PRId is fixed;
+// every other number reads 0 and ignores writes.
+TEST(Cop0Registers, EveryNumberBehavesAsDocumented) {
+  struct Row {
+    unsigned number;
+    std::string name;
+    std::uint32_t reset, after_mtc0, after_debugger;
+  };
+  std::vector<Row> rows = {
+      {0, "c0_index", 0, 0, 0},
+      {1, "c0_random", 0, 0, 0},
+      {2, "c0_entrylo", 0, 0, 0},
+      {3, "c0_3", 0, 0, 0},
+      {4, "c0_context", 0, 0, 0},
+      {5, "c0_5", 0, 0, 0},
+      {6, "c0_6", 0, 0, 0},
+      {7, "c0_7", 0, 0, 0},
+      {8, "c0_badvaddr", 0, 0, 0xFFFFFFFF},
+      {9, "c0_9", 0, 0, 0},
+      {10, "c0_entryhi", 0, 0, 0},
+      {11, "c0_11", 0, 0, 0},
+      {12, "c0_sr", 0, 0xFFFFFFFF, 0xFFFFFFFF},
+      {13, "c0_cause", 0, 0x00000300, 0xFFFFFFFF},
+      {14, "c0_epc", 0, 0, 0xFFFFFFFF},
+      {15, "c0_prid", 0x00000200, 0x00000200, 0x00000200},
+  };
+  // The numbers without an R3000 name.
+  for (unsigned number = 16; number < 32; ++number) rows.push_back({number, "c0_" + std::to_string(number), 0, 0, 0});
+  for (const Row& row : rows) {
+    SCOPED_TRACE("register " + std::to_string(row.number));
     Machine program;
-    const std::uint32_t before = program.cop0(number);
-    if (listed == nullptr) {
-      EXPECT_EQ(before, 0u);
-    }
-    const std::uint32_t mtc0 = 0x40800000u | kA0 << 16 | number << 11;
+    EXPECT_EQ(program.cop0(row.number), row.reset);
+    const std::uint32_t mtc0 = 0x40800000u | kA0 << 16 | row.number << 11;
     const std::uint8_t word[4] = {static_cast<std::uint8_t>(mtc0 >> 24), static_cast<std::uint8_t>(mtc0 >> 16),
                                   static_cast<std::uint8_t>(mtc0 >> 8), static_cast<std::uint8_t>(mtc0)};
     ASSERT_TRUE(program.write_memory(kMain, word));
@@ -311,15 +332,16 @@ TEST(Cop0Registers, EveryNumberFollowsTheList) {
     program.set_reg(kA0, ~0u);
     const Event e = program.step();
     EXPECT_EQ(e.kind, Event::Kind::Retired);
-    EXPECT_EQ(program.cop0(number), (before & ~program_bits) | program_bits);
+    EXPECT_EQ(program.cop0(row.number), row.after_mtc0);
     EXPECT_EQ(e.dest, Dest::Cop0);
-    const std::string name(cop0::register_name(number));
+    EXPECT_EQ(e.dest_value, row.after_mtc0);
     const std::string line = format_trace_line(e);
-    EXPECT_NE(line.find(" " + name + "="), std::string::npos) << line;
+    EXPECT_NE(line.find(" " + row.name + "="), std::string::npos) << line;
+    EXPECT_EQ(disassemble(mtc0, kMain).text(), "mtc0 a0," + row.name);
 
     Machine debugger;
-    debugger.set_cop0(number, ~0u);
-    EXPECT_EQ(debugger.cop0(number), (before & ~debugger_bits) | debugger_bits);
+    debugger.set_cop0(row.number, ~0u);
+    EXPECT_EQ(debugger.cop0(row.number), row.after_debugger);
   }
 }
 

@@ -1,14 +1,18 @@
 // Signals and closed pipes during `thrice run` and the other commands: a
 // signal stops a run cleanly, every byte stored so far reaches stdout, and
 // the tool says why it stopped; a reader that goes away ends it quietly.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <regex>
 #include <thread>
@@ -59,6 +63,35 @@ TEST(RunSignal, ASignalFlushesTheStreamAndReportsTheStop) {
   }
 }
 
+// Whether process `pid` is inside a call that opens `path`: its system
+// call, as /proc shows it, is open or openat, and the name it passes, read
+// from its memory, is `path`. A call that opens a FIFO no one writes stays
+// there until a signal comes.
+bool opening(pid_t pid, const std::string& path) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream in(proc + "/syscall");
+  long number = -1;
+  if (!(in >> number)) return false;  // "running"
+  std::vector<unsigned long> args;
+  for (std::string word; in >> word;) args.push_back(std::stoul(word, nullptr, 16));
+  unsigned long name = 0;
+  if (number == SYS_openat && args.size() > 1) {
+    name = args[1];
+#ifdef SYS_open
+  } else if (number == SYS_open && !args.empty()) {
+    name = args[0];
+#endif
+  } else {
+    return false;
+  }
+  const int memory = ::open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (memory < 0) return false;
+  std::string named(path.size() + 1, '\0');
+  const ssize_t got = ::pread(memory, named.data(), named.size(), static_cast<off_t>(name));
+  ::close(memory);
+  return got == static_cast<ssize_t>(named.size()) && named == path + '\0';
+}
+
 // A signal before the work begins (here while the image is still being
 // opened, a FIFO no one writes yet) ends every command by its status and
 // one line, never by the signal: the handlers are in place from the start.
@@ -81,8 +114,15 @@ TEST(RunSignal, ASignalBeforeTheWorkBeginsEndsCleanly) {
       test::ProcessOptions options;
       options.timeout = std::chrono::seconds(30);
       test::Process tool(argv, options);
-      // Long enough to be blocked opening the FIFO.
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      // Signal it once it is blocked opening the FIFO, polling for that
+      // state as /proc shows it.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      bool blocked = false;
+      while (!(blocked = opening(tool.pid(), fifo)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_TRUE(blocked) << "never seen opening " << fifo << ": " << test::describe(argv, tool.finish());
+      if (!blocked) continue;
       tool.signal(sig);
       const test::ProcessResult result = tool.finish();
       EXPECT_TRUE(result.exited(status)) << test::describe(argv, result);

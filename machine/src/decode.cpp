@@ -1,4 +1,4 @@
-// The encoding table and the fast decoder that agrees with it.
+// The encoding table and the fast decoder built from it.
 #include <array>
 
 #include "thrice/instruction.h"
@@ -108,58 +108,113 @@ constexpr auto kMnemonics = [] {
   return names;
 }();
 
-Op decode_special(unsigned funct) {
-  switch (funct) {
-    case 0x00: return Op::Sll;
-    case 0x02: return Op::Srl;
-    case 0x03: return Op::Sra;
-    case 0x04: return Op::Sllv;
-    case 0x06: return Op::Srlv;
-    case 0x07: return Op::Srav;
-    case 0x08: return Op::Jr;
-    case 0x09: return Op::Jalr;
-    case 0x0C: return Op::Syscall;
-    case 0x0D: return Op::Break;
-    case 0x10: return Op::Mfhi;
-    case 0x11: return Op::Mthi;
-    case 0x12: return Op::Mflo;
-    case 0x13: return Op::Mtlo;
-    case 0x18: return Op::Mult;
-    case 0x19: return Op::Multu;
-    case 0x1A: return Op::Div;
-    case 0x1B: return Op::Divu;
-    case 0x20: return Op::Add;
-    case 0x21: return Op::Addu;
-    case 0x22: return Op::Sub;
-    case 0x23: return Op::Subu;
-    case 0x24: return Op::And;
-    case 0x25: return Op::Or;
-    case 0x26: return Op::Xor;
-    case 0x27: return Op::Nor;
-    case 0x2A: return Op::Slt;
-    case 0x2B: return Op::Sltu;
-    default: return Op::Reserved;
+// The fast decoder, built from the encoding table at compile time: a tree
+// of lookup tables, each indexed by one field of the word. A node covers
+// the words that agree on the bits its ancestors looked at; it selects on
+// the bits that every entry still possible there looks at (the primary
+// opcode at the root, then funct for SPECIAL, rt for REGIMM, the CO bit and
+// rs or funct for COP0), and a slot whose entries are all decided holds
+// the op. A new entry in the table is decoded without a change here.
+namespace tree {
+
+// A slot holds an op, or with kNodeBit set the index of the node below.
+constexpr std::uint8_t kNodeBit = 0x80;
+static_assert(kOpCount < kNodeBit);
+
+struct Node {
+  std::uint8_t shift = 0, width = 0;  // the field: (word >> shift) & ((1 << width) - 1)
+  std::uint16_t first = 0;            // its slots: [first, first + 2^width)
+};
+
+constexpr std::size_t kMaxNodes = 32, kMaxSlots = 1024;
+
+struct Tree {
+  std::array<Node, kMaxNodes> nodes{};
+  std::array<std::uint8_t, kMaxSlots> slots{};
+  std::size_t node_count = 0, slot_count = 0;
+};
+
+// Whether entry e is still possible for a word whose bits under `known`
+// are those of `value`.
+constexpr bool possible(const Encoding& e, std::uint32_t known, std::uint32_t value) {
+  return ((e.match ^ value) & e.mask & known) == 0;
+}
+
+// The highest run of consecutive set bits in `bits` (non-zero), at most
+// eight wide, as {shift, width}.
+constexpr std::array<unsigned, 2> highest_run(std::uint32_t bits) {
+  unsigned top = 31;
+  while ((bits >> top & 1) == 0) --top;
+  unsigned low = top;
+  while (low > 0 && (bits >> (low - 1) & 1) != 0 && top - low + 1 < 8) --low;
+  return {low, top - low + 1};
+}
+
+// The node for the words whose bits under `known` are `value`; returns its
+// slot's contents (an op, or kNodeBit | node index).
+constexpr std::uint8_t build(Tree& t, std::uint32_t known, std::uint32_t value) {
+  // What the entries still possible here look at beyond what is known:
+  // the bits they all look at, and the bits any of them does.
+  std::uint32_t common = ~0u, any = 0;
+  const Encoding* only = nullptr;
+  std::size_t count = 0;
+  for (const Encoding& e : kEncodings) {
+    if (!possible(e, known, value)) continue;
+    common &= e.mask & ~known;
+    any |= e.mask & ~known;
+    only = &e;
+    ++count;
+  }
+  if (count == 0) return static_cast<std::uint8_t>(Op::Reserved);
+  // When nothing is left to look at, the entry possible here matches every
+  // word here; two would match one word, which the table never allows.
+  if (any == 0) {
+    if (count > 1) throw "two entries of the encoding table match one word";
+    return static_cast<std::uint8_t>(only->op);
+  }
+  // Entries that do not look at the field chosen are possible on both
+  // sides of it, so any bit some entry looks at divides correctly; the
+  // bits they all look at divide best.
+  const auto [shift, width] = highest_run(common != 0 ? common : any);
+  const std::size_t index = t.node_count++;
+  const std::size_t first = t.slot_count;
+  t.slot_count += std::size_t{1} << width;
+  if (t.node_count > kMaxNodes || t.slot_count > kMaxSlots) throw "the decode tree needs more room";
+  t.nodes[index] = Node{static_cast<std::uint8_t>(shift), static_cast<std::uint8_t>(width),
+                        static_cast<std::uint16_t>(first)};
+  const std::uint32_t field = ((1u << width) - 1) << shift;
+  for (std::uint32_t v = 0; v < (1u << width); ++v) {
+    t.slots[first + v] = build(t, known | field, value | v << shift);
+  }
+  return static_cast<std::uint8_t>(kNodeBit | index);
+}
+
+constexpr Tree kTree = [] {
+  Tree t;
+  // Every entry looks at the primary opcode, so the root is a node.
+  if (build(t, 0, 0) != kNodeBit) throw "the decode tree has no root";
+  return t;
+}();
+
+constexpr Op walk(std::uint32_t word) {
+  const Node* node = &kTree.nodes[0];
+  for (;;) {
+    const std::uint8_t slot = kTree.slots[node->first + ((word >> node->shift) & ((1u << node->width) - 1))];
+    if ((slot & kNodeBit) == 0) return static_cast<Op>(slot);
+    node = &kTree.nodes[slot & ~kNodeBit];
   }
 }
 
-Op decode_regimm(unsigned rt) {
-  switch (rt) {
-    case 0x00: return Op::Bltz;
-    case 0x01: return Op::Bgez;
-    case 0x10: return Op::Bltzal;
-    case 0x11: return Op::Bgezal;
-    default: return Op::Reserved;
+// Each entry's own encoding, with the bits it ignores clear and set,
+// decodes to it (the tests sweep every other word).
+static_assert([] {
+  for (const Encoding& e : kEncodings) {
+    if (walk(e.match) != e.op || walk(e.match | ~e.mask) != e.op) return false;
   }
-}
+  return true;
+}());
 
-Op decode_cop0(Instruction insn) {
-  if (insn.rs() & 0x10) return insn.funct() == 0x10 ? Op::Rfe : Op::Reserved;
-  switch (insn.rs()) {
-    case 0x00: return Op::Mfc0;
-    case 0x04: return Op::Mtc0;
-    default: return Op::Reserved;
-  }
-}
+}  // namespace tree
 
 }  // namespace
 
@@ -167,43 +222,6 @@ std::span<const Encoding> encodings() { return kEncodings; }
 
 std::string_view mnemonic(Op op) { return kMnemonics[static_cast<std::size_t>(op)]; }
 
-Op decode(std::uint32_t word) {
-  const Instruction insn(word);
-  switch (insn.opcode()) {
-    case opcode::kSpecial: return decode_special(insn.funct());
-    case opcode::kRegimm: return decode_regimm(insn.rt());
-    case 0x02: return Op::J;
-    case 0x03: return Op::Jal;
-    case 0x04: return Op::Beq;
-    case 0x05: return Op::Bne;
-    case 0x06: return Op::Blez;
-    case 0x07: return Op::Bgtz;
-    case 0x08: return Op::Addi;
-    case 0x09: return Op::Addiu;
-    case 0x0A: return Op::Slti;
-    case 0x0B: return Op::Sltiu;
-    case 0x0C: return Op::Andi;
-    case 0x0D: return Op::Ori;
-    case 0x0E: return Op::Xori;
-    case 0x0F: return Op::Lui;
-    case opcode::kCop0: return decode_cop0(insn);
-    case 0x11: case 0x12: case 0x13: return Op::CopUnusable;
-    case 0x20: return Op::Lb;
-    case 0x21: return Op::Lh;
-    case 0x22: return Op::Lwl;
-    case 0x23: return Op::Lw;
-    case 0x24: return Op::Lbu;
-    case 0x25: return Op::Lhu;
-    case 0x26: return Op::Lwr;
-    case 0x28: return Op::Sb;
-    case 0x29: return Op::Sh;
-    case 0x2A: return Op::Swl;
-    case 0x2B: return Op::Sw;
-    case 0x2E: return Op::Swr;
-    case 0x31: case 0x32: case 0x33: return Op::CopUnusable;
-    case 0x39: case 0x3A: case 0x3B: return Op::CopUnusable;
-    default: return Op::Reserved;
-  }
-}
+Op decode(std::uint32_t word) { return tree::walk(word); }
 
 }  // namespace thrice

@@ -18,7 +18,6 @@ constexpr bool writes_lo(Op op) {
 }
 
 constexpr unsigned kHi = 0, kLo = 1;
-constexpr unsigned kReturnAddress = 31;
 
 }  // namespace
 
@@ -111,13 +110,16 @@ bool Machine::check_hazards(Instruction insn, Op op) {
   if (state_.delay_slot && facts(op).target != Target::None) {
     report(HazardKind::BranchInDelaySlot, p.last_pc, p.last_word, 0);
   }
-  // Both would not do the same when run again after an exception in their
-  // delay slot, so the architecture leaves them undefined.
-  if (op == Op::Jalr && insn.rd() != 0 && insn.rd() == insn.rs()) {
-    report(HazardKind::JalrLinkTarget, state_.pc, insn.word(), 0);
-  }
-  if ((op == Op::Bltzal || op == Op::Bgezal) && insn.rs() == kReturnAddress) {
-    report(HazardKind::LinkTestsRa, state_.pc, insn.word(), 0);
+  // A link into the register it jumps through (JALR) or tests (BLTZAL,
+  // BGEZAL) would not do the same when run again after an exception in its
+  // delay slot, so the architecture leaves it undefined.
+  if (links(op) && operand_reads(op).rs) {
+    const unsigned linked = destination(op, insn);
+    if (linked != 0 && insn.rs() == linked) {
+      const HazardKind kind =
+          facts(op).target == Target::Register ? HazardKind::JalrLinkTarget : HazardKind::LinkTestsRa;
+      report(kind, state_.pc, insn.word(), 0);
+    }
   }
   return go_on;
 }

@@ -17,6 +17,16 @@ constexpr std::uint32_t kKernelSegment = 0x80000000;  // user mode may not touch
 // MFHI and MFLO: the two instructions after them must not write the
 // register they read.
 constexpr std::uint8_t kHiLoWindow = 2;
+// A branch or jump that links and reads a register may read the one it
+// links into (hazards.cpp): one bit per op.
+static_assert(kOpCount <= 64);
+constexpr std::uint64_t kHazardOnItsOwn = [] {
+  std::uint64_t ops = 0;
+  for (std::size_t i = 0; i < kOpCount; ++i) {
+    if (links(static_cast<Op>(i)) && operand_reads(static_cast<Op>(i)).rs) ops |= std::uint64_t{1} << i;
+  }
+  return ops;
+}();
 }  // namespace interpreter
 
 // What a retired instruction leaves for the next ones: the MFHI and MFLO
@@ -90,10 +100,10 @@ template <bool kObserved, bool kTracked>
   // them performs it when it resumes.
   if constexpr (kTracked) {
     // Most instructions follow no load, MFHI, MFLO or branch and are none
-    // of the three that can be hazards on their own.
+    // of those that can be hazards on their own.
     const Pipeline& p = s.pipeline;
     const bool possible = (p.load_reg | p.hilo_window[0] | p.hilo_window[1]) != 0 || s.delay_slot ||
-                          op == Op::Jalr || op == Op::Bltzal || op == Op::Bgezal;
+                          (interpreter::kHazardOnItsOwn >> static_cast<unsigned>(op) & 1) != 0;
     if (possible && hazard_sink_ != nullptr &&
         !(hazard_passed_ && hazard_passed_pc_ == pc && hazard_passed_count_ == s.counters.instructions) &&
         !check_hazards(insn, op) && hazard_stops_) {
@@ -124,11 +134,14 @@ template <bool kObserved, bool kTracked>
     // A watchpoint stops the run before the store that would write into
     // its range, as MIPS watch hardware does; resuming performs the store.
     if (!skip_breakpoint && !watchpoints_.empty()) {
-      if (const auto a = store_access(insn, op); a && !a->address_error && store_hits_watchpoint(a->address, a->length)) {
-        if (held != 0) s.gpr[held] = loaded;
-        watch_hit_ = a->address;
-        watch_hit_length_ = a->length;
-        return Outcome::Watchpoint;
+      if (facts(op).direction == AccessDirection::Store) {
+        const StoreAccess a = store_access(insn, op);
+        if (!a.address_error && store_hits_watchpoint(a.address, a.length)) {
+          if (held != 0) s.gpr[held] = loaded;
+          watch_hit_ = a.address;
+          watch_hit_length_ = a.length;
+          return Outcome::Watchpoint;
+        }
       }
     }
   }
@@ -147,39 +160,31 @@ template <bool kObserved, bool kTracked>
 }
 
 // Stores check alignment and mode first (address errors), then the bus
-// (bus errors). Unaligned word stores write only their part of the word:
-// SWL the high bytes of rt from the address to the end of its word, SWR the
-// low bytes from the start of the word to the address. Only SB is a byte
-// store to the bus: an SWL or SWR that writes one byte is still wide.
-inline std::optional<Machine::StoreAccess> Machine::store_access(Instruction insn, Op op) const {
+// (bus errors). How wide a store is comes from its row of the facts table;
+// a store of one byte is the only byte store to the bus. Unaligned word
+// stores write only their part of the word: SWL the high bytes of rt from
+// the address to the end of its word, SWR the low bytes from the start of
+// the word to the address. An SWL or SWR that writes one byte is still
+// wide.
+inline Machine::StoreAccess Machine::store_access(Instruction insn, Op op) const {
+  const unsigned width = facts(op).width;
   const std::uint32_t effective = state_.gpr[insn.rs()] + static_cast<std::uint32_t>(insn.imm_signed());
   const std::uint32_t rt = state_.gpr[insn.rt()];
   const auto low_bytes = [&](std::uint32_t length) { return length == 4 ? rt : rt & ((1u << (8 * length)) - 1); };
-  std::uint32_t alignment = 1;
-  StoreAccess a{effective, effective, 0, kStoreWide, 0, false};
-  switch (op) {
-    case Op::Sb: a.length = 1, a.kind = kStoreByte, a.value = low_bytes(1); break;
-    case Op::Sh: a.length = 2, a.value = low_bytes(2), alignment = 2; break;
-    case Op::Sw: a.length = 4, a.value = rt, alignment = 4; break;
-    case Op::Swl: a.length = 4 - (effective & 3), a.value = rt >> (8 * (effective & 3)); break;
-    case Op::Swr:
-      a.address = effective & ~3u;
-      a.length = (effective & 3) + 1;
-      a.value = low_bytes(a.length);
-      break;
-    // Everything else stores nothing.
-    case Op::Reserved: case Op::Sll: case Op::Srl: case Op::Sra: case Op::Sllv: case Op::Srlv: case Op::Srav:
-    case Op::Jr: case Op::Jalr: case Op::Syscall: case Op::Break: case Op::Mfhi: case Op::Mthi: case Op::Mflo:
-    case Op::Mtlo: case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu: case Op::Add: case Op::Addu:
-    case Op::Sub: case Op::Subu: case Op::And: case Op::Or: case Op::Xor: case Op::Nor: case Op::Slt: case Op::Sltu:
-    case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal: case Op::J: case Op::Jal: case Op::Beq:
-    case Op::Bne: case Op::Blez: case Op::Bgtz: case Op::Addi: case Op::Addiu: case Op::Slti: case Op::Sltiu:
-    case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lui: case Op::Lb: case Op::Lh: case Op::Lwl: case Op::Lw:
-    case Op::Lbu: case Op::Lhu: case Op::Lwr: case Op::Mfc0: case Op::Mtc0: case Op::Rfe: case Op::CopUnusable:
-      return std::nullopt;
+  std::uint32_t address = effective, length = width, value = low_bytes(width), alignment = width;
+  if (op == Op::Swl) {
+    length = 4 - (effective & 3);
+    value = rt >> (8 * (effective & 3));
+    alignment = 1;
+  } else if (op == Op::Swr) {
+    address = effective & ~3u;
+    length = (effective & 3) + 1;
+    value = low_bytes(length);
+    alignment = 1;
   }
-  a.address_error = (effective & (alignment - 1)) != 0 || (!kernel_mode() && (effective & interpreter::kKernelSegment));
-  return a;
+  const bool address_error =
+      (effective & (alignment - 1)) != 0 || (!kernel_mode() && (effective & interpreter::kKernelSegment));
+  return {effective, address, length, width == 1 ? kStoreByte : kStoreWide, value, address_error};
 }
 
 template <bool kObserved, bool kTracked>
@@ -226,6 +231,8 @@ template <bool kObserved, bool kTracked>
     branch = true;
     if (taken) next_npc = target;
   };
+  // The return address skips the delay slot; the row says where it goes.
+  auto link = [&] { set(destination(op, insn), pc + 8); };
   auto branch_target = [&] { return insn.branch_target(pc); };
   auto simm = [&] { return static_cast<std::uint32_t>(insn.imm_signed()); };
   auto effective_address = [&] { return rs() + simm(); };
@@ -292,7 +299,7 @@ template <bool kObserved, bool kTracked>
     case Op::Jr: jump(true, rs()); break;
     case Op::Jalr:
       jump(true, rs());
-      set(insn.rd(), pc + 8);
+      link();
       break;
     case Op::Syscall: return fail(ExcCode::Sys);
     case Op::Break: return fail(ExcCode::Bp);
@@ -347,17 +354,17 @@ template <bool kObserved, bool kTracked>
     case Op::Bgtz: jump(semantics::branch_taken(semantics::Condition::AboveZero, rs(), rt()), branch_target()); break;
     case Op::Bltzal:
       jump(semantics::branch_taken(semantics::Condition::BelowZero, rs(), rt()), branch_target());
-      set(kLinkRegister, pc + 8);
+      link();
       break;
     case Op::Bgezal:
       jump(semantics::branch_taken(semantics::Condition::AtLeastZero, rs(), rt()), branch_target());
-      set(kLinkRegister, pc + 8);
+      link();
       break;
 
     case Op::J: jump(true, insn.jump_target(pc)); break;
     case Op::Jal:
       jump(true, insn.jump_target(pc));
-      set(kLinkRegister, pc + 8);
+      link();
       break;
     case Op::Addi: {
       const auto sum = semantics::add_signed(rs(), simm());
@@ -378,7 +385,7 @@ template <bool kObserved, bool kTracked>
     case Op::Lh:
     case Op::Lhu:
     case Op::Lw: {
-      const unsigned length = op == Op::Lw ? 4 : (op == Op::Lh || op == Op::Lhu) ? 2 : 1;
+      const unsigned length = facts(op).width;
       const std::uint32_t address = effective_address();
       if (!address_ok(address, length)) return fail(ExcCode::AdEL, address);
       std::uint32_t value;
@@ -412,7 +419,7 @@ template <bool kObserved, bool kTracked>
     case Op::Sw:
     case Op::Swl:
     case Op::Swr: {
-      const StoreAccess a = *store_access(insn, op);
+      const StoreAccess a = store_access(insn, op);
       if (a.address_error) return fail(ExcCode::AdES, a.effective);
       if (!store(a.address, a.length, a.kind, a.value)) return fail(ExcCode::DBE);
       break;

@@ -69,6 +69,8 @@ class Process {
   const std::string& out() const { return result_.out; }
   const std::string& err() const { return result_.err; }
   const std::vector<std::string>& argv() const { return argv_; }
+  // The child's process id, or -1 when it did not start.
+  pid_t pid() const { return pid_; }
 
  private:
   enum class Pump { kMore, kDone, kDeadline };

@@ -93,13 +93,25 @@ test('keys step, go back and run to the next line', async () => {
 test('a slow run shows each step, and its state is the native one', async () => {
   const tab = await open(browser);
   await tab.select('#speed', '100');
+  // Every count the page shows while it runs, in order.
+  await tab.evaluate(() => {
+    const retired = document.getElementById('retired');
+    window.shownCounts = [];
+    new MutationObserver(() => window.shownCounts.push(Number(retired.textContent))).observe(retired, {
+      childList: true, characterData: true, subtree: true,
+    });
+  });
   await click(tab, 'run');
-  await new Promise((r) => setTimeout(r, 400));
+  await tab.waitForFunction(() => Number(document.getElementById('retired').textContent) >= 5, { polling: 'mutation' });
   await click(tab, 'pause');
   await settled(tab);
   const shown = await shownRegisters(tab);
   const n = Number(shown.retired);
-  assert.ok(n > 3 && n < 200, `${n} instructions at 100 a second`);
+  assert.ok(n >= 5, `${n} instructions`);
+  // A slow run draws as it goes: the counts on the way are shown, where a
+  // run at full speed would jump past them in one slice.
+  const counts = await tab.evaluate(() => window.shownCounts);
+  assert.ok(new Set(counts.filter((k) => k > 0 && k < 5)).size >= 2, `counts shown on the way: ${counts}`);
   same(shown, nativeStates([], [`c:${n}`])[0], 'after the slow run');
   const history = await tab.$$eval('#history li', (l) => l.length);
   assert.equal(history, Math.min(n, 48));
@@ -135,9 +147,13 @@ test('going far ahead is a run that arrives exactly, or that pause stops', async
   await setInput(tab, 'goto-count', '1000000000000');
   await click(tab, 'goto');
   assert.match(await text(tab, '#run-state'), /running to count 1000000000000/);
-  await new Promise((r) => setTimeout(r, 300));
+  // Paused once it has shown progress past where it started; far from its
+  // target, only the pause ends it.
+  await tab.waitForFunction(() => Number(document.getElementById('retired').textContent) > 3000000, { polling: 20 });
   await click(tab, 'pause');
-  await settled(tab, 2000);
-  assert.ok(Number(await text(tab, '#retired')) > 3000000);
+  await settled(tab);
+  assert.match(await text(tab, '#run-state'), /^paused/);
+  const retired = Number(await text(tab, '#retired'));
+  assert.ok(retired > 3000000 && retired < 1000000000000, `paused at ${retired}`);
   assert.deepEqual(tab.errors, []);
 });

@@ -102,9 +102,12 @@ test('step back and go to a count give exactly the states that stepping forward 
 test('pause stops a full-speed run, and clicking a port byte names the instruction that stored it', async () => {
   const tab = await open(browser);
   await click(tab, 'run');
-  await new Promise((r) => setTimeout(r, 300));
+  // Paused once the running page has shown a count; the run has no end of
+  // its own, so only the pause ends it.
+  await tab.waitForFunction(() => Number(document.getElementById('retired').textContent) > 0, { polling: 20 });
   await click(tab, 'pause');
-  await settled(tab, 2000);
+  await settled(tab);
+  assert.match(await text(tab, 'run-state'), /^paused/);
   const retired = Number(await text(tab, 'retired'));
   assert.ok(retired > 0);
   await click(tab, 'reset');

@@ -65,7 +65,10 @@ enum class AccessDirection : std::uint8_t { None, Load, Store };
 // The general register an operation writes, if any.
 enum class Writes : std::uint8_t { None, Rd, Rt, Ra };
 
-// The register JAL, BLTZAL and BGEZAL link into (ra).
+// The general registers an operation reads: its rs field, its rt field.
+enum class Reads : std::uint8_t { None, Rs, Rt, RsRt };
+
+// The register JAL, BLTZAL and BGEZAL link into (ra); JALR links into rd.
 inline constexpr unsigned kLinkRegister = 31;
 
 // Which engine takes the operation where the translator runs.
@@ -75,10 +78,10 @@ struct OpFacts {
   Op op;
   OpKind kind;
   Target target;
-  bool link;                  // writes the return address (into ra, or rd for JALR)
   AccessDirection direction;  // memory access
   std::uint8_t width;         // bytes it may access (LWL, LWR, SWL, SWR: up to 4)
   Writes writes;
+  Reads reads;
   std::uint8_t cycles;        // on an R3000, for the estimate (a multiply or divide: until its result is ready)
   Path path;
 };
@@ -89,72 +92,73 @@ using enum Path;
 using A = AccessDirection;
 using T = Target;
 using W = Writes;
+using R = Reads;
 // clang-format off
 inline constexpr std::array<OpFacts, kOpCount> kRows = {{
-    // op             kind         target       link   access    width writes  cycles path
-    {Op::Reserved,    Reserved,    T::None,     false, A::None,  0,    W::None, 1,  Interpreted},
-    {Op::Sll,         Shift,       T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Srl,         Shift,       T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Sra,         Shift,       T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Sllv,        Shift,       T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Srlv,        Shift,       T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Srav,        Shift,       T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Jr,          Jump,        T::Register, false, A::None,  0,    W::None, 1,  Translated},
-    {Op::Jalr,        Jump,        T::Register, true,  A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Syscall,     Trap,        T::None,     false, A::None,  0,    W::None, 1,  Interpreted},
-    {Op::Break,       Trap,        T::None,     false, A::None,  0,    W::None, 1,  Interpreted},
-    {Op::Mfhi,        HiLo,        T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Mthi,        HiLo,        T::None,     false, A::None,  0,    W::None, 1,  Translated},
-    {Op::Mflo,        HiLo,        T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Mtlo,        HiLo,        T::None,     false, A::None,  0,    W::None, 1,  Translated},
-    {Op::Mult,        MulDiv,      T::None,     false, A::None,  0,    W::None, 12, Translated},
-    {Op::Multu,       MulDiv,      T::None,     false, A::None,  0,    W::None, 12, Translated},
-    {Op::Div,         MulDiv,      T::None,     false, A::None,  0,    W::None, 35, Translated},
-    {Op::Divu,        MulDiv,      T::None,     false, A::None,  0,    W::None, 35, Translated},
-    {Op::Add,         Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Addu,        Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Sub,         Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Subu,        Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::And,         Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Or,          Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Xor,         Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Nor,         Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Slt,         Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Sltu,        Alu,         T::None,     false, A::None,  0,    W::Rd,   1,  Translated},
-    {Op::Bltz,        Branch,      T::Offset,   false, A::None,  0,    W::None, 1,  Translated},
-    {Op::Bgez,        Branch,      T::Offset,   false, A::None,  0,    W::None, 1,  Translated},
-    {Op::Bltzal,      Branch,      T::Offset,   true,  A::None,  0,    W::Ra,   1,  Translated},
-    {Op::Bgezal,      Branch,      T::Offset,   true,  A::None,  0,    W::Ra,   1,  Translated},
-    {Op::J,           Jump,        T::Region,   false, A::None,  0,    W::None, 1,  Translated},
-    {Op::Jal,         Jump,        T::Region,   true,  A::None,  0,    W::Ra,   1,  Translated},
-    {Op::Beq,         Branch,      T::Offset,   false, A::None,  0,    W::None, 1,  Translated},
-    {Op::Bne,         Branch,      T::Offset,   false, A::None,  0,    W::None, 1,  Translated},
-    {Op::Blez,        Branch,      T::Offset,   false, A::None,  0,    W::None, 1,  Translated},
-    {Op::Bgtz,        Branch,      T::Offset,   false, A::None,  0,    W::None, 1,  Translated},
-    {Op::Addi,        Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
-    {Op::Addiu,       Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
-    {Op::Slti,        Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
-    {Op::Sltiu,       Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
-    {Op::Andi,        Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
-    {Op::Ori,         Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
-    {Op::Xori,        Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
-    {Op::Lui,         Alu,         T::None,     false, A::None,  0,    W::Rt,   1,  Translated},
-    {Op::Lb,          Load,        T::None,     false, A::Load,  1,    W::Rt,   1,  Translated},
-    {Op::Lh,          Load,        T::None,     false, A::Load,  2,    W::Rt,   1,  Translated},
-    {Op::Lwl,         Load,        T::None,     false, A::Load,  4,    W::Rt,   1,  Interpreted},
-    {Op::Lw,          Load,        T::None,     false, A::Load,  4,    W::Rt,   1,  Translated},
-    {Op::Lbu,         Load,        T::None,     false, A::Load,  1,    W::Rt,   1,  Translated},
-    {Op::Lhu,         Load,        T::None,     false, A::Load,  2,    W::Rt,   1,  Translated},
-    {Op::Lwr,         Load,        T::None,     false, A::Load,  4,    W::Rt,   1,  Interpreted},
-    {Op::Sb,          Store,       T::None,     false, A::Store, 1,    W::None, 1,  Translated},
-    {Op::Sh,          Store,       T::None,     false, A::Store, 2,    W::None, 1,  Translated},
-    {Op::Swl,         Store,       T::None,     false, A::Store, 4,    W::None, 1,  Interpreted},
-    {Op::Sw,          Store,       T::None,     false, A::Store, 4,    W::None, 1,  Translated},
-    {Op::Swr,         Store,       T::None,     false, A::Store, 4,    W::None, 1,  Interpreted},
-    {Op::Mfc0,        Cop0,        T::None,     false, A::None,  0,    W::Rt,   1,  Interpreted},
-    {Op::Mtc0,        Cop0,        T::None,     false, A::None,  0,    W::None, 1,  Interpreted},
-    {Op::Rfe,         Cop0,        T::None,     false, A::None,  0,    W::None, 1,  Interpreted},
-    {Op::CopUnusable, CopUnusable, T::None,     false, A::None,  0,    W::None, 1,  Interpreted},
+    // op             kind         target       access    width writes  reads     cycles path
+    {Op::Reserved,    Reserved,    T::None,     A::None,  0,    W::None, R::None,  1,  Interpreted},
+    {Op::Sll,         Shift,       T::None,     A::None,  0,    W::Rd,   R::Rt,    1,  Translated},
+    {Op::Srl,         Shift,       T::None,     A::None,  0,    W::Rd,   R::Rt,    1,  Translated},
+    {Op::Sra,         Shift,       T::None,     A::None,  0,    W::Rd,   R::Rt,    1,  Translated},
+    {Op::Sllv,        Shift,       T::None,     A::None,  0,    W::Rd,   R::RsRt,  1,  Translated},
+    {Op::Srlv,        Shift,       T::None,     A::None,  0,    W::Rd,   R::RsRt,  1,  Translated},
+    {Op::Srav,        Shift,       T::None,     A::None,  0,    W::Rd,   R::RsRt,  1,  Translated},
+    {Op::Jr,          Jump,        T::Register, A::None,  0,    W::None, R::Rs,    1,  Translated},
+    {Op::Jalr,        Jump,        T::Register, A::None,  0,    W::Rd,   R::Rs,    1,  Translated},
+    {Op::Syscall,     Trap,        T::None,     A::None,  0,    W::None, R::None,  1,  Interpreted},
+    {Op::Break,       Trap,        T::None,     A::None,  0,    W::None, R::None,  1,  Interpreted},
+    {Op::Mfhi,        HiLo,        T::None,     A::None,  0,    W::Rd,   R::None,  1,  Translated},
+    {Op::Mthi,        HiLo,        T::None,     A::None,  0,    W::None, R::Rs,    1,  Translated},
+    {Op::Mflo,        HiLo,        T::None,     A::None,  0,    W::Rd,   R::None,  1,  Translated},
+    {Op::Mtlo,        HiLo,        T::None,     A::None,  0,    W::None, R::Rs,    1,  Translated},
+    {Op::Mult,        MulDiv,      T::None,     A::None,  0,    W::None, R::RsRt,  12, Translated},
+    {Op::Multu,       MulDiv,      T::None,     A::None,  0,    W::None, R::RsRt,  12, Translated},
+    {Op::Div,         MulDiv,      T::None,     A::None,  0,    W::None, R::RsRt,  35, Translated},
+    {Op::Divu,        MulDiv,      T::None,     A::None,  0,    W::None, R::RsRt,  35, Translated},
+    {Op::Add,         Alu,         T::None,     A::None,  0,    W::Rd,   R::RsRt,  1,  Translated},
+    {Op::Addu,        Alu,         T::None,     A::None,  0,    W::Rd,   R::RsRt,  1,  Translated},
+    {Op::Sub,         Alu,         T::None,     A::None,  0,    W::Rd,   R::RsRt,  1,  Translated},
+    {Op::Subu,        Alu,         T::None,     A::None,  0,    W::Rd,   R::RsRt,  1,  Translated},
+    {Op::And,         Alu,         T::None,     A::None,  0,    W::Rd,   R::RsRt,  1,  Translated},
+    {Op::Or,          Alu,         T::None,     A::None,  0,    W::Rd,   R::RsRt,  1,  Translated},
+    {Op::Xor,         Alu,         T::None,     A::None,  0,    W::Rd,   R::RsRt,  1,  Translated},
+    {Op::Nor,         Alu,         T::None,     A::None,  0,    W::Rd,   R::RsRt,  1,  Translated},
+    {Op::Slt,         Alu,         T::None,     A::None,  0,    W::Rd,   R::RsRt,  1,  Translated},
+    {Op::Sltu,        Alu,         T::None,     A::None,  0,    W::Rd,   R::RsRt,  1,  Translated},
+    {Op::Bltz,        Branch,      T::Offset,   A::None,  0,    W::None, R::Rs,    1,  Translated},
+    {Op::Bgez,        Branch,      T::Offset,   A::None,  0,    W::None, R::Rs,    1,  Translated},
+    {Op::Bltzal,      Branch,      T::Offset,   A::None,  0,    W::Ra,   R::Rs,    1,  Translated},
+    {Op::Bgezal,      Branch,      T::Offset,   A::None,  0,    W::Ra,   R::Rs,    1,  Translated},
+    {Op::J,           Jump,        T::Region,   A::None,  0,    W::None, R::None,  1,  Translated},
+    {Op::Jal,         Jump,        T::Region,   A::None,  0,    W::Ra,   R::None,  1,  Translated},
+    {Op::Beq,         Branch,      T::Offset,   A::None,  0,    W::None, R::RsRt,  1,  Translated},
+    {Op::Bne,         Branch,      T::Offset,   A::None,  0,    W::None, R::RsRt,  1,  Translated},
+    {Op::Blez,        Branch,      T::Offset,   A::None,  0,    W::None, R::Rs,    1,  Translated},
+    {Op::Bgtz,        Branch,      T::Offset,   A::None,  0,    W::None, R::Rs,    1,  Translated},
+    {Op::Addi,        Alu,         T::None,     A::None,  0,    W::Rt,   R::Rs,    1,  Translated},
+    {Op::Addiu,       Alu,         T::None,     A::None,  0,    W::Rt,   R::Rs,    1,  Translated},
+    {Op::Slti,        Alu,         T::None,     A::None,  0,    W::Rt,   R::Rs,    1,  Translated},
+    {Op::Sltiu,       Alu,         T::None,     A::None,  0,    W::Rt,   R::Rs,    1,  Translated},
+    {Op::Andi,        Alu,         T::None,     A::None,  0,    W::Rt,   R::Rs,    1,  Translated},
+    {Op::Ori,         Alu,         T::None,     A::None,  0,    W::Rt,   R::Rs,    1,  Translated},
+    {Op::Xori,        Alu,         T::None,     A::None,  0,    W::Rt,   R::Rs,    1,  Translated},
+    {Op::Lui,         Alu,         T::None,     A::None,  0,    W::Rt,   R::None,  1,  Translated},
+    {Op::Lb,          Load,        T::None,     A::Load,  1,    W::Rt,   R::Rs,    1,  Translated},
+    {Op::Lh,          Load,        T::None,     A::Load,  2,    W::Rt,   R::Rs,    1,  Translated},
+    {Op::Lwl,         Load,        T::None,     A::Load,  4,    W::Rt,   R::RsRt,  1,  Interpreted},
+    {Op::Lw,          Load,        T::None,     A::Load,  4,    W::Rt,   R::Rs,    1,  Translated},
+    {Op::Lbu,         Load,        T::None,     A::Load,  1,    W::Rt,   R::Rs,    1,  Translated},
+    {Op::Lhu,         Load,        T::None,     A::Load,  2,    W::Rt,   R::Rs,    1,  Translated},
+    {Op::Lwr,         Load,        T::None,     A::Load,  4,    W::Rt,   R::RsRt,  1,  Interpreted},
+    {Op::Sb,          Store,       T::None,     A::Store, 1,    W::None, R::RsRt,  1,  Translated},
+    {Op::Sh,          Store,       T::None,     A::Store, 2,    W::None, R::RsRt,  1,  Translated},
+    {Op::Swl,         Store,       T::None,     A::Store, 4,    W::None, R::RsRt,  1,  Interpreted},
+    {Op::Sw,          Store,       T::None,     A::Store, 4,    W::None, R::RsRt,  1,  Translated},
+    {Op::Swr,         Store,       T::None,     A::Store, 4,    W::None, R::RsRt,  1,  Interpreted},
+    {Op::Mfc0,        Cop0,        T::None,     A::None,  0,    W::Rt,   R::None,  1,  Interpreted},
+    {Op::Mtc0,        Cop0,        T::None,     A::None,  0,    W::None, R::Rt,    1,  Interpreted},
+    {Op::Rfe,         Cop0,        T::None,     A::None,  0,    W::None, R::None,  1,  Interpreted},
+    {Op::CopUnusable, CopUnusable, T::None,     A::None,  0,    W::None, R::None,  1,  Interpreted},
 }};
 // clang-format on
 }  // namespace facts_rows
@@ -171,29 +175,18 @@ static_assert([] {
 
 constexpr const OpFacts& facts(Op op) { return kOpFacts[static_cast<std::size_t>(op)]; }
 
+// A branch or jump that writes a register writes its return address there:
+// it links.
+constexpr bool links(Op op) { return facts(op).target != Target::None && facts(op).writes != Writes::None; }
+
 // The general registers an operation reads: its rs field, its rt field.
 struct OperandReads {
   bool rs = false, rt = false;
 };
 
 constexpr OperandReads operand_reads(Op op) {
-  switch (op) {
-    case Op::Sll: case Op::Srl: case Op::Sra: case Op::Mtc0:
-      return {false, true};
-    case Op::Sllv: case Op::Srlv: case Op::Srav: case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu:
-    case Op::Add: case Op::Addu: case Op::Sub: case Op::Subu: case Op::And: case Op::Or: case Op::Xor:
-    case Op::Nor: case Op::Slt: case Op::Sltu: case Op::Beq: case Op::Bne: case Op::Lwl: case Op::Lwr:
-    case Op::Sb: case Op::Sh: case Op::Sw: case Op::Swl: case Op::Swr:
-      return {true, true};
-    case Op::Jr: case Op::Jalr: case Op::Mthi: case Op::Mtlo: case Op::Bltz: case Op::Bgez: case Op::Bltzal:
-    case Op::Bgezal: case Op::Blez: case Op::Bgtz: case Op::Addi: case Op::Addiu: case Op::Slti: case Op::Sltiu:
-    case Op::Andi: case Op::Ori: case Op::Xori: case Op::Lb: case Op::Lh: case Op::Lw: case Op::Lbu: case Op::Lhu:
-      return {true, false};
-    case Op::Reserved: case Op::Syscall: case Op::Break: case Op::Mfhi: case Op::Mflo: case Op::J: case Op::Jal:
-    case Op::Lui: case Op::Mfc0: case Op::Rfe: case Op::CopUnusable:
-      return {};
-  }
-  return {};
+  const Reads r = facts(op).reads;
+  return {r == Reads::Rs || r == Reads::RsRt, r == Reads::Rt || r == Reads::RsRt};
 }
 
 class Instruction {
@@ -226,6 +219,18 @@ class Instruction {
  private:
   std::uint32_t word_ = 0;
 };
+
+// The general register an instruction writes, by its row; 0 when it
+// writes none (a write to $0 is none either).
+constexpr unsigned destination(Op op, Instruction insn) {
+  switch (facts(op).writes) {
+    case Writes::None: return 0;
+    case Writes::Rd: return insn.rd();
+    case Writes::Rt: return insn.rt();
+    case Writes::Ra: return kLinkRegister;
+  }
+  return 0;
+}
 
 // The fields of the primary opcode and the sub-opcode fields that select an
 // instruction within a group.
@@ -274,8 +279,8 @@ std::span<const Encoding> encodings();
 // The mnemonic for an op, as the disassembler prints it.
 std::string_view mnemonic(Op op);
 
-// Decodes a word. Fast: a switch over the fields, kept in agreement with
-// the table by a test that sweeps every opcode, funct, rt and rs value.
+// Decodes a word. Fast: lookup tables over the fields, built from the
+// encoding table at compile time (decode.cpp).
 Op decode(std::uint32_t word);
 
 // The disassembly of one word at `pc`, as "mnemonic operands" with

@@ -516,8 +516,8 @@ class Machine {
   void invalidate(std::uint32_t address, std::uint32_t length);
   void rebuild_decode_cache();
   bool store_hits_watchpoint(std::uint32_t address, std::uint32_t length) const;
-  // What a store instruction is about to do, under the one rule that
-  // execution and the watchpoint check share.
+  // What a store instruction (an op whose row says it stores) is about to
+  // do, under the one rule that execution and the watchpoint check share.
   struct StoreAccess {
     std::uint32_t effective;  // the address the instruction names
     std::uint32_t address;    // the first byte written
@@ -526,7 +526,7 @@ class Machine {
     std::uint32_t value;      // the bytes written, big-endian, right-aligned
     bool address_error;       // misaligned, or above user space in user mode
   };
-  std::optional<StoreAccess> store_access(Instruction insn, Op op) const;
+  StoreAccess store_access(Instruction insn, Op op) const;
 
   // Port bytes held back for the sink, in order.
   struct PortBuffer {
