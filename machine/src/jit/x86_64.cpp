@@ -1,26 +1,45 @@
-// Guest blocks translated to x86-64 code with xbyak.
+// Guest blocks translated to x86-64 code with xbyak, from the plans of
+// plan.h.
 //
-// A block is a straight run of guest instructions from one address: a
-// conditional branch leaves it when taken and lets it go on after the delay
-// slot when not; it ends after a jump and its delay slot, before an
-// instruction it does not translate (those the interpreter takes:
-// coprocessor 0, traps, partial-word loads and stores, reserved
-// encodings), before a word with a recurring fault, or at kMaxBlock
-// instructions. Guest registers stay in the machine's state in memory, so
-// every exit leaves that state as the interpreter would at the same
-// boundary; only a branch's outcome and a few per-block values live in host
-// registers, and helpers are called only from the out-of-line exits.
+// The contract between this translator and the code it emits:
 //
-// Every access that translated code cannot finish exactly (an address
-// error, a bus error, a port under a sink that may stop, overflow, division
-// by zero) leaves the block before that instruction, with the state at its
-// boundary, and the interpreter takes it. A block runs whole only when it
-// ends at or before the horizon and the port buffer has room for all its
-// port bytes; otherwise the machine runs its careful form, which checks
-// both before each instruction and stops exactly at the horizon. So
-// interrupts, faults and limits fall exactly where the interpreter puts
-// them. At its end a block looks up the next one and jumps to it when that
-// one fits whole too.
+// Registers. While translated code runs: rbx the guest state, rbp the
+// budget (the horizon less the retired count less the length of the block
+// running, so the count at guest i of block b is base - rbp - length(b) +
+// i), r12 RAM, r13 the block table, r14 the code-word flags, r15 the Frame
+// (base: the horizon of this entry), and r9 a copy of the frame's base,
+// read again after every call. r8 holds the outcome of the branch whose
+// slot runs (the flag of a conditional branch, the target of a register
+// jump); nothing in a slot touches it, and only an exit in the slot writes
+// it out, as npc. esi holds the base register of the access group in
+// progress (nothing else in straight-line code touches it); r10 and r11
+// the port buffer's length at entry and its records' count, shifted, for a
+// block with fixed port slots. eax, ecx and edx are scratch within a guest.
+// Guest registers, HI and LO stay in the state in memory.
+//
+// Host flags. None live across guests, except those of a conditional
+// branch decided after its slot, set by its compare just before the jump.
+//
+// Exits. Every exit leaves the state as the interpreter would at the same
+// boundary: the retired count, pc, npc and the delay-slot flag, and the
+// port buffer's length. Every access that translated code cannot finish
+// exactly (an address error, a bus error, a port under a sink that may
+// stop, overflow, division by zero) leaves before that guest, which the
+// interpreter then takes; helpers are called only from the out-of-line
+// exits. A block runs whole only when it ends at or before the horizon and
+// the port buffer has room for all its port bytes; otherwise the machine
+// runs its careful form, which checks both before each guest and stops
+// exactly at the horizon, so interrupts, faults and limits fall exactly
+// where the interpreter puts them. At its end a block looks up the next
+// one in the table and jumps to it when that one fits whole too; the
+// sentinels of the table have length 0 and leave.
+//
+// Invalidation. A store into RAM checks the code-word flag of the word it
+// wrote; a word that was decoded or translated calls the machine, which
+// drops every block covering it (invalidate_word), and the block leaves at
+// once after the storing guest, since it may be gone itself. A block that
+// loops onto itself jumps back without the table: it would have left
+// before if it had stored into its own words.
 #include <xbyak/xbyak.h>
 
 #include <algorithm>
@@ -29,6 +48,7 @@
 #include <optional>
 #include <vector>
 
+#include "plan.h"
 #include "translator.h"
 
 namespace thrice::jit {
@@ -38,7 +58,6 @@ namespace {
 using namespace Xbyak;
 using namespace Xbyak::util;
 
-constexpr std::size_t kMaxBlock = 64;                // guest instructions
 constexpr std::size_t kCodeBytes = 4 << 20;          // the whole code buffer
 constexpr std::size_t kMaxBlockBytes = 64 << 10;     // room one block may need
 constexpr std::size_t kMaxBlocks = 32768;
@@ -71,108 +90,11 @@ struct Block {
   std::unique_ptr<Op[]> ops;
 };
 
-// What translated code reaches through r15. While blocks run, rbp holds
-// the budget: the horizon less the retired count less the length of the
-// block running, so the count at guest i of block b is
-// base - rbp - length(b) + i.
+// What translated code reaches through r15.
 struct Frame {
   std::uint64_t base;  // the horizon of this entry
   Machine* machine;
 };
-
-// The translator's view of each operation, from the table of facts.
-constexpr bool is_branch(Op op) { return facts(op).target != Target::None; }
-// Branches the block goes on past when they are not taken.
-constexpr bool conditional_branch(Op op) { return facts(op).target == Target::Offset; }
-constexpr bool translated(Op op) { return facts(op).path == Path::Translated; }
-
-// The operations this translator leaves to the interpreter: what cannot be
-// done exactly in straight-line code (traps and reserved words, coprocessor
-// 0, whose writes change what the machine checks; partial-word accesses).
-// The table must say the same of every operation.
-constexpr std::array kInterpreted = {Op::Reserved, Op::CopUnusable, Op::Syscall, Op::Break, Op::Lwl, Op::Lwr,
-                                     Op::Swl,      Op::Swr,         Op::Mfc0,    Op::Mtc0,  Op::Rfe};
-static_assert([] {
-  for (std::size_t i = 0; i < kOpCount; ++i) {
-    const Op op = static_cast<Op>(i);
-    const bool listed = std::find(kInterpreted.begin(), kInterpreted.end(), op) != kInterpreted.end();
-    if (listed == translated(op)) return false;
-  }
-  return true;
-}(), "every operation is either translated or listed as interpreted");
-
-struct Guest {
-  std::uint32_t pc;
-  Instruction insn;
-  Op op;
-};
-
-// The port a guest stores a byte to at a fixed address, if it does.
-const Device* fixed_port(const Guest& g) {
-  if (g.op != Op::Sb || g.insn.rs() != 0) return nullptr;
-  return Bus::store_device(static_cast<std::uint32_t>(g.insn.imm_signed()), kStoreByte);
-}
-
-constexpr unsigned access_length(Op op) { return facts(op).width; }
-
-constexpr bool translated_access(Op op) {
-  return translated(op) && facts(op).direction != AccessDirection::None;
-}
-
-// Whether the guest may write general register `reg`.
-bool may_write(const Guest& g, unsigned reg) {
-  switch (facts(g.op).writes) {
-    case Writes::None: return false;
-    case Writes::Rd: return reg == g.insn.rd();
-    case Writes::Rt: return reg == g.insn.rt();
-    case Writes::Ra: return reg == kLinkRegister;
-  }
-  return true;
-}
-
-// Accesses through one base register that the block checks together: at
-// the first, that [base + lo, base + hi] is plain RAM and base is aligned to
-// `align`; the later ones then go unchecked.
-struct AccessGroup {
-  enum class Role : std::uint8_t { None, First, Later } role = Role::None;
-  std::int32_t lo = 0;
-  std::int32_t hi = 0;
-  unsigned align = 1;
-};
-
-// Two or more accesses through the same base register, with no write to it
-// between them, and each offset a multiple of its length, form a group.
-std::vector<AccessGroup> plan_access_groups(const std::vector<Guest>& guests) {
-  std::vector<AccessGroup> groups(guests.size());
-  for (std::size_t i = 0; i < guests.size(); ++i) {
-    const Guest& first = guests[i];
-    const unsigned base = first.insn.rs();
-    if (groups[i].role != AccessGroup::Role::None || !translated_access(first.op) || base == 0) continue;
-    std::vector<std::size_t> members;
-    AccessGroup group;
-    group.lo = std::numeric_limits<std::int32_t>::max();
-    group.hi = std::numeric_limits<std::int32_t>::min();
-    for (std::size_t j = i; j < guests.size(); ++j) {
-      const Guest& g = guests[j];
-      const unsigned length = access_length(g.op);
-      const std::int32_t imm = g.insn.imm_signed();
-      if (translated_access(g.op) && g.insn.rs() == base && groups[j].role == AccessGroup::Role::None &&
-          imm % static_cast<std::int32_t>(length) == 0) {
-        members.push_back(j);
-        group.lo = std::min(group.lo, imm);
-        group.hi = std::max(group.hi, imm + static_cast<std::int32_t>(length) - 1);
-        group.align = std::max(group.align, length);
-      }
-      if (may_write(g, base)) break;
-    }
-    if (members.size() < 2) continue;
-    for (std::size_t j : members) {
-      groups[j] = group;
-      groups[j].role = j == members.front() ? AccessGroup::Role::First : AccessGroup::Role::Later;
-    }
-  }
-  return groups;
-}
 
 // Called from translated code.
 bool port_store(Frame* frame, std::uint32_t port, std::uint32_t byte) {
@@ -195,6 +117,7 @@ class X86Translator final : public Translator, private CodeGenerator {
         ports_(Access::ports(machine)),
         ports_offset_(static_cast<std::int32_t>(reinterpret_cast<const char*>(&Access::ports(machine)) -
                                                 reinterpret_cast<const char*>(&state_))),
+        source_(machine),
         table_(kWords, &missing_) {
     frame_.machine = &machine;
     blocks_.reserve(kMaxBlocks);
@@ -280,10 +203,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     inc(qword[rdx]);
   }
 
-  // Host registers: rbx the guest state, rbp the budget, r12 RAM, r13 the
-  // block table, r14 the code-word flags, r15 the frame; r9 a copy of the
-  // frame's base, read again after every call, and r8 the outcome of the
-  // branch whose slot runs.
+  // Sets up the host registers of the contract and jumps to the block.
   void emit_entry() {
     entry_ = getCurr<Entry>();
     push(rbx); push(rbp); push(r12); push(r13); push(r14); push(r15);
@@ -350,10 +270,8 @@ class X86Translator final : public Translator, private CodeGenerator {
     mov(byte[rbx + Access::kDelaySlot], 0);
   }
 
-  // npc as the interpreter holds it in the delay slot of `branch`. Inside a
-  // block, a branch leaves its outcome in r8: the flag of a conditional
-  // branch, the target of a register jump. Only exits in the slot write it
-  // out. Uses ecx and edx.
+  // npc as the interpreter holds it in the delay slot of `branch`, from
+  // the outcome in r8 or the registers it tests. Uses ecx and edx.
   void write_npc(const Guest& branch) {
     switch (facts(branch.op).target) {
       case Target::None:  // never: only a branch has a slot
@@ -364,7 +282,7 @@ class X86Translator final : public Translator, private CodeGenerator {
         mov(dword[rbx + Access::kNpc], r8d);
         break;
       case Target::Offset:
-        if (decided_after_slot(branch)) {
+        if (branch.decided_after_slot) {
           // The slot has not changed the tested registers: the outcome
           // is decided from them now.
           compare_for(branch);
@@ -377,19 +295,6 @@ class X86Translator final : public Translator, private CodeGenerator {
         mov(dword[rbx + Access::kNpc], ecx);
         break;
     }
-  }
-
-  // A conditional branch whose slot writes neither register it tests (and
-  // which links nothing) is decided after the slot with one compare and a
-  // jump, instead of a flag kept in r8 across the slot.
-  bool decided_after_slot(const Guest& branch) const {
-    if (!conditional_branch(branch.op) || branch.op == Op::Bltzal || branch.op == Op::Bgezal) return false;
-    const std::size_t slot = static_cast<std::size_t>((branch.pc - start_) / 4) + 1;
-    if (slot >= guests_->size()) return false;
-    const Guest& g = (*guests_)[slot];
-    const unsigned rs = branch.insn.rs(), rt = branch.insn.rt();
-    const bool against_rt = branch.op == Op::Beq || branch.op == Op::Bne;
-    return !(rs != 0 && may_write(g, rs)) && !(against_rt && rt != 0 && may_write(g, rt));
   }
 
   // Sets the host flags for a conditional branch's test, as a compare of
@@ -424,7 +329,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   // Jumps to `to` when the branch is taken (or, `when` false, when it is
   // not), after its slot. Uses ecx.
   void jump_on(const Guest& branch, bool when, Label& to) {
-    if (!decided_after_slot(branch)) {
+    if (!branch.decided_after_slot) {
       test(r8b, r8b);
       if (when) {
         jnz(to, T_NEAR);
@@ -481,46 +386,17 @@ class X86Translator final : public Translator, private CodeGenerator {
       table_[pc >> 2] = &rewritten_;
       return &rewritten_;
     }
-    std::vector<Guest> guests;
-    std::vector<bool> slots;
-    const auto fetch = [&](std::uint32_t at) -> std::optional<Guest> {
-      if (!Bus::is_ram(at, 4) || Access::recurring(machine_, at)) return std::nullopt;
-      std::uint32_t word = 0;
-      state_.bus.fetch(at, word);
-      const Op op = decode(word);
-      if (!translated(op)) return std::nullopt;
-      return Guest{at, Instruction(word), op};
-    };
-    // A conditional branch leaves the block when taken and lets it go on
-    // after its delay slot when not; a jump ends it.
-    for (std::uint32_t a = pc; guests.size() < kMaxBlock; a += 4) {
-      const auto guest = fetch(a);
-      if (!guest) break;
-      if (is_branch(guest->op)) {
-        const auto slot = fetch(a + 4);
-        if (!slot || is_branch(slot->op) || guests.size() + 2 > kMaxBlock) break;
-        guests.push_back(*guest);
-        guests.push_back(*slot);
-        slots.push_back(false);
-        slots.push_back(true);
-        if (!conditional_branch(guest->op)) break;
-        a += 4;
-        continue;
-      }
-      guests.push_back(*guest);
-      slots.push_back(false);
-    }
-    const bool ends_in_branch = !slots.empty() && slots.back();
-    if (guests.empty()) {
+    const BlockPlan plan = plan_block(source_, pc);
+    if (plan.guests.empty()) {
       table_[pc >> 2] = &untranslated_;
       Access::code_words(machine_)[pc >> 2] |= Access::kWordTranslated;
       return &untranslated_;
     }
-    slots_ = slots;
     Block* const existing = table_[pc >> 2];
-    if (careful && existing != &missing_ && existing->length == guests.size() && kCodeBytes - getSize() >= kMaxBlockBytes) {
+    if (careful && existing != &missing_ && existing->length == plan.length() &&
+        kCodeBytes - getSize() >= kMaxBlockBytes) {
       exits_ = existing->exits.get();
-      existing->careful = emit_block(guests, ends_in_branch, true, existing->port_stores);
+      existing->careful = emit_block(plan, true);
       return existing;
     }
     // Room for both forms, so that making the careful one never drops
@@ -528,20 +404,19 @@ class X86Translator final : public Translator, private CodeGenerator {
     if (blocks_.size() == kMaxBlocks || kCodeBytes - getSize() < 2 * kMaxBlockBytes) flush();
 
     Block& block = blocks_.emplace_back();
-    block.length = guests.size();
+    block.length = plan.length();
     if (counting_) {
-      block.exits = std::make_unique<std::uint64_t[]>(guests.size() + 1);
-      block.ops = std::make_unique<Op[]>(guests.size());
-      for (std::size_t j = 0; j < guests.size(); ++j) block.ops[j] = guests[j].op;
+      block.exits = std::make_unique<std::uint64_t[]>(plan.length() + 1);
+      block.ops = std::make_unique<Op[]>(plan.length());
+      for (std::size_t j = 0; j < plan.length(); ++j) block.ops[j] = plan.guests[j].op;
     }
     exits_ = block.exits.get();
     block.first_word = pc >> 2;
-    block.end_word = block.first_word + static_cast<std::uint32_t>(guests.size());
-    block.port_stores = static_cast<std::uint64_t>(
-        std::count_if(guests.begin(), guests.end(), [](const Guest& g) { return fixed_port(g) != nullptr; }));
+    block.end_word = block.first_word + static_cast<std::uint32_t>(plan.length());
+    block.port_stores = plan.port_stores;
     ++blocks_made_;
-    block.code = emit_block(guests, ends_in_branch, false, block.port_stores);
-    if (careful) block.careful = emit_block(guests, ends_in_branch, true, block.port_stores);
+    block.code = emit_block(plan, false);
+    if (careful) block.careful = emit_block(plan, true);
     table_[pc >> 2] = &block;
     for (std::uint32_t w = block.first_word; w < block.end_word; ++w) {
       Access::code_words(machine_)[w] |= Access::kWordTranslated;
@@ -568,19 +443,18 @@ class X86Translator final : public Translator, private CodeGenerator {
     std::size_t ports_done = 0;  // port bytes of the block's fixed slots before it
   };
 
-  // Emits one form of the block, which makes `port_stores` stores to a
-  // port at a fixed address, and returns its code.
-  const std::uint8_t* emit_block(const std::vector<Guest>& guests, bool ends_in_branch, bool careful,
-                                 std::uint64_t port_stores) {
+  // Emits one form of the planned block and returns its code.
+  const std::uint8_t* emit_block(const BlockPlan& plan, bool careful) {
+    const std::vector<Guest>& guests = plan.guests;
+    const std::uint64_t port_stores = plan.port_stores;
     stubs_.clear();
     esi_holds_ = 0;
-    guests_ = &guests;
+    plan_ = &plan;
     careful_ = careful;
-    start_ = guests.front().pc;
+    start_ = plan.start();
     code_ = getCurr();
-    length_ = guests.size();
+    length_ = plan.length();
     ports_done_ = 0;
-    groups_ = plan_access_groups(guests);
     if (!careful_ && port_stores != 0) {
       // Room for every port byte of the block, or the machine runs its
       // careful form. The bytes then go to slots fixed now: slot j of the
@@ -601,7 +475,7 @@ class X86Translator final : public Translator, private CodeGenerator {
         jle(stub(i, Stub::Kind::Horizon), T_NEAR);
       }
       emit_guest(guests[i], i);
-      if (slots_[i] && i + 1 < guests.size()) {
+      if (guests[i].slot && i + 1 < guests.size()) {
         // A conditional branch inside the block, its slot done: taken, on
         // to its target with the budget of the guests not run, out of line.
         jump_on(guests[i - 1], true, stub(i, Stub::Kind::Taken));
@@ -611,27 +485,22 @@ class X86Translator final : public Translator, private CodeGenerator {
     // The end: on to the next block, through its table entry.
     count_exit(guests.size());
     write_port_length(ports_done_);
-    if (!ends_in_branch) {
-      emit_chain(guests.back().pc + 4);
-    } else {
-      const Guest& branch = guests[guests.size() - 2];
-      switch (facts(branch.op).target) {
-        case Target::None:  // never: the block ends in a branch
-        case Target::Region:
-          emit_chain(branch.insn.jump_target(branch.pc));
-          break;
-        case Target::Register:
-          mov(eax, r8d);
-          emit_chain_any();
-          break;
-        case Target::Offset: {
-          Label not_taken;
-          jump_on(branch, false, not_taken);
-          emit_chain(branch.insn.branch_target(branch.pc));
-          L(not_taken);
-          emit_chain(branch.pc + 8);
-          break;
-        }
+    switch (plan.end) {
+      case End::Next:
+      case End::Jump:
+        emit_chain(plan.target());
+        break;
+      case End::Register:
+        mov(eax, r8d);
+        emit_chain_any();
+        break;
+      case End::Branch: {
+        Label not_taken;
+        jump_on(plan.last_branch(), false, not_taken);
+        emit_chain(plan.target());
+        L(not_taken);
+        emit_chain(plan.fall_through());
+        break;
       }
     }
 
@@ -644,7 +513,7 @@ class X86Translator final : public Translator, private CodeGenerator {
         case Stub::Kind::Horizon:
           count_exit(s->index);
           write_count(s->index);
-          if (slots_[s->index]) {
+          if (guests[s->index].slot) {
             // The branch has retired; the slot is next.
             write_npc(guests[s->index - 1]);
             mov(dword[rbx + Access::kPc], g.pc);
@@ -670,7 +539,7 @@ class X86Translator final : public Translator, private CodeGenerator {
             mov(esi, eax);
           }
           count_exit(s->index + 1);
-          if (slots_[s->index]) write_npc(guests[s->index - 1]);
+          if (guests[s->index].slot) write_npc(guests[s->index - 1]);
           write_count(s->index + 1);
           mov(rdi, r15);
           mov(edx, s->length);
@@ -683,7 +552,7 @@ class X86Translator final : public Translator, private CodeGenerator {
           // In a slot, the branch's outcome is written out for the exit
           // and kept across the call for the way back into the block.
           write_count(s->index);
-          if (slots_[s->index]) {
+          if (guests[s->index].slot) {
             write_npc(guests[s->index - 1]);
             push(r8);
             push(r8);
@@ -693,7 +562,7 @@ class X86Translator final : public Translator, private CodeGenerator {
           read(edx, s->rt);
           movzx(edx, dl);
           call_helper(reinterpret_cast<const void*>(&port_store));
-          if (slots_[s->index]) {
+          if (guests[s->index].slot) {
             pop(r8);
             pop(r8);
           }
@@ -725,7 +594,7 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   // Leaves the block once guest `index` has retired (the count written).
   void emit_exit_after(const std::vector<Guest>& guests, std::size_t index) {
-    if (slots_[index]) {
+    if (guests[index].slot) {
       mov(eax, dword[rbx + Access::kNpc]);
     } else {
       mov(eax, guests[index].pc + 4);
@@ -956,7 +825,7 @@ class X86Translator final : public Translator, private CodeGenerator {
         return;
       }
       load_value(g.op, r12 + a);
-    } else if (const AccessGroup& group = groups_[i]; group.role != AccessGroup::Role::None) {
+    } else if (const AccessGroup& group = plan_->groups[i]; group.role != AccessGroup::Role::None) {
       load_value(g.op, r12 + group_base(insn.rs(), group, i) + insn.imm_signed());
     } else {
       Label& fail = before(i);
@@ -985,7 +854,7 @@ class X86Translator final : public Translator, private CodeGenerator {
       check_code(i, length, a);
       return;
     }
-    if (const AccessGroup& group = groups_[i]; group.role != AccessGroup::Role::None) {
+    if (const AccessGroup& group = plan_->groups[i]; group.role != AccessGroup::Role::None) {
       const Reg64 base = group_base(insn.rs(), group, i);
       lea(eax, ptr[base + insn.imm_signed()]);
       store_value(g.op, insn.rt(), r12 + rax);
@@ -1053,7 +922,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     // write_npc). The link is written whether or not the branch is taken,
     // after the condition has read rs.
     auto conditional = [&] {
-      if (decided_after_slot(g)) return;
+      if (g.decided_after_slot) return;
       compare_for(g);
       set_taken(g, r8b);
     };
@@ -1195,9 +1064,9 @@ class X86Translator final : public Translator, private CodeGenerator {
         emit_store(g, i);
         break;
 
-      // Never in a block (translate() stops before them); should one be
-      // marked translated without code of its own, the interpreter still
-      // takes it here.
+      // What the table leaves to the interpreter: never in a block, since
+      // planning stops before it. Should one be marked translated without
+      // code of its own, the interpreter still takes it here.
       case Op::Reserved:
       case Op::CopUnusable:
       case Op::Syscall:
@@ -1220,6 +1089,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   // Where the port buffer lies from the state, both in the machine.
   std::int32_t ports_offset_;
   Frame frame_{};
+  MachineGuests source_;
   // The sentinels every table entry starts as, and the one for a word
   // nothing can be translated for; both have length 0.
   Block missing_{};
@@ -1250,10 +1120,8 @@ class X86Translator final : public Translator, private CodeGenerator {
   const std::uint8_t* code_ = nullptr;
   std::size_t length_ = 0;
   std::size_t ports_done_ = 0;  // fixed port slots filled so far, in guest order
-  std::vector<AccessGroup> groups_;  // per guest
-  const std::vector<Guest>* guests_ = nullptr;
+  const BlockPlan* plan_ = nullptr;
   unsigned esi_holds_ = 0;  // the guest register whose value esi holds; 0: none
-  std::vector<bool> slots_;  // which guests sit in a delay slot
   bool careful_ = false;     // the block stops at the horizon, wherever it falls
   std::uint64_t* exits_ = nullptr;  // its exit counts while counting
 };
