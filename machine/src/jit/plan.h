@@ -38,6 +38,10 @@ struct Guest {
 // Whether the guest may write general register `reg`.
 bool may_write(const Guest& g, unsigned reg);
 
+// The general registers the guest reads, one bit each ($0 never set): what
+// translated code must have at hand before the guest runs.
+std::uint32_t reads(const Guest& g);
+
 // The port a guest stores a byte to at a fixed address, if it does.
 const Device* fixed_port(const Guest& g);
 
