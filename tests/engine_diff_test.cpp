@@ -731,6 +731,48 @@ TEST(EngineDiff, RegisterJumpsToOddTargetsAgree) {
   }
 }
 
+// A loop that keeps more guest registers live than the host has registers
+// for them, and whose branch, decided after its slot, tests a register
+// loaded many instructions before, while the slot stores a byte to the
+// port through a register: stopped at every count of its first passes,
+// with a sink that takes every byte at once, so that translated code
+// stops inside the block and hands the byte over in the middle of it. Each
+// row puts the tested register at another place among those held.
+TEST(EngineDiff, RegistersHeldAcrossAPortByteInASlotAgree) {
+  constexpr unsigned kA0 = 4, kS1 = 17;
+  for (unsigned live = 0; live <= 10; ++live) {
+    SCOPED_TRACE(std::to_string(live) + " registers computed before the branch");
+    std::vector<std::uint32_t> code = {
+        i_type(0x09, 0, kS1, board::kMsgPort),  // addiu s1, zero, MSG_PORT
+        i_type(0x09, 0, kA0, 3),                // again: addiu a0, zero, 3
+    };
+    const auto loop = static_cast<std::uint32_t>(code.size());
+    code.push_back(i_type(0x09, kA0, kA0, 0xFFFF));  // loop: addiu a0, a0, -1
+    for (unsigned r = 0; r < live; ++r) {
+      code.push_back(i_type(0x09, kA0, 8 + r, 0x41 + r));  // addiu t0+r, a0, 'A' + r
+    }
+    const auto back = static_cast<std::uint32_t>(loop - (code.size() + 1));
+    code.push_back(i_type(0x07, kA0, 0, back));           // bgtz a0, loop
+    code.push_back(i_type(0x28, kS1, live != 0 ? 8 : kA0, 0));  // sb t0, 0(s1) (delay slot)
+    code.push_back((0x02u << 26) | ((kCode + 4) >> 2));  // j again
+    code.push_back(0);
+    Program program;
+    program.code.push_back({board::kExceptionVector, handler()});
+    program.code.push_back({kCode, code});
+    program.entry = kCode;
+    for (std::uint64_t step = 1; step <= code.size() + 2; ++step) {
+      for (const bool batches : {false, true}) {
+        Limits limits;
+        limits.step = step;
+        limits.checkpoints = 40;
+        limits.events = 40 * step;
+        expect_same(program, MachineConfig{}, limits, batches);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
 // A callee rewritten after each return, its block chained to from the
 // caller's: the next call runs the new word, on both engines alike. Each
 // pass patches the callee with a new increment.

@@ -452,9 +452,21 @@ class X86Translator final : public Translator, private CodeGenerator {
       case Target::Offset:
         if (branch.decided_after_slot) {
           // The slot has not changed the tested registers: the outcome
-          // is decided from them now.
+          // is decided from them now (r8 may hold a guest register).
           compare_for(branch, true);
-          set_taken(branch, r8b);
+          mov(ecx, branch.pc + 8);
+          mov(edx, branch.insn.branch_target(branch.pc));
+          switch (branch.op) {
+            case Op::Beq: cmove(ecx, edx); break;
+            case Op::Bne: cmovne(ecx, edx); break;
+            case Op::Blez: cmovle(ecx, edx); break;
+            case Op::Bgtz: cmovg(ecx, edx); break;
+            case Op::Bltz: cmovl(ecx, edx); break;
+            case Op::Bgez: cmovge(ecx, edx); break;
+            default: break;
+          }
+          mov(dword[rbx + Access::kNpc], ecx);
+          break;
         }
         mov(ecx, branch.pc + 8);
         mov(edx, branch.insn.branch_target(branch.pc));
