@@ -686,6 +686,9 @@ class X86Translator final : public Translator, private CodeGenerator {
       if (!careful_ && plan.groups[i].role == AccessGroup::Role::Later && esi_holds_ == guests[i].insn.rs()) {
         reads_now &= ~(1u << guests[i].insn.rs());  // esi has the group's base
       }
+      if (facts(guests[i].op).target == Target::Register && slot_of(guests[i].insn.rs()) < 0) {
+        reads_now = 0;  // the target goes straight from the state to r8
+      }
       prepare(reads_now);
       emit_guest(guests[i], i);
       pinned_ = 0;
@@ -1424,7 +1427,11 @@ class X86Translator final : public Translator, private CodeGenerator {
         break;
       case Op::Jr:
       case Op::Jalr:
-        mov(r8d, value(rs, r8d));
+        if (rs != 0 && slot_of(rs) < 0) {
+          mov(r8d, gpr(rs));  // not held, so the state has it
+        } else {
+          mov(r8d, value(rs, r8d));
+        }
         if (g.op == Op::Jalr) link(rd);
         break;
 
