@@ -82,6 +82,12 @@ constexpr std::size_t kCodeBytes = 4 << 20;          // the whole code buffer
 constexpr std::size_t kMaxBlockBytes = 64 << 10;     // room one block may need
 constexpr std::size_t kMaxBlocks = 32768;
 constexpr std::uint32_t kWords = board::kRamEnd / 4;
+// The block table has an entry for every word below 64 KiB, those past the
+// end of RAM always the untranslated sentinel, so that a register jump
+// finds its target's entry after one test of the target's bits.
+constexpr std::uint32_t kTableWords = 0x10000 / 4;
+constexpr std::uint32_t kOutsideTable = ~(0x10000u - 4);
+static_assert(board::kRamEnd <= 0x10000);
 // A block dropped this many times by stores into its words is not made
 // again from that address: code that rewrites itself in a loop runs on the
 // interpreter, and no pattern of rewrites costs more than this many
@@ -142,8 +148,9 @@ class X86Translator final : public Translator, private CodeGenerator {
         ports_offset_(static_cast<std::int32_t>(reinterpret_cast<const char*>(&Access::ports(machine)) -
                                                 reinterpret_cast<const char*>(&state_))),
         source_(machine),
-        table_(kWords, &missing_) {
+        table_(kTableWords, &missing_) {
     frame_.machine = &machine;
+    std::fill(table_.begin() + kWords, table_.end(), &untranslated_);
     blocks_.reserve(kMaxBlocks);
     emit_entry();
   }
@@ -188,7 +195,7 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   void flush() override {
     for (const Block& b : blocks_) add_block_counts(b, folded_);
-    std::fill(table_.begin(), table_.end(), &missing_);
+    std::fill(table_.begin(), table_.begin() + kWords, &missing_);
     linked_.clear();
     waiting_.clear();
     blocks_.clear();
@@ -923,9 +930,7 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   // The same for a pc in eax, known only when the block runs.
   void emit_chain_any() {
-    cmp(eax, board::kRamEnd);
-    jae(static_cast<const void*>(untranslated_.code));
-    test(al, 3);
+    test(eax, kOutsideTable);
     jnz(static_cast<const void*>(untranslated_.code));
     mov(rcx, reinterpret_cast<std::uintptr_t>(table_.data()));
     mov(rcx, qword[rcx + rax * 2]);  // one pointer per word
