@@ -111,6 +111,10 @@ std::vector<AccessGroup> plan_access_groups(const std::vector<Guest>& guests) {
 }
 
 bool decided_after_slot(const Guest& branch, const Guest& slot) {
+  if (facts(branch.op).target == Target::Register) {
+    const unsigned rs = branch.insn.rs();
+    return !may_write(slot, rs) && !(branch.op == Op::Jalr && branch.insn.rd() == rs);
+  }
   if (!conditional_branch(branch.op) || branch.op == Op::Bltzal || branch.op == Op::Bgezal) return false;
   const unsigned rs = branch.insn.rs(), rt = branch.insn.rt();
   const bool against_rt = branch.op == Op::Beq || branch.op == Op::Bne;

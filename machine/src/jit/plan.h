@@ -30,8 +30,9 @@ struct Guest {
   Op op;
   bool slot = false;  // it sits in the delay slot of the guest before it
   // A conditional branch whose slot writes neither register it tests (and
-  // which links nothing): decided after the slot from the registers, with
-  // no outcome kept across the slot.
+  // which links nothing), or a register jump whose slot does not write its
+  // register (nor it its own link): decided after the slot from the
+  // registers, with no outcome kept across the slot.
   bool decided_after_slot = false;
 };
 

@@ -317,7 +317,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     pool_.clear();
     for (int host : {Operand::RDI, Operand::R9, Operand::R13, Operand::R15}) pool_.push_back(Slot{host});
     const bool outcomes = std::any_of(plan.guests.begin(), plan.guests.end(), [](const Guest& g) {
-      return facts(g.op).target == Target::Register || (conditional_branch(g.op) && !g.decided_after_slot);
+      return (facts(g.op).target == Target::Register || conditional_branch(g.op)) && !g.decided_after_slot;
     });
     if (!outcomes) pool_.push_back(Slot{Operand::R8});
     if (careful_ || plan.port_stores == 0) {
@@ -454,7 +454,12 @@ class X86Translator final : public Translator, private CodeGenerator {
         mov(dword[rbx + Access::kNpc], branch.insn.jump_target(branch.pc));
         break;
       case Target::Register:
-        mov(dword[rbx + Access::kNpc], r8d);
+        if (branch.decided_after_slot) {
+          read_state(ecx, branch.insn.rs());
+          mov(dword[rbx + Access::kNpc], ecx);
+        } else {
+          mov(dword[rbx + Access::kNpc], r8d);
+        }
         break;
       case Target::Offset:
         if (branch.decided_after_slot) {
@@ -693,8 +698,9 @@ class X86Translator final : public Translator, private CodeGenerator {
       if (!careful_ && plan.groups[i].role == AccessGroup::Role::Later && esi_holds_ == guests[i].insn.rs()) {
         reads_now &= ~(1u << guests[i].insn.rs());  // esi has the group's base
       }
-      if (facts(guests[i].op).target == Target::Register && slot_of(guests[i].insn.rs()) < 0) {
-        reads_now = 0;  // the target goes straight from the state to r8
+      if (facts(guests[i].op).target == Target::Register &&
+          (guests[i].decided_after_slot || slot_of(guests[i].insn.rs()) < 0)) {
+        reads_now = 0;  // read at the block's end, or straight from the state to r8
       }
       prepare(reads_now);
       emit_guest(guests[i], i);
@@ -720,10 +726,20 @@ class X86Translator final : public Translator, private CodeGenerator {
       case End::Jump:
         emit_chain(plan.target());
         break;
-      case End::Register:
-        mov(eax, r8d);
+      case End::Register: {
+        const unsigned rs = plan.last_branch().insn.rs();
+        if (!plan.last_branch().decided_after_slot) {
+          mov(eax, r8d);
+        } else if (rs == 0) {
+          xor_(eax, eax);
+        } else if (const int held = slot_of(rs); held >= 0) {
+          mov(eax, Reg32(pool_[static_cast<std::size_t>(held)].host));
+        } else {
+          mov(eax, gpr(rs));  // written back above
+        }
         emit_chain_any();
         break;
+      }
       case End::Branch: {
         Label not_taken;
         jump_on(plan.last_branch(), false, not_taken);
@@ -1432,7 +1448,9 @@ class X86Translator final : public Translator, private CodeGenerator {
         break;
       case Op::Jr:
       case Op::Jalr:
-        if (rs != 0 && slot_of(rs) < 0) {
+        if (g.decided_after_slot) {
+          // Read at the block's end.
+        } else if (rs != 0 && slot_of(rs) < 0) {
           mov(r8d, gpr(rs));  // not held, so the state has it
         } else {
           mov(r8d, value(rs, r8d));
