@@ -3,6 +3,7 @@
 #include "plan.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace thrice::jit {
@@ -50,8 +51,8 @@ std::uint32_t reads(const Guest& g) {
 }
 
 const Device* fixed_port(const Guest& g) {
-  if (g.op != Op::Sb || g.insn.rs() != 0) return nullptr;
-  return Bus::store_device(static_cast<std::uint32_t>(g.insn.imm_signed()), kStoreByte);
+  if (g.op != Op::Sb || !g.address) return nullptr;
+  return Bus::store_device(*g.address, kStoreByte);
 }
 
 bool MachineGuests::fetch(std::uint32_t pc, Guest& out) const {
@@ -83,7 +84,7 @@ std::vector<AccessGroup> plan_access_groups(const std::vector<Guest>& guests) {
   for (std::size_t i = 0; i < guests.size(); ++i) {
     const Guest& first = guests[i];
     const unsigned base = first.insn.rs();
-    if (groups[i].role != AccessGroup::Role::None || !translated_access(first.op) || base == 0) continue;
+    if (groups[i].role != AccessGroup::Role::None || !translated_access(first.op) || first.address) continue;
     std::vector<std::size_t> members;
     AccessGroup group;
     group.lo = std::numeric_limits<std::int32_t>::max();
@@ -92,7 +93,7 @@ std::vector<AccessGroup> plan_access_groups(const std::vector<Guest>& guests) {
       const Guest& g = guests[j];
       const unsigned length = access_length(g.op);
       const std::int32_t imm = g.insn.imm_signed();
-      if (translated_access(g.op) && g.insn.rs() == base && groups[j].role == AccessGroup::Role::None &&
+      if (translated_access(g.op) && !g.address && g.insn.rs() == base && groups[j].role == AccessGroup::Role::None &&
           imm % static_cast<std::int32_t>(length) == 0) {
         members.push_back(j);
         group.lo = std::min(group.lo, imm);
@@ -123,6 +124,51 @@ bool decided_after_slot(const Guest& branch, const Guest& slot) {
 
 }  // namespace
 
+// The constants the block puts in registers, guest by guest: what LUI,
+// and ORI, XORI or ADDIU from $0 or from a register already known, leave;
+// any other write makes its register unknown again.
+class Constants {
+ public:
+  std::optional<std::uint32_t> of(unsigned reg) const {
+    if (reg == 0) return 0;
+    if ((known_ >> reg & 1) == 0) return std::nullopt;
+    return values_[reg];
+  }
+  // Notes the guest's address, if known, then what it leaves.
+  void step(Guest& g) {
+    const Instruction insn = g.insn;
+    if (facts(g.op).direction != AccessDirection::None) {
+      if (const auto base = of(insn.rs())) g.address = *base + static_cast<std::uint32_t>(insn.imm_signed());
+    }
+    std::optional<std::uint32_t> result;
+    switch (g.op) {
+      case Op::Lui: result = insn.imm() << 16; break;
+      case Op::Ori:
+        if (const auto a = of(insn.rs())) result = *a | insn.imm();
+        break;
+      case Op::Xori:
+        if (const auto a = of(insn.rs())) result = *a ^ insn.imm();
+        break;
+      case Op::Addiu:
+        if (const auto a = of(insn.rs())) result = *a + static_cast<std::uint32_t>(insn.imm_signed());
+        break;
+      default: break;
+    }
+    for (unsigned reg = 1; reg < 32; ++reg) {
+      if (!may_write(g, reg)) continue;
+      known_ &= ~(1u << reg);
+      if (result) {
+        known_ |= 1u << reg;
+        values_[reg] = *result;
+      }
+    }
+  }
+
+ private:
+  std::uint32_t known_ = 0;
+  std::array<std::uint32_t, 32> values_{};
+};
+
 BlockPlan plan_block(const GuestSource& source, std::uint32_t pc) {
   BlockPlan plan;
   std::vector<Guest>& guests = plan.guests;
@@ -143,6 +189,8 @@ BlockPlan plan_block(const GuestSource& source, std::uint32_t pc) {
     guests.push_back(guest);
   }
   if (guests.empty()) return plan;
+  Constants constants;
+  for (Guest& g : guests) constants.step(g);
   if (guests.back().slot) {
     switch (facts(plan.last_branch().op).target) {
       case Target::None:  // never: only a branch has a slot

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "translator.h"
@@ -34,6 +35,9 @@ struct Guest {
   // register (nor it its own link): decided after the slot from the
   // registers, with no outcome kept across the slot.
   bool decided_after_slot = false;
+  // A load's or store's address when the block knows it: through $0, or
+  // through a register the block itself set to a constant before it.
+  std::optional<std::uint32_t> address;
 };
 
 // Whether the guest may write general register `reg`.

@@ -695,6 +695,7 @@ class X86Translator final : public Translator, private CodeGenerator {
         jle(stub(i, Stub::Kind::Horizon), T_NEAR);
       }
       std::uint32_t reads_now = reads(guests[i]);
+      if (guests[i].address) reads_now &= ~(1u << guests[i].insn.rs());  // the address is known
       if (!careful_ && plan.groups[i].role == AccessGroup::Role::Later && esi_holds_ == guests[i].insn.rs()) {
         reads_now &= ~(1u << guests[i].insn.rs());  // esi has the group's base
       }
@@ -1136,9 +1137,9 @@ class X86Translator final : public Translator, private CodeGenerator {
   void emit_load(const Guest& g, std::size_t i) {
     const Instruction insn = g.insn;
     const unsigned length = access_length(g.op);
-    if (insn.rs() == 0) {
-      // An absolute address: settled now.
-      const auto a = static_cast<std::uint32_t>(insn.imm_signed());
+    if (g.address) {
+      // A known address: settled now.
+      const std::uint32_t a = *g.address;
       if ((a & (length - 1)) != 0 || !Bus::is_ram(a, length)) {
         jmp(before(i), T_NEAR);
         return;
@@ -1165,8 +1166,8 @@ class X86Translator final : public Translator, private CodeGenerator {
     const Instruction insn = g.insn;
     const unsigned length = access_length(g.op);
     const AccessKind kind = g.op == Op::Sb ? kStoreByte : kStoreWide;
-    if (insn.rs() == 0) {
-      const auto a = static_cast<std::uint32_t>(insn.imm_signed());
+    if (g.address) {
+      const std::uint32_t a = *g.address;
       if (const Device* d = length == 1 ? Bus::store_device(a, kind) : nullptr) {
         emit_port_store(i, d->port, insn.rt());
         return;
