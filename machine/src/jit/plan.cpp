@@ -61,7 +61,10 @@ bool MachineGuests::fetch(std::uint32_t pc, Guest& out) const {
   Access::state(machine_).bus.fetch(pc, word);
   const Op op = decode(word);
   if (!translated(op)) return false;
-  out = Guest{pc, Instruction(word), op};
+  out = Guest{};
+  out.pc = pc;
+  out.insn = Instruction(word);
+  out.op = op;
   return true;
 }
 
