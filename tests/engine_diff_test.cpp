@@ -731,6 +731,109 @@ TEST(EngineDiff, RegisterJumpsToOddTargetsAgree) {
   }
 }
 
+// A load or store through a register the same block has just set to a
+// constant (LUI and ORI, or ADDIU from zero), whose address is therefore
+// settled when the block is made: a byte to either port, a wider store or
+// a load that reaches a port, a misaligned word, an address past RAM or
+// wrapping round, a store into the block's own next word.
+TEST(EngineDiff, AccessesThroughConstantsAgree) {
+  constexpr unsigned kT0 = 8, kT1 = 9, kT2 = 10;
+  constexpr unsigned kLb = 0x20, kLh = 0x21, kLw = 0x23, kSb = 0x28, kSh = 0x29, kSw = 0x2B;
+  struct Case {
+    const char* name;
+    std::uint32_t address;  // what the base register is set to
+    unsigned opcode;
+    std::uint32_t offset;
+  };
+  const Case cases[] = {
+      {"a byte to the message port", board::kMsgPort, kSb, 0},
+      {"a byte to the console port", board::kConsolePort - 4, kSb, 4},
+      {"a halfword onto the message port", board::kMsgPort, kSh, 0},
+      {"a byte load from the message port", board::kMsgPort, kLb, 0},
+      {"a word load of the port's word", board::kMsgPort, kLw, 0},
+      {"a misaligned word", kData + 2, kLw, 0},
+      {"a misaligned halfword store", kData, kSh, 1},
+      {"the last word of RAM", board::kRamEnd - 4, kLw, 0},
+      {"a word past RAM", board::kRamEnd, kSw, 0},
+      {"wrapping to the bottom of RAM", 0xFFFFFFF0u, kLh, 0x20},
+      {"into the block's own next word", kCode + 0x18, kSw, 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool from_zero : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (from_zero ? ", set by addiu" : ", set by lui and ori"));
+      const bool store = c.opcode >= kSb;
+      const std::uint32_t set_high = from_zero ? 0u : i_type(0x0F, 0, kT0, c.address >> 16);
+      const std::uint32_t set_low = from_zero ? i_type(0x09, 0, kT0, c.address) : i_type(0x0D, kT0, kT0, c.address & 0xFFFF);
+      if (from_zero && static_cast<std::uint32_t>(static_cast<std::int16_t>(c.address & 0xFFFF)) != c.address) continue;
+      Program program;
+      program.code.push_back({board::kExceptionVector, handler()});
+      program.code.push_back({kCode,
+                              {
+                                  i_type(0x09, kT2, kT2, 0x0101),           // loop: addiu t2, t2, 0x101
+                                  set_high,                                 // lui t0, address (or a nop)
+                                  set_low,                                  // ori t0, t0, address / addiu t0, zero, address
+                                  i_type(c.opcode, kT0, store ? kT2 : kT1, c.offset),  // the access
+                                  i_type(0x28, 0, kT1, board::kMsgPort),    // sb t1, MSG_PORT
+                                  i_type(0x09, kT1, kT1, 1),                // addiu t1, t1, 1
+                                  i_type(0x09, kT1, kT1, 2),                // kCode + 0x18: addiu t1, t1, 2
+                                  (0x02u << 26) | (kCode >> 2),             // j loop
+                                  0,                                        // nop
+                              }});
+      program.entry = kCode;
+      for (const bool batches : {false, true}) {
+        Limits limits;
+        limits.step = batches ? 97 : 13;
+        limits.checkpoints = batches ? 8 : 40;
+        limits.events = 4 * limits.step;
+        expect_same(program, MachineConfig{}, limits, batches);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// A loop that keeps more guest registers live than the host has registers
+// for them, and whose branch, decided after its slot, tests a register
+// loaded many instructions before, while the slot stores a byte to the
+// port through a register: stopped at every count of its first passes,
+// with a sink that takes every byte at once, so that translated code
+// stops inside the block and hands the byte over in the middle of it. Each
+// row puts the tested register at another place among those held.
+TEST(EngineDiff, RegistersHeldAcrossAPortByteInASlotAgree) {
+  constexpr unsigned kA0 = 4, kS1 = 17;
+  for (unsigned live = 0; live <= 10; ++live) {
+    SCOPED_TRACE(std::to_string(live) + " registers computed before the branch");
+    std::vector<std::uint32_t> code = {
+        i_type(0x09, 0, kS1, board::kMsgPort),  // addiu s1, zero, MSG_PORT
+        i_type(0x09, 0, kA0, 3),                // again: addiu a0, zero, 3
+    };
+    const auto loop = static_cast<std::uint32_t>(code.size());
+    code.push_back(i_type(0x09, kA0, kA0, 0xFFFF));  // loop: addiu a0, a0, -1
+    for (unsigned r = 0; r < live; ++r) {
+      code.push_back(i_type(0x09, kA0, 8 + r, 0x41 + r));  // addiu t0+r, a0, 'A' + r
+    }
+    const auto back = static_cast<std::uint32_t>(loop - (code.size() + 1));
+    code.push_back(i_type(0x07, kA0, 0, back));           // bgtz a0, loop
+    code.push_back(i_type(0x28, kS1, live != 0 ? 8 : kA0, 0));  // sb t0, 0(s1) (delay slot)
+    code.push_back((0x02u << 26) | ((kCode + 4) >> 2));  // j again
+    code.push_back(0);
+    Program program;
+    program.code.push_back({board::kExceptionVector, handler()});
+    program.code.push_back({kCode, code});
+    program.entry = kCode;
+    for (std::uint64_t step = 1; step <= code.size() + 2; ++step) {
+      for (const bool batches : {false, true}) {
+        Limits limits;
+        limits.step = step;
+        limits.checkpoints = 40;
+        limits.events = 40 * step;
+        expect_same(program, MachineConfig{}, limits, batches);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
 // A callee rewritten after each return, its block chained to from the
 // caller's: the next call runs the new word, on both engines alike. Each
 // pass patches the callee with a new increment.

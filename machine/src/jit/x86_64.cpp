@@ -1,34 +1,74 @@
-// Guest blocks translated to x86-64 code with xbyak.
+// Guest blocks translated to x86-64 code with xbyak, from the plans of
+// plan.h.
 //
-// A block is a straight run of guest instructions from one address: a
-// conditional branch leaves it when taken and lets it go on after the delay
-// slot when not; it ends after a jump and its delay slot, before an
-// instruction it does not translate (those the interpreter takes:
-// coprocessor 0, traps, partial-word loads and stores, reserved
-// encodings), before a word with a recurring fault, or at kMaxBlock
-// instructions. Guest registers stay in the machine's state in memory, so
-// every exit leaves that state as the interpreter would at the same
-// boundary; only a branch's outcome and a few per-block values live in host
-// registers, and helpers are called only from the out-of-line exits.
+// The contract between this translator and the code it emits:
 //
-// Every access that translated code cannot finish exactly (an address
-// error, a bus error, a port under a sink that may stop, overflow, division
-// by zero) leaves the block before that instruction, with the state at its
-// boundary, and the interpreter takes it. A block runs whole only when it
-// ends at or before the horizon and the port buffer has room for all its
-// port bytes; otherwise the machine runs its careful form, which checks
-// both before each instruction and stops exactly at the horizon. So
-// interrupts, faults and limits fall exactly where the interpreter puts
-// them. At its end a block looks up the next one and jumps to it when that
-// one fits whole too.
+// Registers. While translated code runs: rbx the guest state, rbp the
+// budget (the horizon less the retired count less the length of the block
+// running, so the count at guest i of block b is base - rbp - length(b) +
+// i, base being the horizon of this entry, kept at [rsp]), r12 RAM, r14
+// the code-word flags. r8 holds the outcome of the branch whose slot runs
+// (the flag of a conditional branch, the target of a register jump);
+// nothing in a slot touches it, and only an exit in the slot writes it
+// out, as npc. esi holds the base register of the access group in
+// progress (nothing else in straight-line code touches it); r10 and r11
+// the port buffer's length at entry and the count before the block,
+// shifted, for a block with fixed port slots. eax, ecx and edx are
+// scratch within a guest. HI and LO stay in the state in memory.
+//
+// Guest registers. Within a block, guest registers live in a pool of the
+// host registers left (rdi, r9, r13, r15, and r8, r10, r11, rsi when the
+// block does not need them as above). Before each guest, every register it
+// reads is loaded into the pool; its result goes to a pool register of its
+// own (or the one it reads, computed in place) and is written back to the
+// state only when the block leaves or the register is evicted, so a value
+// overwritten inside the block is never stored. Every exit is made with a
+// record of what is held where, and writes back what is dirty before
+// anything else; the end of a block writes back everything. Only the
+// careful form calls back into the block, and it keeps the pool registers
+// the call may change across it.
+//
+// Host flags. None live across guests, except those of a conditional
+// branch decided after its slot, set by its compare just before the jump.
+//
+// Exits. Every exit leaves the state as the interpreter would at the same
+// boundary: the guest registers, the retired count, pc, npc and the
+// delay-slot flag, and the port buffer's length. Every access that
+// translated code cannot finish exactly (an address error, a bus error, a
+// port under a sink that may stop, overflow, division by zero) leaves
+// before that guest, which the interpreter then takes; helpers are called
+// only from the out-of-line exits. A block runs whole only when it ends at
+// or before the horizon and the port buffer has room for all its port
+// bytes; otherwise the machine runs its careful form, which checks both
+// before each guest and stops exactly at the horizon, so interrupts,
+// faults and limits fall exactly where the interpreter puts them.
+//
+// Chaining. A block that goes on to a pc known when it is made jumps
+// straight to the next block's checked entry, which takes that block's
+// length from the budget and leaves for the machine when it does not fit;
+// while there is no block there, the jump goes to a lookup in the table,
+// whose sentinels have length 0 and leave. A jump to a register's value
+// always looks up the table.
+//
+// Invalidation. A store into RAM checks the code-word flag of the word it
+// wrote; a word that was decoded or translated calls the machine, which
+// drops every block covering it (invalidate_word): every jump linked to a
+// dropped block goes back to its lookup, and the storing block leaves at
+// once after the storing guest, since it may be gone itself. A block that
+// loops onto itself jumps back without the table: it would have left
+// before if it had stored into its own words.
 #include <xbyak/xbyak.h>
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "plan.h"
 #include "translator.h"
 
 namespace thrice::jit {
@@ -38,11 +78,16 @@ namespace {
 using namespace Xbyak;
 using namespace Xbyak::util;
 
-constexpr std::size_t kMaxBlock = 64;                // guest instructions
 constexpr std::size_t kCodeBytes = 4 << 20;          // the whole code buffer
 constexpr std::size_t kMaxBlockBytes = 64 << 10;     // room one block may need
 constexpr std::size_t kMaxBlocks = 32768;
 constexpr std::uint32_t kWords = board::kRamEnd / 4;
+// The block table has an entry for every word below 64 KiB, those past the
+// end of RAM always the untranslated sentinel, so that a register jump
+// finds its target's entry after one test of the target's bits.
+constexpr std::uint32_t kTableWords = 0x10000 / 4;
+constexpr std::uint32_t kOutsideTable = ~(0x10000u - 4);
+static_assert(board::kRamEnd <= 0x10000);
 // A block dropped this many times by stores into its words is not made
 // again from that address: code that rewrites itself in a loop runs on the
 // interpreter, and no pattern of rewrites costs more than this many
@@ -55,6 +100,10 @@ constexpr std::uint32_t kExitInterpret = 1;
 
 struct Block {
   const std::uint8_t* code;
+  // Where other blocks enter: takes the block's length from the budget
+  // first, and leaves for the machine when it does not fit. The sentinels'
+  // is their code.
+  const std::uint8_t* checked;
   std::uint64_t length;  // guest instructions when it runs to its end
   // The same guests checking the budget before each one, made the first
   // time the horizon falls inside the block. Only the machine enters it:
@@ -71,108 +120,11 @@ struct Block {
   std::unique_ptr<Op[]> ops;
 };
 
-// What translated code reaches through r15. While blocks run, rbp holds
-// the budget: the horizon less the retired count less the length of the
-// block running, so the count at guest i of block b is
-// base - rbp - length(b) + i.
+// What translated code reaches through r15.
 struct Frame {
   std::uint64_t base;  // the horizon of this entry
   Machine* machine;
 };
-
-// The translator's view of each operation, from the table of facts.
-constexpr bool is_branch(Op op) { return facts(op).target != Target::None; }
-// Branches the block goes on past when they are not taken.
-constexpr bool conditional_branch(Op op) { return facts(op).target == Target::Offset; }
-constexpr bool translated(Op op) { return facts(op).path == Path::Translated; }
-
-// The operations this translator leaves to the interpreter: what cannot be
-// done exactly in straight-line code (traps and reserved words, coprocessor
-// 0, whose writes change what the machine checks; partial-word accesses).
-// The table must say the same of every operation.
-constexpr std::array kInterpreted = {Op::Reserved, Op::CopUnusable, Op::Syscall, Op::Break, Op::Lwl, Op::Lwr,
-                                     Op::Swl,      Op::Swr,         Op::Mfc0,    Op::Mtc0,  Op::Rfe};
-static_assert([] {
-  for (std::size_t i = 0; i < kOpCount; ++i) {
-    const Op op = static_cast<Op>(i);
-    const bool listed = std::find(kInterpreted.begin(), kInterpreted.end(), op) != kInterpreted.end();
-    if (listed == translated(op)) return false;
-  }
-  return true;
-}(), "every operation is either translated or listed as interpreted");
-
-struct Guest {
-  std::uint32_t pc;
-  Instruction insn;
-  Op op;
-};
-
-// The port a guest stores a byte to at a fixed address, if it does.
-const Device* fixed_port(const Guest& g) {
-  if (g.op != Op::Sb || g.insn.rs() != 0) return nullptr;
-  return Bus::store_device(static_cast<std::uint32_t>(g.insn.imm_signed()), kStoreByte);
-}
-
-constexpr unsigned access_length(Op op) { return facts(op).width; }
-
-constexpr bool translated_access(Op op) {
-  return translated(op) && facts(op).direction != AccessDirection::None;
-}
-
-// Whether the guest may write general register `reg`.
-bool may_write(const Guest& g, unsigned reg) {
-  switch (facts(g.op).writes) {
-    case Writes::None: return false;
-    case Writes::Rd: return reg == g.insn.rd();
-    case Writes::Rt: return reg == g.insn.rt();
-    case Writes::Ra: return reg == kLinkRegister;
-  }
-  return true;
-}
-
-// Accesses through one base register that the block checks together: at
-// the first, that [base + lo, base + hi] is plain RAM and base is aligned to
-// `align`; the later ones then go unchecked.
-struct AccessGroup {
-  enum class Role : std::uint8_t { None, First, Later } role = Role::None;
-  std::int32_t lo = 0;
-  std::int32_t hi = 0;
-  unsigned align = 1;
-};
-
-// Two or more accesses through the same base register, with no write to it
-// between them, and each offset a multiple of its length, form a group.
-std::vector<AccessGroup> plan_access_groups(const std::vector<Guest>& guests) {
-  std::vector<AccessGroup> groups(guests.size());
-  for (std::size_t i = 0; i < guests.size(); ++i) {
-    const Guest& first = guests[i];
-    const unsigned base = first.insn.rs();
-    if (groups[i].role != AccessGroup::Role::None || !translated_access(first.op) || base == 0) continue;
-    std::vector<std::size_t> members;
-    AccessGroup group;
-    group.lo = std::numeric_limits<std::int32_t>::max();
-    group.hi = std::numeric_limits<std::int32_t>::min();
-    for (std::size_t j = i; j < guests.size(); ++j) {
-      const Guest& g = guests[j];
-      const unsigned length = access_length(g.op);
-      const std::int32_t imm = g.insn.imm_signed();
-      if (translated_access(g.op) && g.insn.rs() == base && groups[j].role == AccessGroup::Role::None &&
-          imm % static_cast<std::int32_t>(length) == 0) {
-        members.push_back(j);
-        group.lo = std::min(group.lo, imm);
-        group.hi = std::max(group.hi, imm + static_cast<std::int32_t>(length) - 1);
-        group.align = std::max(group.align, length);
-      }
-      if (may_write(g, base)) break;
-    }
-    if (members.size() < 2) continue;
-    for (std::size_t j : members) {
-      groups[j] = group;
-      groups[j].role = j == members.front() ? AccessGroup::Role::First : AccessGroup::Role::Later;
-    }
-  }
-  return groups;
-}
 
 // Called from translated code.
 bool port_store(Frame* frame, std::uint32_t port, std::uint32_t byte) {
@@ -195,8 +147,10 @@ class X86Translator final : public Translator, private CodeGenerator {
         ports_(Access::ports(machine)),
         ports_offset_(static_cast<std::int32_t>(reinterpret_cast<const char*>(&Access::ports(machine)) -
                                                 reinterpret_cast<const char*>(&state_))),
-        table_(kWords, &missing_) {
+        source_(machine),
+        table_(kTableWords, &missing_) {
     frame_.machine = &machine;
+    std::fill(table_.begin() + kWords, table_.end(), &untranslated_);
     blocks_.reserve(kMaxBlocks);
     emit_entry();
   }
@@ -232,6 +186,7 @@ class X86Translator final : public Translator, private CodeGenerator {
       const Block* b = table_[w];
       if (b == &missing_ || b == &rewritten_) continue;
       if (b == &untranslated_ ? w == word : b->end_word > word) {
+        if (b != &untranslated_) unlink_word(w);
         table_[w] = &missing_;
         if (b != &untranslated_ && drops_[w] < kMaxDrops) ++drops_[w];
       }
@@ -240,7 +195,9 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   void flush() override {
     for (const Block& b : blocks_) add_block_counts(b, folded_);
-    std::fill(table_.begin(), table_.end(), &missing_);
+    std::fill(table_.begin(), table_.begin() + kWords, &missing_);
+    linked_.clear();
+    waiting_.clear();
     blocks_.clear();
     setSize(entry_size_);
   }
@@ -280,20 +237,16 @@ class X86Translator final : public Translator, private CodeGenerator {
     inc(qword[rdx]);
   }
 
-  // Host registers: rbx the guest state, rbp the budget, r12 RAM, r13 the
-  // block table, r14 the code-word flags, r15 the frame; r9 a copy of the
-  // frame's base, read again after every call, and r8 the outcome of the
-  // branch whose slot runs.
+  // Sets up the host registers of the contract and jumps to the block.
   void emit_entry() {
     entry_ = getCurr<Entry>();
     push(rbx); push(rbp); push(r12); push(r13); push(r14); push(r15);
     sub(rsp, 8);  // calls from blocks find the stack 16-byte aligned
-    mov(r15, rdi);
-    mov(r9, qword[rdi + offsetof(Frame, base)]);
+    mov(rax, qword[rdi + offsetof(Frame, base)]);
+    mov(qword[rsp], rax);
     mov(rbp, rdx);
     mov(rbx, reinterpret_cast<std::uintptr_t>(&state_));
     mov(r12, reinterpret_cast<std::uintptr_t>(state_.bus.ram()));
-    mov(r13, reinterpret_cast<std::uintptr_t>(table_.data()));
     mov(r14, reinterpret_cast<std::uintptr_t>(Access::code_words(machine_)));
     jmp(rsi);
 
@@ -303,24 +256,24 @@ class X86Translator final : public Translator, private CodeGenerator {
     ret();
 
     // The chaining code reaches these with the next pc in eax: when the
-    // next block does not fit the budget (rcx holds it, its length taken
-    // from the budget), or leaves for the machine anyway; when no block is
-    // there yet (the machine translates one), or none can be (the
-    // interpreter takes the instruction).
-    no_fit_ = getCurr();
-    add(rbp, qword[rcx + offsetof(Block, length)]);
+    // next block does not fit the budget (its length given back), or when
+    // no block is there yet (the machine translates one), or none can be
+    // (the interpreter takes the instruction).
     leave_ = getCurr();
     missing_.code = leave_;
+    missing_.checked = leave_;
     emit_leave(kExitRan);
     untranslated_.code = getCurr();
+    untranslated_.checked = untranslated_.code;
     rewritten_.code = untranslated_.code;
+    rewritten_.checked = untranslated_.code;
     emit_leave(kExitInterpret);
     entry_size_ = getSize();
   }
 
   // Leaves at a block boundary with the next pc in eax.
   void emit_leave(std::uint32_t code) {
-    mov(rcx, r9);
+    mov(rcx, qword[rsp]);
     sub(rcx, rbp);
     mov(count(), rcx);
     write_pc(eax);
@@ -331,15 +284,157 @@ class X86Translator final : public Translator, private CodeGenerator {
   Address gpr(unsigned index) { return dword[rbx + Access::kGpr + 4 * index]; }
   Address count() { return qword[rbx + Access::kCount]; }
 
-  void read(const Reg32& to, unsigned index) {
+  // Guest register `index` from the state: only in an exit, once the
+  // registers held have been written back.
+  void read_state(const Reg32& to, unsigned index) {
     if (index == 0) {
       xor_(to, to);
     } else {
       mov(to, gpr(index));
     }
   }
-  void write(unsigned index, const Reg32& from) {
-    if (index != 0) mov(gpr(index), from);
+
+  // Guest registers held in host registers, one slot per host register
+  // of the pool. A slot is dirty when its value has not been written back
+  // to the state yet.
+  struct Slot {
+    int host = 0;        // the host register's index
+    unsigned guest = 0;  // 0: free
+    bool dirty = false;
+    std::uint64_t used = 0;  // for choosing the least recently used
+  };
+  // What an exit finds held where it is taken.
+  struct Held {
+    unsigned guest;
+    int host;
+    bool dirty;
+  };
+
+  // An empty pool at the start of a block: rdi, r9, r13 and r15 always;
+  // r8 unless a branch keeps its outcome there; r10 and r11 unless fixed
+  // port slots use them; rsi unless an access group keeps its base there.
+  void reset_pool(const BlockPlan& plan) {
+    pool_.clear();
+    for (int host : {Operand::RDI, Operand::R9, Operand::R13, Operand::R15}) pool_.push_back(Slot{host});
+    const bool outcomes = std::any_of(plan.guests.begin(), plan.guests.end(), [](const Guest& g) {
+      return (facts(g.op).target == Target::Register || conditional_branch(g.op)) && !g.decided_after_slot;
+    });
+    if (!outcomes) pool_.push_back(Slot{Operand::R8});
+    if (careful_ || plan.port_stores == 0) {
+      pool_.push_back(Slot{Operand::R10});
+      pool_.push_back(Slot{Operand::R11});
+    }
+    const bool groups = std::any_of(plan.groups.begin(), plan.groups.end(),
+                                    [](const AccessGroup& g) { return g.role != AccessGroup::Role::None; });
+    if (!groups) pool_.push_back(Slot{Operand::RSI});
+    pinned_ = 0;
+    preparing_ = false;
+  }
+
+  int slot_of(unsigned guest) const {
+    for (std::size_t i = 0; i < pool_.size(); ++i) {
+      if (pool_[i].guest == guest) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  // A slot to reuse: a free one, else the least recently used one the
+  // guest being emitted does not read, written back first when dirty.
+  std::size_t take_slot() {
+    int best = -1;
+    for (std::size_t i = 0; i < pool_.size(); ++i) {
+      const Slot& slot = pool_[i];
+      if (slot.guest == 0) return i;
+      if ((pinned_ >> slot.guest & 1) == 0 && (best < 0 || slot.used < pool_[static_cast<std::size_t>(best)].used)) {
+        best = static_cast<int>(i);
+      }
+    }
+    if (best < 0) throw std::logic_error("translator: no host register left for a guest register");
+    Slot& slot = pool_[static_cast<std::size_t>(best)];
+    if (slot.dirty) mov(gpr(slot.guest), Reg32(slot.host));
+    slot.guest = 0;
+    slot.dirty = false;
+    return static_cast<std::size_t>(best);
+  }
+
+  // The host register holding guest register r (not 0). Loaded only while
+  // the guest is prepared, before any exit of its own is made: an exit
+  // records what is held where when it is made, and nothing held may move
+  // before its jump.
+  Reg32 in(unsigned r) {
+    int i = slot_of(r);
+    if (i < 0) {
+      if (!preparing_) throw std::logic_error("translator: a guest register read that was not prepared");
+      i = static_cast<int>(take_slot());
+      Slot& slot = pool_[static_cast<std::size_t>(i)];
+      mov(Reg32(slot.host), gpr(r));
+      slot.guest = r;
+      slot.dirty = false;
+    }
+    Slot& slot = pool_[static_cast<std::size_t>(i)];
+    slot.used = ++uses_;
+    pinned_ |= 1u << r;
+    return Reg32(slot.host);
+  }
+  // Guest register r as a source: its host register, or `zero` cleared.
+  Reg32 value(unsigned r, const Reg32& zero) {
+    if (r != 0) return in(r);
+    xor_(zero, zero);
+    return zero;
+  }
+  // Every register the guest reads, held (see in()).
+  void prepare(std::uint32_t reads) {
+    preparing_ = true;
+    for (unsigned r = 1; r < 32; ++r) {
+      if (reads >> r & 1) in(r);
+    }
+    preparing_ = false;
+  }
+
+  // The host register for a new value of guest register r (not 0); the
+  // value is r's from commit() on. No exit may be taken between the two.
+  Reg32 out(unsigned r) {
+    const int own = slot_of(r);
+    if (own >= 0 && (pinned_ >> r & 1) == 0) {
+      pending_ = static_cast<std::size_t>(own);  // the old value dies unwritten
+    } else {
+      pending_ = take_slot();
+    }
+    pending_guest_ = r;
+    return Reg32(pool_[pending_].host);
+  }
+  void commit() {
+    if (const int old = slot_of(pending_guest_); old >= 0 && static_cast<std::size_t>(old) != pending_) {
+      pool_[static_cast<std::size_t>(old)].guest = 0;
+      pool_[static_cast<std::size_t>(old)].dirty = false;
+    }
+    Slot& slot = pool_[pending_];
+    slot.guest = pending_guest_;
+    slot.dirty = true;
+    slot.used = ++uses_;
+  }
+  // Guest register r, held, has just been given its new value in place.
+  void redefined(unsigned r) { pool_[static_cast<std::size_t>(slot_of(r))].dirty = true; }
+
+  std::vector<Held> held() const {
+    std::vector<Held> list;
+    for (const Slot& slot : pool_) {
+      if (slot.guest != 0) list.push_back(Held{slot.guest, slot.host, slot.dirty});
+    }
+    return list;
+  }
+  // In an exit: the state gets every value it has not been given yet.
+  void write_back(const std::vector<Held>& list) {
+    for (const Held& h : list) {
+      if (h.dirty) mov(gpr(h.guest), Reg32(h.host));
+    }
+  }
+  // Before the block leaves at its end: the same, and the slots clean.
+  void write_back_all() {
+    for (Slot& slot : pool_) {
+      if (slot.dirty) mov(gpr(slot.guest), Reg32(slot.host));
+      slot.dirty = false;
+    }
   }
 
   // pc = `pc`, npc = pc + 4, not in a delay slot.
@@ -350,10 +445,8 @@ class X86Translator final : public Translator, private CodeGenerator {
     mov(byte[rbx + Access::kDelaySlot], 0);
   }
 
-  // npc as the interpreter holds it in the delay slot of `branch`. Inside a
-  // block, a branch leaves its outcome in r8: the flag of a conditional
-  // branch, the target of a register jump. Only exits in the slot write it
-  // out. Uses ecx and edx.
+  // npc as the interpreter holds it in the delay slot of `branch`, from
+  // the outcome in r8 or the registers it tests. Uses ecx and edx.
   void write_npc(const Guest& branch) {
     switch (facts(branch.op).target) {
       case Target::None:  // never: only a branch has a slot
@@ -361,14 +454,31 @@ class X86Translator final : public Translator, private CodeGenerator {
         mov(dword[rbx + Access::kNpc], branch.insn.jump_target(branch.pc));
         break;
       case Target::Register:
-        mov(dword[rbx + Access::kNpc], r8d);
+        if (branch.decided_after_slot) {
+          read_state(ecx, branch.insn.rs());
+          mov(dword[rbx + Access::kNpc], ecx);
+        } else {
+          mov(dword[rbx + Access::kNpc], r8d);
+        }
         break;
       case Target::Offset:
-        if (decided_after_slot(branch)) {
+        if (branch.decided_after_slot) {
           // The slot has not changed the tested registers: the outcome
-          // is decided from them now.
-          compare_for(branch);
-          set_taken(branch, r8b);
+          // is decided from them now (r8 may hold a guest register).
+          compare_for(branch, true);
+          mov(ecx, branch.pc + 8);
+          mov(edx, branch.insn.branch_target(branch.pc));
+          switch (branch.op) {
+            case Op::Beq: cmove(ecx, edx); break;
+            case Op::Bne: cmovne(ecx, edx); break;
+            case Op::Blez: cmovle(ecx, edx); break;
+            case Op::Bgtz: cmovg(ecx, edx); break;
+            case Op::Bltz: cmovl(ecx, edx); break;
+            case Op::Bgez: cmovge(ecx, edx); break;
+            default: break;
+          }
+          mov(dword[rbx + Access::kNpc], ecx);
+          break;
         }
         mov(ecx, branch.pc + 8);
         mov(edx, branch.insn.branch_target(branch.pc));
@@ -379,31 +489,33 @@ class X86Translator final : public Translator, private CodeGenerator {
     }
   }
 
-  // A conditional branch whose slot writes neither register it tests (and
-  // which links nothing) is decided after the slot with one compare and a
-  // jump, instead of a flag kept in r8 across the slot.
-  bool decided_after_slot(const Guest& branch) const {
-    if (!conditional_branch(branch.op) || branch.op == Op::Bltzal || branch.op == Op::Bgezal) return false;
-    const std::size_t slot = static_cast<std::size_t>((branch.pc - start_) / 4) + 1;
-    if (slot >= guests_->size()) return false;
-    const Guest& g = (*guests_)[slot];
-    const unsigned rs = branch.insn.rs(), rt = branch.insn.rt();
-    const bool against_rt = branch.op == Op::Beq || branch.op == Op::Bne;
-    return !(rs != 0 && may_write(g, rs)) && !(against_rt && rt != 0 && may_write(g, rt));
-  }
-
   // Sets the host flags for a conditional branch's test, as a compare of
   // rs with rt (BEQ, BNE) or with 0 leaves them. Uses ecx.
-  void compare_for(const Guest& branch) {
+  // In an exit (`from_state`) the registers come from the state, written
+  // back; in the block, from where they are held.
+  void compare_for(const Guest& branch, bool from_state = false) {
     const unsigned rs = branch.insn.rs(), rt = branch.insn.rt();
     const bool against_rt = (branch.op == Op::Beq || branch.op == Op::Bne) && rt != 0;
     if (against_rt && rs != 0) {
-      mov(ecx, gpr(rs));
-      cmp(ecx, gpr(rt));
+      if (from_state) {
+        mov(ecx, gpr(rs));
+        cmp(ecx, gpr(rt));
+      } else {
+        cmp(in(rs), in(rt));
+      }
     } else if (against_rt) {
-      cmp(gpr(rt), 0);  // only equality is asked: 0 against rt as rt against 0
+      // Only equality is asked: 0 against rt as rt against 0.
+      if (from_state) {
+        cmp(gpr(rt), 0);
+      } else {
+        cmp(in(rt), 0);
+      }
     } else if (rs != 0) {
-      cmp(gpr(rs), 0);
+      if (from_state) {
+        cmp(gpr(rs), 0);
+      } else {
+        cmp(in(rs), 0);
+      }
     } else {
       xor_(ecx, ecx);  // 0 against 0
     }
@@ -424,7 +536,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   // Jumps to `to` when the branch is taken (or, `when` false, when it is
   // not), after its slot. Uses ecx.
   void jump_on(const Guest& branch, bool when, Label& to) {
-    if (!decided_after_slot(branch)) {
+    if (!branch.decided_after_slot) {
       test(r8b, r8b);
       if (when) {
         jnz(to, T_NEAR);
@@ -467,8 +579,9 @@ class X86Translator final : public Translator, private CodeGenerator {
   // The retired count with `retired` guests of the block done, into `to`.
   void count_at(const Reg64& to, std::size_t retired) {
     const auto offset = static_cast<std::int64_t>(retired) - static_cast<std::int64_t>(length_);
-    lea(to, ptr[r9 + static_cast<std::int32_t>(offset)]);
+    mov(to, qword[rsp]);
     sub(to, rbp);
+    if (offset != 0) add(to, static_cast<std::int32_t>(offset));
   }
   void write_count(std::size_t retired) {
     count_at(rcx, retired);
@@ -481,46 +594,17 @@ class X86Translator final : public Translator, private CodeGenerator {
       table_[pc >> 2] = &rewritten_;
       return &rewritten_;
     }
-    std::vector<Guest> guests;
-    std::vector<bool> slots;
-    const auto fetch = [&](std::uint32_t at) -> std::optional<Guest> {
-      if (!Bus::is_ram(at, 4) || Access::recurring(machine_, at)) return std::nullopt;
-      std::uint32_t word = 0;
-      state_.bus.fetch(at, word);
-      const Op op = decode(word);
-      if (!translated(op)) return std::nullopt;
-      return Guest{at, Instruction(word), op};
-    };
-    // A conditional branch leaves the block when taken and lets it go on
-    // after its delay slot when not; a jump ends it.
-    for (std::uint32_t a = pc; guests.size() < kMaxBlock; a += 4) {
-      const auto guest = fetch(a);
-      if (!guest) break;
-      if (is_branch(guest->op)) {
-        const auto slot = fetch(a + 4);
-        if (!slot || is_branch(slot->op) || guests.size() + 2 > kMaxBlock) break;
-        guests.push_back(*guest);
-        guests.push_back(*slot);
-        slots.push_back(false);
-        slots.push_back(true);
-        if (!conditional_branch(guest->op)) break;
-        a += 4;
-        continue;
-      }
-      guests.push_back(*guest);
-      slots.push_back(false);
-    }
-    const bool ends_in_branch = !slots.empty() && slots.back();
-    if (guests.empty()) {
+    const BlockPlan plan = plan_block(source_, pc);
+    if (plan.guests.empty()) {
       table_[pc >> 2] = &untranslated_;
       Access::code_words(machine_)[pc >> 2] |= Access::kWordTranslated;
       return &untranslated_;
     }
-    slots_ = slots;
     Block* const existing = table_[pc >> 2];
-    if (careful && existing != &missing_ && existing->length == guests.size() && kCodeBytes - getSize() >= kMaxBlockBytes) {
+    if (careful && existing != &missing_ && existing->length == plan.length() &&
+        kCodeBytes - getSize() >= kMaxBlockBytes) {
       exits_ = existing->exits.get();
-      existing->careful = emit_block(guests, ends_in_branch, true, existing->port_stores);
+      existing->careful = emit_block(plan, true);
       return existing;
     }
     // Room for both forms, so that making the careful one never drops
@@ -528,21 +612,22 @@ class X86Translator final : public Translator, private CodeGenerator {
     if (blocks_.size() == kMaxBlocks || kCodeBytes - getSize() < 2 * kMaxBlockBytes) flush();
 
     Block& block = blocks_.emplace_back();
-    block.length = guests.size();
+    block.length = plan.length();
     if (counting_) {
-      block.exits = std::make_unique<std::uint64_t[]>(guests.size() + 1);
-      block.ops = std::make_unique<Op[]>(guests.size());
-      for (std::size_t j = 0; j < guests.size(); ++j) block.ops[j] = guests[j].op;
+      block.exits = std::make_unique<std::uint64_t[]>(plan.length() + 1);
+      block.ops = std::make_unique<Op[]>(plan.length());
+      for (std::size_t j = 0; j < plan.length(); ++j) block.ops[j] = plan.guests[j].op;
     }
     exits_ = block.exits.get();
     block.first_word = pc >> 2;
-    block.end_word = block.first_word + static_cast<std::uint32_t>(guests.size());
-    block.port_stores = static_cast<std::uint64_t>(
-        std::count_if(guests.begin(), guests.end(), [](const Guest& g) { return fixed_port(g) != nullptr; }));
+    block.end_word = block.first_word + static_cast<std::uint32_t>(plan.length());
+    block.port_stores = plan.port_stores;
     ++blocks_made_;
-    block.code = emit_block(guests, ends_in_branch, false, block.port_stores);
-    if (careful) block.careful = emit_block(guests, ends_in_branch, true, block.port_stores);
+    block.code = emit_block(plan, false);
+    block.checked = checked_;
+    if (careful) block.careful = emit_block(plan, true);
     table_[pc >> 2] = &block;
+    link_word(pc >> 2, block);
     for (std::uint32_t w = block.first_word; w < block.end_word; ++w) {
       Access::code_words(machine_)[w] |= Access::kWordTranslated;
     }
@@ -566,31 +651,40 @@ class X86Translator final : public Translator, private CodeGenerator {
     unsigned rt = 0;      // PortSlow: the register stored
     Label resume;         // PortSlow: back into the block
     std::size_t ports_done = 0;  // port bytes of the block's fixed slots before it
+    std::vector<Held> held;      // where guest registers are held when it is taken
   };
 
-  // Emits one form of the block, which makes `port_stores` stores to a
-  // port at a fixed address, and returns its code.
-  const std::uint8_t* emit_block(const std::vector<Guest>& guests, bool ends_in_branch, bool careful,
-                                 std::uint64_t port_stores) {
+  // Emits one form of the planned block and returns its code.
+  const std::uint8_t* emit_block(const BlockPlan& plan, bool careful) {
+    const std::vector<Guest>& guests = plan.guests;
+    const std::uint64_t port_stores = plan.port_stores;
     stubs_.clear();
+    chain_sites_.clear();
     esi_holds_ = 0;
-    guests_ = &guests;
+    plan_ = &plan;
     careful_ = careful;
-    start_ = guests.front().pc;
+    start_ = plan.start();
+    length_ = plan.length();
+    Label no_fit;
+    checked_ = getCurr();
+    if (!careful_) {
+      sub(rbp, static_cast<std::uint32_t>(length_));
+      jb(no_fit, T_NEAR);
+    }
     code_ = getCurr();
-    length_ = guests.size();
     ports_done_ = 0;
-    groups_ = plan_access_groups(guests);
+    reset_pool(plan);
     if (!careful_ && port_stores != 0) {
       // Room for every port byte of the block, or the machine runs its
       // careful form. The bytes then go to slots fixed now: slot j of the
-      // buffer from its length at entry (r10), each record the block's
-      // count at entry, shifted into place (r11), plus what is known now.
+      // buffer from its length at entry (r10), each record the count
+      // before the block was counted in, shifted into place (r11), plus
+      // what is known now.
       mov(r10, qword[rbx + ports_offset_ + Access::kPortLength]);
       lea(rcx, ptr[r10 + static_cast<std::int32_t>(port_stores)]);
       cmp(rcx, qword[rbx + ports_offset_ + Access::kPortQuiet]);
       ja(stub(0, Stub::Kind::Horizon), T_NEAR);
-      lea(r11, ptr[r9 - static_cast<std::int32_t>(length_)]);
+      mov(r11, qword[rsp]);
       sub(r11, rbp);
       shl(r11, PortByte::kCountShift);
     }
@@ -600,51 +694,74 @@ class X86Translator final : public Translator, private CodeGenerator {
         cmp(rbp, static_cast<std::int32_t>(i) - static_cast<std::int32_t>(length_));
         jle(stub(i, Stub::Kind::Horizon), T_NEAR);
       }
+      std::uint32_t reads_now = reads(guests[i]);
+      if (guests[i].address) reads_now &= ~(1u << guests[i].insn.rs());  // the address is known
+      if (!careful_ && plan.groups[i].role == AccessGroup::Role::Later && esi_holds_ == guests[i].insn.rs()) {
+        reads_now &= ~(1u << guests[i].insn.rs());  // esi has the group's base
+      }
+      if (facts(guests[i].op).target == Target::Register &&
+          (guests[i].decided_after_slot || slot_of(guests[i].insn.rs()) < 0)) {
+        reads_now = 0;  // read at the block's end, or straight from the state to r8
+      }
+      prepare(reads_now);
       emit_guest(guests[i], i);
-      if (slots_[i] && i + 1 < guests.size()) {
+      pinned_ = 0;
+      if (guests[i].slot && i + 1 < guests.size()) {
         // A conditional branch inside the block, its slot done: taken, on
         // to its target with the budget of the guests not run, out of line.
-        jump_on(guests[i - 1], true, stub(i, Stub::Kind::Taken));
+        const Guest& branch = guests[i - 1];
+        if (branch.decided_after_slot) prepare(reads(branch));
+        Label& taken = stub(i, Stub::Kind::Taken);
+        jump_on(branch, true, taken);
+        pinned_ = 0;
       }
     }
 
     // The end: on to the next block, through its table entry.
     count_exit(guests.size());
     write_port_length(ports_done_);
-    if (!ends_in_branch) {
-      emit_chain(guests.back().pc + 4);
-    } else {
-      const Guest& branch = guests[guests.size() - 2];
-      switch (facts(branch.op).target) {
-        case Target::None:  // never: the block ends in a branch
-        case Target::Region:
-          emit_chain(branch.insn.jump_target(branch.pc));
-          break;
-        case Target::Register:
+    write_back_all();
+    if (plan.end == End::Branch && plan.last_branch().decided_after_slot) prepare(reads(plan.last_branch()));
+    switch (plan.end) {
+      case End::Next:
+      case End::Jump:
+        emit_chain(plan.target());
+        break;
+      case End::Register: {
+        const unsigned rs = plan.last_branch().insn.rs();
+        if (!plan.last_branch().decided_after_slot) {
           mov(eax, r8d);
-          emit_chain_any();
-          break;
-        case Target::Offset: {
-          Label not_taken;
-          jump_on(branch, false, not_taken);
-          emit_chain(branch.insn.branch_target(branch.pc));
-          L(not_taken);
-          emit_chain(branch.pc + 8);
-          break;
+        } else if (rs == 0) {
+          xor_(eax, eax);
+        } else if (const int held = slot_of(rs); held >= 0) {
+          mov(eax, Reg32(pool_[static_cast<std::size_t>(held)].host));
+        } else {
+          mov(eax, gpr(rs));  // written back above
         }
+        emit_chain_any();
+        break;
+      }
+      case End::Branch: {
+        Label not_taken;
+        jump_on(plan.last_branch(), false, not_taken);
+        emit_chain(plan.target());
+        L(not_taken);
+        emit_chain(plan.fall_through());
+        break;
       }
     }
 
     for (const auto& s : stubs_) {
       L(s->label);
       const Guest& g = guests[s->index];
+      write_back(s->held);
       write_port_length(s->ports_done);
       switch (s->kind) {
         case Stub::Kind::Before:
         case Stub::Kind::Horizon:
           count_exit(s->index);
           write_count(s->index);
-          if (slots_[s->index]) {
+          if (guests[s->index].slot) {
             // The branch has retired; the slot is next.
             write_npc(guests[s->index - 1]);
             mov(dword[rbx + Access::kPc], g.pc);
@@ -670,9 +787,9 @@ class X86Translator final : public Translator, private CodeGenerator {
             mov(esi, eax);
           }
           count_exit(s->index + 1);
-          if (slots_[s->index]) write_npc(guests[s->index - 1]);
+          if (guests[s->index].slot) write_npc(guests[s->index - 1]);
           write_count(s->index + 1);
-          mov(rdi, r15);
+          mov(rdi, reinterpret_cast<std::uintptr_t>(&frame_));
           mov(edx, s->length);
           call_helper(reinterpret_cast<const void*>(&store_into_code));
           emit_exit_after(guests, s->index);
@@ -682,20 +799,26 @@ class X86Translator final : public Translator, private CodeGenerator {
           // instruction retires, as under the interpreter.
           // In a slot, the branch's outcome is written out for the exit
           // and kept across the call for the way back into the block.
+          // The registers held that the call may change are kept across
+          // it too, in an even number of pushes for the stack's alignment.
           write_count(s->index);
-          if (slots_[s->index]) {
-            write_npc(guests[s->index - 1]);
-            push(r8);
-            push(r8);
-          }
-          mov(rdi, r15);
-          mov(esi, static_cast<std::uint32_t>(s->port));
-          read(edx, s->rt);
-          movzx(edx, dl);
-          call_helper(reinterpret_cast<const void*>(&port_store));
-          if (slots_[s->index]) {
-            pop(r8);
-            pop(r8);
+          {
+            std::vector<Reg64> kept;
+            for (const Held& h : s->held) {
+              if (h.host != Operand::R13 && h.host != Operand::R15) kept.push_back(Reg64(h.host));
+            }
+            if (guests[s->index].slot) {
+              write_npc(guests[s->index - 1]);
+              kept.push_back(r8);
+            }
+            if (kept.size() % 2 != 0) kept.push_back(kept.back());
+            for (const Reg64& r : kept) push(r);
+            mov(rdi, reinterpret_cast<std::uintptr_t>(&frame_));
+            mov(esi, static_cast<std::uint32_t>(s->port));
+            read_state(edx, s->rt);
+            movzx(edx, dl);
+            call_helper(reinterpret_cast<const void*>(&port_store));
+            for (auto r = kept.rbegin(); r != kept.rend(); ++r) pop(*r);
           }
           test(al, al);
           jnz(s->resume, T_NEAR);
@@ -705,7 +828,58 @@ class X86Translator final : public Translator, private CodeGenerator {
           break;
       }
     }
+    if (!careful_) {
+      L(no_fit);
+      add(rbp, static_cast<std::uint32_t>(length_));
+      mov(eax, start_);
+      jmp(leave_, T_NEAR);
+    }
+    emit_lookups();
+    for (const auto& site : chain_sites_) {
+      const Link link{const_cast<std::uint8_t*>(getCode()) + site->rel, site->lookup.getAddress()};
+      const Block* target = table_[site->word];
+      if (real(target)) {
+        point(link, target->checked);
+        linked_[site->word].push_back(link);
+      } else {
+        waiting_[site->word].push_back(link);
+      }
+    }
     return code_;
+  }
+
+  // A chain site's jump, and its lookup in the table.
+  struct Link {
+    std::uint8_t* rel;  // the jump's 32-bit displacement
+    const std::uint8_t* lookup;
+  };
+  struct ChainSite {
+    std::uint32_t word;
+    std::size_t rel;  // from the start of the code buffer
+    Label lookup;
+  };
+  bool real(const Block* b) const { return b != &missing_ && b != &untranslated_ && b != &rewritten_; }
+  static void point(const Link& link, const std::uint8_t* to) {
+    const auto displacement = static_cast<std::int32_t>(to - (link.rel + 4));
+    std::memcpy(link.rel, &displacement, sizeof displacement);
+  }
+  // Every jump to the word now goes to `block`'s checked entry.
+  void link_word(std::uint32_t word, const Block& block) {
+    auto& linked = linked_[word];
+    auto& waiting = waiting_[word];
+    linked.insert(linked.end(), waiting.begin(), waiting.end());
+    waiting.clear();
+    for (const Link& link : linked) point(link, block.checked);
+  }
+  // Every jump to the word goes back to its lookup.
+  void unlink_word(std::uint32_t word) {
+    const auto found = linked_.find(word);
+    if (found == linked_.end()) return;
+    auto& linked = found->second;
+    auto& waiting = waiting_[word];
+    for (const Link& link : linked) point(link, link.lookup);
+    waiting.insert(waiting.end(), linked.begin(), linked.end());
+    linked.clear();
   }
 
   Label& stub(std::size_t index, Stub::Kind kind) {
@@ -713,6 +887,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     stubs_.back()->index = index;
     stubs_.back()->kind = kind;
     stubs_.back()->ports_done = ports_done_;
+    stubs_.back()->held = held();
     return stubs_.back()->label;
   }
   Label& before(std::size_t index) { return stub(index, Stub::Kind::Before); }
@@ -720,12 +895,11 @@ class X86Translator final : public Translator, private CodeGenerator {
   void call_helper(const void* fn) {
     mov(rax, reinterpret_cast<std::uintptr_t>(fn));
     call(rax);
-    mov(r9, qword[r15 + offsetof(Frame, base)]);
   }
 
   // Leaves the block once guest `index` has retired (the count written).
   void emit_exit_after(const std::vector<Guest>& guests, std::size_t index) {
-    if (slots_[index]) {
+    if (guests[index].slot) {
       mov(eax, dword[rbx + Access::kNpc]);
     } else {
       mov(eax, guests[index].pc + 4);
@@ -748,27 +922,36 @@ class X86Translator final : public Translator, private CodeGenerator {
       jmp(leave_, T_NEAR);
       return;
     }
-    mov(eax, next);
     if (next >= board::kRamEnd || (next & 3) != 0) {
+      mov(eax, next);
       jmp(untranslated_.code);
       return;
     }
-    mov(rcx, qword[r13 + (next >> 2) * sizeof(Block*)]);
-    sub(rbp, qword[rcx + offsetof(Block, length)]);
-    jb(static_cast<const void*>(no_fit_));
-    jmp(qword[rcx + offsetof(Block, code)]);
+    // A jump that link() points at the next block's checked entry once
+    // there is one, and back at a lookup in the table while there is none.
+    auto site = std::make_unique<ChainSite>();
+    site->word = next >> 2;
+    jmp(site->lookup, T_NEAR);
+    site->rel = getSize() - 4;
+    chain_sites_.push_back(std::move(site));
+  }
+  void emit_lookups() {
+    for (const auto& site : chain_sites_) {
+      L(site->lookup);
+      mov(eax, site->word << 2);
+      mov(rcx, reinterpret_cast<std::uintptr_t>(&table_[site->word]));
+      mov(rcx, qword[rcx]);
+      jmp(qword[rcx + offsetof(Block, checked)]);
+    }
   }
 
   // The same for a pc in eax, known only when the block runs.
   void emit_chain_any() {
-    cmp(eax, board::kRamEnd);
-    jae(static_cast<const void*>(untranslated_.code));
-    test(al, 3);
+    test(eax, kOutsideTable);
     jnz(static_cast<const void*>(untranslated_.code));
-    mov(rcx, qword[r13 + rax * 2]);  // one pointer per word
-    sub(rbp, qword[rcx + offsetof(Block, length)]);
-    jb(static_cast<const void*>(no_fit_));
-    jmp(qword[rcx + offsetof(Block, code)]);
+    mov(rcx, reinterpret_cast<std::uintptr_t>(table_.data()));
+    mov(rcx, qword[rcx + rax * 2]);  // one pointer per word
+    jmp(qword[rcx + offsetof(Block, checked)]);
   }
 
   // A byte for a port: into the port buffer while the sink is quiet,
@@ -777,12 +960,13 @@ class X86Translator final : public Translator, private CodeGenerator {
     if (!careful_) {
       // The next fixed slot; the block has made sure of the room.
       if (rt != 0) {
-        movzx(eax, byte[rbx + Access::kGpr + 4 * rt]);
+        movzx(eax, in(rt).cvt8());
       } else {
         xor_(eax, eax);
       }
-      const auto known = static_cast<std::int32_t>((i + 1) << PortByte::kCountShift |
-                                                   static_cast<std::uint32_t>(port) << PortByte::kPortShift);
+      const auto retired = static_cast<std::int32_t>(i + 1) - static_cast<std::int32_t>(length_);
+      const auto known = static_cast<std::int32_t>(retired * (1 << PortByte::kCountShift) +
+                                                   (static_cast<std::int32_t>(port) << PortByte::kPortShift));
       lea(rdx, ptr[r11 + rax + known]);
       const auto text = static_cast<std::int32_t>(Access::kPortText + ports_done_);
       mov(byte[rbx + r10 + (ports_offset_ + text)], al);
@@ -793,6 +977,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     }
     stubs_.push_back(std::make_unique<Stub>());
     Stub& slow = *stubs_.back();
+    slow.held = held();
     slow.kind = Stub::Kind::PortSlow;
     slow.index = i;
     slow.port = port;
@@ -805,7 +990,7 @@ class X86Translator final : public Translator, private CodeGenerator {
     count_at(rdx, i + 1);
     shl(rdx, PortByte::kCountShift);
     if (rt != 0) {
-      movzx(eax, byte[rbx + Access::kGpr + 4 * rt]);
+      movzx(eax, in(rt).cvt8());
       or_(rdx, rax);
       mov(byte[ports + rcx + Access::kPortText], al);
     } else {
@@ -821,8 +1006,7 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   // The address of a load or store in eax.
   void effective_address(Instruction insn) {
-    mov(eax, gpr(insn.rs()));
-    if (insn.imm() != 0) add(eax, insn.imm_signed());
+    lea(eax, ptr[Reg64(in(insn.rs()).getIdx()) + insn.imm_signed()]);
   }
 
   // At the first access of a group: leaves for the interpreter unless the
@@ -830,7 +1014,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   // RAM with no port byte, and the base is aligned. In 64 bits, so that a
   // span that would wrap round the address space fails too.
   void require_group_ram(unsigned base, const AccessGroup& group, Label& fail) {
-    mov(eax, gpr(base));
+    mov(eax, in(base));
     lea(rcx, ptr[rax + group.lo]);
     const std::int64_t span = group.hi - group.lo;
     cmp(rcx, static_cast<std::int32_t>(board::kRamEnd - 1 - span));
@@ -865,8 +1049,7 @@ class X86Translator final : public Translator, private CodeGenerator {
       return rax;
     }
     if (!careful_ && esi_holds_ == base) return rsi;
-    mov(eax, gpr(base));
-    return rax;
+    return Reg64(in(base).getIdx());
   }
 
   // Leaves for the interpreter unless [eax, eax + length) is aligned plain
@@ -911,32 +1094,38 @@ class X86Translator final : public Translator, private CodeGenerator {
 
   // A load of `length` bytes at r12 + `at` into edx.
   // LB and LH extend the sign, LBU and LHU zeros.
-  void load_value(Op op, const RegExp& at) {
+  void load_value(Op op, const Reg32& to, const RegExp& at) {
     const bool sign = op == Op::Lb || op == Op::Lh;
     if (access_length(op) == 1) {
       if (sign) {
-        movsx(edx, byte[at]);
+        movsx(to, byte[at]);
       } else {
-        movzx(edx, byte[at]);
+        movzx(to, byte[at]);
       }
     } else if (access_length(op) == 2) {
-      movzx(edx, word[at]);
-      rol(dx, 8);
+      movzx(to, word[at]);
+      rol(to.cvt16(), 8);
       if (sign) {
-        movsx(edx, dx);
+        movsx(to, to.cvt16());
       } else {
-        movzx(edx, dx);
+        movzx(to, to.cvt16());
       }
     } else {
-      mov(edx, dword[at]);
-      bswap(edx);
+      mov(to, dword[at]);
+      bswap(to);
     }
   }
   void store_value(Op op, unsigned rt, const RegExp& at) {
-    read(edx, rt);
     if (access_length(op) == 1) {
-      mov(byte[at], dl);
-    } else if (access_length(op) == 2) {
+      if (rt != 0) {
+        mov(byte[at], in(rt).cvt8());
+      } else {
+        mov(byte[at], 0);
+      }
+      return;
+    }
+    mov(edx, value(rt, edx));
+    if (access_length(op) == 2) {
       rol(dx, 8);
       mov(word[at], dx);
     } else {
@@ -948,31 +1137,37 @@ class X86Translator final : public Translator, private CodeGenerator {
   void emit_load(const Guest& g, std::size_t i) {
     const Instruction insn = g.insn;
     const unsigned length = access_length(g.op);
-    if (insn.rs() == 0) {
-      // An absolute address: settled now.
-      const auto a = static_cast<std::uint32_t>(insn.imm_signed());
+    if (g.address) {
+      // A known address: settled now.
+      const std::uint32_t a = *g.address;
       if ((a & (length - 1)) != 0 || !Bus::is_ram(a, length)) {
         jmp(before(i), T_NEAR);
         return;
       }
-      load_value(g.op, r12 + a);
-    } else if (const AccessGroup& group = groups_[i]; group.role != AccessGroup::Role::None) {
-      load_value(g.op, r12 + group_base(insn.rs(), group, i) + insn.imm_signed());
+      load_into(g.op, insn.rt(), r12 + a);
+    } else if (const AccessGroup& group = plan_->groups[i]; group.role != AccessGroup::Role::None) {
+      load_into(g.op, insn.rt(), r12 + group_base(insn.rs(), group, i) + insn.imm_signed());
     } else {
       Label& fail = before(i);
       effective_address(insn);
       require_ram(length, fail);
-      load_value(g.op, r12 + rax);
+      load_into(g.op, insn.rt(), r12 + rax);
     }
-    write(insn.rt(), edx);
+  }
+  // The load's value into rt, once every check of it is done. A load into
+  // $0 reads nothing: RAM has no side effects.
+  void load_into(Op op, unsigned rt, const RegExp& at) {
+    if (rt == 0) return;
+    load_value(op, out(rt), at);
+    commit();
   }
 
   void emit_store(const Guest& g, std::size_t i) {
     const Instruction insn = g.insn;
     const unsigned length = access_length(g.op);
     const AccessKind kind = g.op == Op::Sb ? kStoreByte : kStoreWide;
-    if (insn.rs() == 0) {
-      const auto a = static_cast<std::uint32_t>(insn.imm_signed());
+    if (g.address) {
+      const std::uint32_t a = *g.address;
       if (const Device* d = length == 1 ? Bus::store_device(a, kind) : nullptr) {
         emit_port_store(i, d->port, insn.rt());
         return;
@@ -985,7 +1180,7 @@ class X86Translator final : public Translator, private CodeGenerator {
       check_code(i, length, a);
       return;
     }
-    if (const AccessGroup& group = groups_[i]; group.role != AccessGroup::Role::None) {
+    if (const AccessGroup& group = plan_->groups[i]; group.role != AccessGroup::Role::None) {
       const Reg64 base = group_base(insn.rs(), group, i);
       lea(eax, ptr[base + insn.imm_signed()]);
       store_value(g.op, insn.rt(), r12 + rax);
@@ -1019,93 +1214,161 @@ class X86Translator final : public Translator, private CodeGenerator {
     L(done);
   }
 
+  // Each guest reads its registers where they are held (prepared before
+  // it) and gives its result a host register of its own, or computes it in
+  // place when it overwrites the register it reads.
   void emit_guest(const Guest& g, std::size_t i) {
     const Instruction insn = g.insn;
     const unsigned rs = insn.rs(), rt = insn.rt(), rd = insn.rd();
+    // rd <- rs op rt, with op(to, from) doing to <- to op from.
     auto binary = [&](auto op) {
       if (rd == 0) return;
-      read(eax, rs);
-      read(ecx, rt);
-      op();
-      write(rd, eax);
+      const Reg32 b = value(rt, ecx);
+      if (rd == rs) {
+        op(in(rs), b);
+        redefined(rd);
+        return;
+      }
+      const Reg32 a = value(rs, eax);
+      const Reg32 to = out(rd);
+      mov(to, a);
+      op(to, b);
+      commit();
     };
+    // rd <- (rs < rt), signed or not.
+    auto less = [&](bool sign) {
+      if (rd == 0) return;
+      cmp(value(rs, eax), value(rt, ecx));
+      if (sign) {
+        setl(dl);
+      } else {
+        setb(dl);
+      }
+      movzx(out(rd), dl);
+      commit();
+    };
+    // rt <- rs op imm, with op(to) doing to <- to op imm.
     auto immediate = [&](auto op) {
       if (rt == 0) return;
-      read(eax, rs);
-      op();
-      write(rt, eax);
+      if (rt == rs) {
+        op(in(rs));
+        redefined(rt);
+        return;
+      }
+      const Reg32 a = value(rs, eax);
+      const Reg32 to = out(rt);
+      mov(to, a);
+      op(to);
+      commit();
+    };
+    auto less_immediate = [&](bool sign) {
+      if (rt == 0) return;
+      cmp(value(rs, eax), insn.imm_signed());
+      if (sign) {
+        setl(dl);
+      } else {
+        setb(dl);
+      }
+      movzx(out(rt), dl);
+      commit();
+    };
+    // rt <- a constant.
+    auto constant = [&](unsigned to, std::uint32_t c) {
+      if (to == 0) return;
+      mov(out(to), c);
+      commit();
     };
     auto shift = [&](auto op) {
       if (rd == 0) return;
-      read(eax, rt);
-      op();
-      write(rd, eax);
+      if (rd == rt) {
+        op(in(rt));
+        redefined(rd);
+        return;
+      }
+      const Reg32 a = value(rt, eax);
+      const Reg32 to = out(rd);
+      mov(to, a);
+      op(to);
+      commit();
     };
     auto shift_variable = [&](auto op) {
       if (rd == 0) return;
-      read(ecx, rs);
-      read(eax, rt);
+      mov(ecx, value(rs, ecx));
+      mov(eax, value(rt, eax));
       op();
-      write(rd, eax);
+      mov(out(rd), eax);
+      commit();
+    };
+    // rd <- eax, computed with checks that may leave before it.
+    auto result = [&](unsigned to) {
+      if (to == 0) return;
+      mov(out(to), eax);
+      commit();
     };
     // Branches: the outcome waits in r8 while the slot runs, which nothing
     // in a slot touches; an exit in the slot writes it out as npc (see
     // write_npc). The link is written whether or not the branch is taken,
     // after the condition has read rs.
     auto conditional = [&] {
-      if (decided_after_slot(g)) return;
+      if (g.decided_after_slot) return;
       compare_for(g);
       set_taken(g, r8b);
     };
-    auto link = [&](unsigned index) {
-      if (index != 0) mov(gpr(index), g.pc + 8);
-    };
+    auto link = [&](unsigned index) { constant(index, g.pc + 8); };
     auto set_hilo = [&] {
       mov(dword[rbx + Access::kHi], edx);
       mov(dword[rbx + Access::kLo], eax);
     };
+    auto from_hilo = [&](std::size_t at) {
+      if (rd == 0) return;
+      mov(out(rd), dword[rbx + at]);
+      commit();
+    };
+    auto to_hilo = [&](std::size_t at) { mov(dword[rbx + at], value(rs, eax)); };
+    auto operands = [&] {
+      mov(eax, value(rs, eax));
+      return value(rt, ecx);
+    };
 
     switch (g.op) {
-      case Op::Sll: shift([&] { if (insn.shamt()) shl(eax, insn.shamt()); }); break;
-      case Op::Srl: shift([&] { if (insn.shamt()) shr(eax, insn.shamt()); }); break;
-      case Op::Sra: shift([&] { if (insn.shamt()) sar(eax, insn.shamt()); }); break;
+      case Op::Sll: shift([&](const Reg32& r) { if (insn.shamt()) shl(r, insn.shamt()); }); break;
+      case Op::Srl: shift([&](const Reg32& r) { if (insn.shamt()) shr(r, insn.shamt()); }); break;
+      case Op::Sra: shift([&](const Reg32& r) { if (insn.shamt()) sar(r, insn.shamt()); }); break;
       case Op::Sllv: shift_variable([&] { shl(eax, cl); }); break;
       case Op::Srlv: shift_variable([&] { shr(eax, cl); }); break;
       case Op::Srav: shift_variable([&] { sar(eax, cl); }); break;
 
-      case Op::Mfhi: if (rd != 0) { mov(eax, dword[rbx + Access::kHi]); write(rd, eax); } break;
-      case Op::Mflo: if (rd != 0) { mov(eax, dword[rbx + Access::kLo]); write(rd, eax); } break;
-      case Op::Mthi: read(eax, rs); mov(dword[rbx + Access::kHi], eax); break;
-      case Op::Mtlo: read(eax, rs); mov(dword[rbx + Access::kLo], eax); break;
-      case Op::Mult: read(eax, rs); read(ecx, rt); imul(ecx); set_hilo(); break;
-      case Op::Multu: read(eax, rs); read(ecx, rt); mul(ecx); set_hilo(); break;
+      case Op::Mfhi: from_hilo(Access::kHi); break;
+      case Op::Mflo: from_hilo(Access::kLo); break;
+      case Op::Mthi: to_hilo(Access::kHi); break;
+      case Op::Mtlo: to_hilo(Access::kLo); break;
+      case Op::Mult: imul(operands()); set_hilo(); break;
+      case Op::Multu: mul(operands()); set_hilo(); break;
       // Division by zero and INT_MIN / -1 go to the interpreter, which
       // holds what the R3000 leaves in HI and LO for them.
       case Op::Div: {
         Label& odd = before(i);
         Label ok;
-        read(ecx, rt);
-        test(ecx, ecx);
+        const Reg32 divisor = operands();
+        test(divisor, divisor);
         jz(odd, T_NEAR);
-        read(eax, rs);
-        cmp(ecx, -1);
+        cmp(divisor, -1);
         jne(ok);
         cmp(eax, 0x80000000u);
         je(odd, T_NEAR);
         L(ok);
         cdq();
-        idiv(ecx);
+        idiv(divisor);
         set_hilo();
         break;
       }
       case Op::Divu: {
         Label& odd = before(i);
-        read(ecx, rt);
-        test(ecx, ecx);
+        const Reg32 divisor = operands();
+        test(divisor, divisor);
         jz(odd, T_NEAR);
-        read(eax, rs);
         xor_(edx, edx);
-        div(ecx);
+        div(divisor);
         set_hilo();
         break;
       }
@@ -1114,56 +1377,63 @@ class X86Translator final : public Translator, private CodeGenerator {
       case Op::Add:
       case Op::Sub: {
         Label& overflow = before(i);
-        read(eax, rs);
-        read(ecx, rt);
+        const Reg32 b = operands();
         if (g.op == Op::Add) {
-          add(eax, ecx);
+          add(eax, b);
         } else {
-          sub(eax, ecx);
+          sub(eax, b);
         }
         jo(overflow, T_NEAR);
-        write(rd, eax);
+        result(rd);
         break;
       }
       case Op::Addi: {
         Label& overflow = before(i);
-        read(eax, rs);
+        mov(eax, value(rs, eax));
         add(eax, insn.imm_signed());
         jo(overflow, T_NEAR);
-        write(rt, eax);
+        result(rt);
         break;
       }
-      case Op::Addu: binary([&] { add(eax, ecx); }); break;
-      case Op::Subu: binary([&] { sub(eax, ecx); }); break;
-      case Op::And: binary([&] { and_(eax, ecx); }); break;
-      case Op::Or: binary([&] { or_(eax, ecx); }); break;
-      case Op::Xor: binary([&] { xor_(eax, ecx); }); break;
-      case Op::Nor: binary([&] { or_(eax, ecx); not_(eax); }); break;
-      case Op::Slt: binary([&] { cmp(eax, ecx); setl(al); movzx(eax, al); }); break;
-      case Op::Sltu: binary([&] { cmp(eax, ecx); setb(al); movzx(eax, al); }); break;
-      case Op::Addiu: immediate([&] { add(eax, insn.imm_signed()); }); break;
-      case Op::Slti: immediate([&] { cmp(eax, insn.imm_signed()); setl(al); movzx(eax, al); }); break;
-      case Op::Sltiu: immediate([&] { cmp(eax, insn.imm_signed()); setb(al); movzx(eax, al); }); break;
-      case Op::Andi: immediate([&] { and_(eax, insn.imm()); }); break;
-      case Op::Ori: immediate([&] { or_(eax, insn.imm()); }); break;
-      case Op::Xori: immediate([&] { xor_(eax, insn.imm()); }); break;
-      case Op::Lui: if (rt != 0) mov(gpr(rt), insn.imm() << 16); break;
+      case Op::Addu: binary([&](const Reg32& to, const Reg32& from) { add(to, from); }); break;
+      case Op::Subu: binary([&](const Reg32& to, const Reg32& from) { sub(to, from); }); break;
+      case Op::And: binary([&](const Reg32& to, const Reg32& from) { and_(to, from); }); break;
+      case Op::Or: binary([&](const Reg32& to, const Reg32& from) { or_(to, from); }); break;
+      case Op::Xor: binary([&](const Reg32& to, const Reg32& from) { xor_(to, from); }); break;
+      case Op::Nor: binary([&](const Reg32& to, const Reg32& from) { or_(to, from); not_(to); }); break;
+      case Op::Slt: less(true); break;
+      case Op::Sltu: less(false); break;
+      case Op::Addiu:
+        if (rs == 0) {
+          constant(rt, static_cast<std::uint32_t>(insn.imm_signed()));
+        } else {
+          immediate([&](const Reg32& r) { if (insn.imm() != 0) add(r, insn.imm_signed()); });
+        }
+        break;
+      case Op::Slti: less_immediate(true); break;
+      case Op::Sltiu: less_immediate(false); break;
+      case Op::Andi: immediate([&](const Reg32& r) { and_(r, insn.imm()); }); break;
+      case Op::Ori:
+        if (rs == 0) {
+          constant(rt, insn.imm());
+        } else {
+          immediate([&](const Reg32& r) { if (insn.imm() != 0) or_(r, insn.imm()); });
+        }
+        break;
+      case Op::Xori:
+        if (rs == 0) {
+          constant(rt, insn.imm());
+        } else {
+          immediate([&](const Reg32& r) { if (insn.imm() != 0) xor_(r, insn.imm()); });
+        }
+        break;
+      case Op::Lui: constant(rt, insn.imm() << 16); break;
 
       case Op::Beq:
-        conditional();
-        break;
       case Op::Bne:
-        conditional();
-        break;
       case Op::Blez:
-        conditional();
-        break;
       case Op::Bgtz:
-        conditional();
-        break;
       case Op::Bltz:
-        conditional();
-        break;
       case Op::Bgez:
         conditional();
         break;
@@ -1173,12 +1443,19 @@ class X86Translator final : public Translator, private CodeGenerator {
         link(kLinkRegister);
         break;
       case Op::J:
+        break;
       case Op::Jal:
-        if (g.op == Op::Jal) link(kLinkRegister);
+        link(kLinkRegister);
         break;
       case Op::Jr:
       case Op::Jalr:
-        read(r8d, rs);
+        if (g.decided_after_slot) {
+          // Read at the block's end.
+        } else if (rs != 0 && slot_of(rs) < 0) {
+          mov(r8d, gpr(rs));  // not held, so the state has it
+        } else {
+          mov(r8d, value(rs, r8d));
+        }
         if (g.op == Op::Jalr) link(rd);
         break;
 
@@ -1195,9 +1472,9 @@ class X86Translator final : public Translator, private CodeGenerator {
         emit_store(g, i);
         break;
 
-      // Never in a block (translate() stops before them); should one be
-      // marked translated without code of its own, the interpreter still
-      // takes it here.
+      // What the table leaves to the interpreter: never in a block, since
+      // planning stops before it. Should one be marked translated without
+      // code of its own, the interpreter still takes it here.
       case Op::Reserved:
       case Op::CopUnusable:
       case Op::Syscall:
@@ -1220,6 +1497,7 @@ class X86Translator final : public Translator, private CodeGenerator {
   // Where the port buffer lies from the state, both in the machine.
   std::int32_t ports_offset_;
   Frame frame_{};
+  MachineGuests source_;
   // The sentinels every table entry starts as, and the one for a word
   // nothing can be translated for; both have length 0.
   Block missing_{};
@@ -1235,25 +1513,36 @@ class X86Translator final : public Translator, private CodeGenerator {
   // full, so emplace_back never moves a block, and flush() points every
   // entry back at missing_ before it clears the blocks.
   std::vector<Block*> table_;
+  // Per word, the chain sites pointed at its block, and those going
+  // through the table because it has none.
+  // (Maps, not tables by word: the few words jumped to are all they hold,
+  // and a tool that runs for a line pays for no more.)
+  std::unordered_map<std::uint32_t, std::vector<Link>> linked_;
+  std::unordered_map<std::uint32_t, std::vector<Link>> waiting_;
   std::vector<Block> blocks_;
   bool counting_ = false;
   // The counts of blocks dropped since counting began.
   std::array<std::uint64_t, kOpCount> folded_{};
   Entry entry_ = nullptr;
   const std::uint8_t* epilogue_ = nullptr;
-  const std::uint8_t* no_fit_ = nullptr;
   const std::uint8_t* leave_ = nullptr;
   std::size_t entry_size_ = 0;
   // The block being emitted.
   std::vector<std::unique_ptr<Stub>> stubs_;
   std::uint32_t start_ = 0;
   const std::uint8_t* code_ = nullptr;
+  const std::uint8_t* checked_ = nullptr;
+  std::vector<std::unique_ptr<ChainSite>> chain_sites_;
   std::size_t length_ = 0;
   std::size_t ports_done_ = 0;  // fixed port slots filled so far, in guest order
-  std::vector<AccessGroup> groups_;  // per guest
-  const std::vector<Guest>* guests_ = nullptr;
+  const BlockPlan* plan_ = nullptr;
   unsigned esi_holds_ = 0;  // the guest register whose value esi holds; 0: none
-  std::vector<bool> slots_;  // which guests sit in a delay slot
+  std::vector<Slot> pool_;      // guest registers held in host registers
+  std::uint32_t pinned_ = 0;    // those the guest being emitted reads
+  std::uint64_t uses_ = 0;
+  bool preparing_ = false;
+  std::size_t pending_ = 0;     // the slot out() gave, until commit()
+  unsigned pending_guest_ = 0;
   bool careful_ = false;     // the block stops at the horizon, wherever it falls
   std::uint64_t* exits_ = nullptr;  // its exit counts while counting
 };
