@@ -7,7 +7,10 @@
 // The reference shows each subcommand's options as `$ thrice help SUB`
 // and the tool's output; the page keeps the output and drops the command.
 //
-// usage: thrice-md-to-man REFERENCE.md OUTPUT.1 VERSION
+// With a SUBCOMMAND it writes that subcommand's page, thrice-SUB(1), from
+// its section alone, as `man thrice-run` finds it.
+//
+// usage: thrice-md-to-man REFERENCE.md OUTPUT.1 VERSION [SUBCOMMAND]
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -191,6 +194,43 @@ class Converter {
     return out_.str();
   }
 
+  // The page thrice-SUB(1): the reference's section `### thrice SUB`, named
+  // and summed up by the first lines of the help it shows. Empty when the
+  // reference has no such section.
+  std::string run_subcommand(const std::string& version, const std::string& sub) {
+    const std::string heading = "### thrice " + sub;
+    std::size_t begin = 0;
+    while (begin < lines_.size() && lines_[begin] != heading) ++begin;
+    if (begin == lines_.size()) return "";
+    std::size_t end = begin + 1;
+    while (end < lines_.size() && !starts_with(lines_[end], "### ") && !starts_with(lines_[end], "## ") &&
+           !starts_with(lines_[end], "# "))
+      ++end;
+    std::string summary;
+    std::string usage;
+    for (std::size_t i = begin; i + 1 < end; ++i) {
+      if (starts_with(lines_[i], "$ thrice help " + sub)) {
+        summary = lines_[i + 1];
+        for (std::size_t j = i + 1; j < end && usage.empty(); ++j)
+          if (starts_with(lines_[j], "Usage: ")) usage = lines_[j].substr(7);
+        break;
+      }
+    }
+    std::string upper;
+    for (char c : sub) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    out_ << "'\\\" t\n";
+    out_ << ".\\\" Made from docs/reference.md by man/md_to_man.cpp; edit that file instead.\n";
+    out_ << ".TH THRICE-" << upper << " 1 \"\" \"thrice " << version << "\" \"thrice manual\"\n";
+    out_ << ".SH NAME\nthrice-" << sub << " \\- " << escape_text(summary, false) << "\n";
+    out_ << ".SH SYNOPSIS\n.nf\n" << escape_text(usage, true) << "\n.fi\n";
+    out_ << ".SH DESCRIPTION\n";
+    lines_ = std::vector<std::string>(lines_.begin() + static_cast<long>(begin) + 1, lines_.begin() + static_cast<long>(end));
+    at_ = 0;
+    while (at_ < lines_.size()) block();
+    out_ << ".SH SEE ALSO\n\\fBthrice\\fR(1), the whole reference\n";
+    return out_.str();
+  }
+
  private:
   void block() {
     const std::string& line = lines_[at_];
@@ -327,8 +367,8 @@ class Converter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: thrice-md-to-man REFERENCE.md OUTPUT.1 VERSION\n";
+  if (argc != 4 && argc != 5) {
+    std::cerr << "usage: thrice-md-to-man REFERENCE.md OUTPUT.1 VERSION [SUBCOMMAND]\n";
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -338,7 +378,12 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  const std::string page = Converter(std::move(lines)).run(argv[3]);
+  Converter converter(std::move(lines));
+  const std::string page = argc == 5 ? converter.run_subcommand(argv[3], argv[4]) : converter.run(argv[3]);
+  if (page.empty()) {
+    std::cerr << "thrice-md-to-man: " << argv[1] << ": no section `### thrice " << argv[4] << "`\n";
+    return 2;
+  }
   std::ofstream out(argv[2], std::ios::binary);
   out << page;
   out.flush();

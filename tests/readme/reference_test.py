@@ -5,10 +5,11 @@ The reference (docs/reference.md) must hold, for every subcommand that
 `thrice help` lists, a section `### thrice SUB` with the console block
 `$ thrice help SUB` (whose output the readme_examples test compares with
 the tool's), and name every option that the subcommand's help lists.
-The manual page made from it must render with groff without a warning
-(the line-breaking ones of narrow table cells aside), show every
-subcommand's section and every one of its options, and be what
-`cmake --install` puts in share/man/man1/thrice.1.
+The manual page made from it, thrice(1), must render with groff without a
+warning (the line-breaking ones of narrow table cells aside) and show every
+subcommand's section and every one of its options; beside it each
+subcommand's own page, thrice-SUB(1), must do the same for that
+subcommand; and an install must put each in share/man/man1.
 
 usage: reference_test.py SOURCE_DIR BUILD_DIR MAN_PAGE
 """
@@ -98,10 +99,15 @@ def main():
             if option not in part:
                 problems.append(f"docs/reference.md: the section of `thrice {sub}` does not name {option}")
 
-    warnings = subprocess.run(["groff", "-man", "-t", "-Tutf8", "-ww", "-Wbreak", "-z", page],
-                              capture_output=True, text=True, timeout=60)
-    if warnings.returncode != 0 or warnings.stderr:
-        problems.append(f"{page}: groff warns (exit {warnings.returncode}):\n{warnings.stderr}")
+    pages = [page] + [os.path.join(os.path.dirname(page), f"thrice-{sub}.1") for sub in subs]
+    for one in pages:
+        if not os.path.isfile(one):
+            problems.append(f"{one}: not made (the subcommand list of man/CMakeLists.txt is not the tool's)")
+            continue
+        warnings = subprocess.run(["groff", "-man", "-t", "-Tutf8", "-ww", "-Wbreak", "-z", one],
+                                  capture_output=True, text=True, timeout=60)
+        if warnings.returncode != 0 or warnings.stderr:
+            problems.append(f"{one}: groff warns (exit {warnings.returncode}):\n{warnings.stderr}")
     status, parts = rendered_sections(page)
     if status != 0:
         problems.append(f"{page}: groff could not render it (exit {status})")
@@ -116,20 +122,32 @@ def main():
         for option in options(build, sub):
             if option not in shown:
                 problems.append(f"{page}: the subsection `thrice {sub}` does not show {option}")
+        own = os.path.join(os.path.dirname(page), f"thrice-{sub}.1")
+        if os.path.isfile(own):
+            status, own_parts = rendered_sections(own)
+            text = "".join(own_parts.values())
+            name_line = re.sub(r"\s+", " ", own_parts.get("NAME", ""))
+            if status != 0 or f"thrice-{sub} - " not in name_line:
+                problems.append(f"{own}: no NAME line `thrice-{sub} - ...`")
+            for option in options(build, sub):
+                if option not in text:
+                    problems.append(f"{own}: does not show {option}")
 
     # What an install puts in place is the page the build made.
     with tempfile.TemporaryDirectory() as prefix:
         install = subprocess.run(["cmake", "--install", build, "--prefix", prefix], capture_output=True, text=True,
                                  timeout=300)
-        installed = os.path.join(prefix, "share", "man", "man1", "thrice.1")
         if install.returncode != 0:
             problems.append(f"cmake --install failed (exit {install.returncode}):\n{install.stderr}")
-        elif not os.path.isfile(installed):
-            problems.append("cmake --install put no share/man/man1/thrice.1")
-        else:
-            with open(installed, "rb") as a, open(page, "rb") as b:
-                if a.read() != b.read():
-                    problems.append("the installed share/man/man1/thrice.1 is not the page the build made")
+        for one in pages if install.returncode == 0 else []:
+            name = os.path.basename(one)
+            installed = os.path.join(prefix, "share", "man", "man1", name)
+            if not os.path.isfile(installed):
+                problems.append(f"cmake --install put no share/man/man1/{name}")
+            elif os.path.isfile(one):
+                with open(installed, "rb") as a, open(one, "rb") as b:
+                    if a.read() != b.read():
+                        problems.append(f"the installed share/man/man1/{name} is not the page the build made")
 
     for p in problems:
         print(p, file=sys.stderr)
