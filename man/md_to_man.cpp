@@ -210,9 +210,15 @@ class Converter {
     std::string usage;
     for (std::size_t i = begin; i + 1 < end; ++i) {
       if (starts_with(lines_[i], "$ thrice help " + sub)) {
-        summary = lines_[i + 1];
-        for (std::size_t j = i + 1; j < end && usage.empty(); ++j)
-          if (starts_with(lines_[j], "Usage: ")) usage = lines_[j].substr(7);
+        // The summary may wrap: it runs to the usage line.
+        for (std::size_t j = i + 1; j < end && usage.empty(); ++j) {
+          if (starts_with(lines_[j], "Usage: ")) {
+            usage = lines_[j].substr(7);
+          } else {
+            summary += (summary.empty() ? "" : " ");
+            summary += trim(lines_[j]);
+          }
+        }
         break;
       }
     }
@@ -226,6 +232,7 @@ class Converter {
     out_ << ".SH DESCRIPTION\n";
     lines_ = std::vector<std::string>(lines_.begin() + static_cast<long>(begin) + 1, lines_.begin() + static_cast<long>(end));
     at_ = 0;
+    own_page_ = true;
     while (at_ < lines_.size()) block();
     out_ << ".SH SEE ALSO\n\\fBthrice\\fR(1), the whole reference\n";
     return out_.str();
@@ -317,13 +324,72 @@ class Converter {
     std::vector<std::string> body;
     while (at_ < lines_.size() && trim(lines_[at_]) != fence) body.push_back(lines_[at_++]);
     ++at_;
-    // The tool's own help: the page shows what it prints.
-    if (kind == "console" && !body.empty() && starts_with(body[0], "$ thrice help")) body.erase(body.begin());
+    // The tool's own help: the page shows what it prints, its options as a
+    // list of definitions.
+    if (kind == "console" && !body.empty() && starts_with(body[0], "$ thrice help")) {
+      body.erase(body.begin());
+      help(body);
+      return;
+    }
     out_ << ".PP\n.RS 2\n.nf\n";
     for (const std::string& line : body) {
       out_ << guard_line(escape_text(line, true)) << "\n";
     }
     out_ << ".fi\n.RE\n";
+  }
+
+  // The help text as the tool's command-line library lays it out: a
+  // summary, the usage line, headed lists ("Options:") whose entries start
+  // at column 2 with the description at column 30 (on the next line when
+  // the entry is longer), continued at column 30, and closing paragraphs.
+  void help(const std::vector<std::string>& body) {
+    constexpr std::size_t kDescription = 30;
+    const std::string continuation(kDescription, ' ');
+    std::vector<std::string> prose;
+    auto flush_prose = [&] {
+      if (prose.empty()) return;
+      out_ << ".PP\n";
+      for (const std::string& t : prose) out_ << guard_line(escape_text(t, false)) << "\n";
+      prose.clear();
+    };
+    bool in_list = false;
+    std::size_t first = 0;
+    // A subcommand's own page has the summary as its NAME and the usage as
+    // its SYNOPSIS already.
+    if (own_page_) {
+      while (first < body.size() && !starts_with(body[first], "Usage: ")) ++first;
+      first = first < body.size() ? first + 1 : 0;
+    }
+    for (std::size_t i = first; i < body.size(); ++i) {
+      const std::string& line = body[i];
+      if (trim(line).empty()) {
+        flush_prose();
+        in_list = false;
+      } else if (starts_with(line, "Usage: ")) {
+        flush_prose();
+        out_ << ".PP\n.nf\n\\fB" << escape_text(line.substr(7), true) << "\\fR\n.fi\n";
+      } else if (line.back() == ':' && line[0] != ' ' && line.find(' ') == std::string::npos) {
+        flush_prose();
+        out_ << ".PP\n\\fI" << escape_text(line.substr(0, line.size() - 1), false) << "\\fR\n";
+        in_list = true;
+      } else if (in_list && starts_with(line, "  ") && !starts_with(line, continuation)) {
+        // An entry: its name, then its description on this line or below.
+        std::string name = trim(line.substr(0, std::min(line.size(), kDescription)));
+        std::string description = line.size() > kDescription ? trim(line.substr(kDescription)) : "";
+        if (line.size() > kDescription && line[kDescription - 1] != ' ') {
+          name = trim(line);
+          description.clear();
+        }
+        while (i + 1 < body.size() && starts_with(body[i + 1], continuation)) {
+          if (!description.empty()) description += ' ';
+          description += trim(body[++i]);
+        }
+        out_ << ".TP\n\\fB" << escape_text(name, true) << "\\fR\n" << guard_line(escape_text(description, false)) << "\n";
+      } else {
+        prose.push_back(trim(line));
+      }
+    }
+    flush_prose();
   }
 
   void table() {
@@ -361,6 +427,7 @@ class Converter {
 
   std::vector<std::string> lines_;
   std::size_t at_ = 0;
+  bool own_page_ = false;
   std::ostringstream out_;
 };
 
