@@ -10,7 +10,10 @@ it prints on stdout and stderr together (a CR that ends a line, as the
 message stream's lines end, is not compared). A fenced `sh` block is a script
 whose output is not compared; it runs under `set -eo pipefail`, so every
 command in it must succeed. A block preceded by the line
-`<!-- readme-test: skip: REASON -->` is not run at all.
+`<!-- readme-test: skip: REASON -->` is not run at all. A block of any other
+kind that shows a command (a line that starts with "$ ") fails unless it
+carries that comment: every command a document shows is run, here or by
+the test the comment names.
 
 Every command runs with stdin from /dev/null and a time limit; one that
 does not end in time is killed with its whole process group and named in
@@ -160,9 +163,14 @@ def run_document(runner, path, timeout):
     except ValueError as e:
         return 0, [f"{name}: {e}"]
     for block in blocks:
+        where = f"{name}:{block.line}"
+        # A block of another kind that shows commands would show them unrun.
+        if block.kind not in ("console", "sh") and not block.skip and any(l.startswith("$ ") for l in block.body):
+            failures.append(f"{where}: a block that shows commands ('$ ' lines) is neither `console` nor `sh`, "
+                            "and no skip comment names the test that runs it")
+            continue
         if block.kind not in ("console", "sh") or block.skip:
             continue
-        where = f"{name}:{block.line}"
         before = top_level(runner.root)
         if block.kind == "console":
             try:

@@ -44,8 +44,13 @@ CASES = [
      1, ["left files in the repository: left-behind.txt"], []),
     ("a skipped block and other info strings never run",
      f"<!-- readme-test: skip: run by CI -->\n{FENCE}sh\nfalse\n{FENCE}\n"
-     f"{FENCE}\n$ false\n{FENCE}\n{FENCE}cpp\nint main();\n{FENCE}\n{FENCE}console\n$ true\n{FENCE}\n",
+     f"{FENCE}\nfalse\n{FENCE}\n{FENCE}cpp\nint main();\n{FENCE}\n{FENCE}console\n$ true\n{FENCE}\n",
      0, ["1 examples run, 0 failed"], []),
+    ("a command shown in a block of another kind fails unless a skip comment names who runs it",
+     f"{FENCE}text\n$ echo shown\nshown\n{FENCE}\n"
+     f"<!-- readme-test: skip: run by CI -->\n{FENCE}text\n$ false\n{FENCE}\n"
+     f"{FENCE}\nno command here\n{FENCE}\n",
+     1, ["README.md:1: a block that shows commands", "0 examples run, 1 failed"], ["README.md:5"]),
     ("commands read no input",
      f"{FENCE}console\n$ cat\n{FENCE}\n",
      0, ["1 examples run, 0 failed"], []),
