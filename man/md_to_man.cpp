@@ -190,7 +190,16 @@ class Converter {
     out_ << ".SH SYNOPSIS\n.nf\n\\fBthrice\\fR \\fISUBCOMMAND\\fR [\\fIOPTIONS\\fR] [\\fIARGUMENTS\\fR]\n"
             "\\fBthrice help\\fR [\\fISUBCOMMAND\\fR]\n\\fBthrice \\-\\-version\\fR\n.fi\n";
     out_ << ".SH DESCRIPTION\n";
+    // Each subcommand's section is also a page of its own.
+    std::vector<std::string> pages;
+    for (const std::string& line : lines_)
+      if (starts_with(line, "### thrice ") && line.find(' ', 11) == std::string::npos) pages.push_back(line.substr(11));
     while (at_ < lines_.size()) block();
+    if (!pages.empty()) {
+      out_ << ".SH SEE ALSO\n";
+      for (std::size_t i = 0; i < pages.size(); ++i)
+        out_ << "\\fBthrice\\-" << escape_text(pages[i], false) << "\\fR(1)" << (i + 1 < pages.size() ? "," : "") << "\n";
+    }
     return out_.str();
   }
 
