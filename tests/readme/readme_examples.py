@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Runs every command example of a README and checks what it prints.
+"""Runs every command example of a README, and of every Markdown file under
+the folders given with --docs, and checks what it prints.
 
 A fenced block with the info string `console` holds commands and their
 output: each line that starts with "$ " is a command, run by bash from the
@@ -9,7 +10,10 @@ it prints on stdout and stderr together (a CR that ends a line, as the
 message stream's lines end, is not compared). A fenced `sh` block is a script
 whose output is not compared; it runs under `set -eo pipefail`, so every
 command in it must succeed. A block preceded by the line
-`<!-- readme-test: skip: REASON -->` is not run at all.
+`<!-- readme-test: skip: REASON -->` is not run at all. A block of any other
+kind that shows a command (a line that starts with "$ ") fails unless it
+carries that comment: every command a document shows is run, here or by
+the test the comment names.
 
 Every command runs with stdin from /dev/null and a time limit; one that
 does not end in time is killed with its whole process group and named in
@@ -19,7 +23,13 @@ When the build is not the tree's own build/ (the sanitizer build), "build/"
 in a command means that build's folder, and its path in the output reads
 back as "build/".
 
-usage: readme_examples.py README REPO_ROOT BUILD_DIR [--timeout SECONDS]
+Each document's examples run from the repository root, whichever folder the
+document is in, one document after another in the order: README, then the
+Markdown files of each --docs folder (its subfolders too) sorted by path.
+A document's blocks run in order, so a later block may use what an earlier
+one made outside the repository.
+
+usage: readme_examples.py README REPO_ROOT BUILD_DIR [--docs FOLDER]... [--timeout SECONDS]
 """
 
 import argparse
@@ -59,7 +69,7 @@ def read_blocks(path):
         while j < len(lines) and lines[j].rstrip() != fence:
             j += 1
         if j == len(lines):
-            raise SystemExit(f"{path}:{start + 1}: the block opened here is never closed")
+            raise ValueError(f"line {start + 1}: the block opened here is never closed")
         skip = None
         k = start - 1
         while k >= 0 and lines[k].strip() == "":
@@ -129,29 +139,38 @@ def top_level(root):
     return set(os.listdir(root))
 
 
-def main():
-    parser = argparse.ArgumentParser(description="Runs the command examples of a README.")
-    parser.add_argument("readme")
-    parser.add_argument("root")
-    parser.add_argument("build")
-    parser.add_argument("--timeout", type=float, default=float(os.environ.get("THRICE_README_TIMEOUT", "120")))
-    args = parser.parse_args()
+def documents(readme, folders):
+    """The README, then every Markdown file under each folder, sorted by path."""
+    found = [readme]
+    for folder in folders:
+        if not os.path.isdir(folder):
+            continue
+        more = []
+        for parent, dirs, files in os.walk(folder):
+            dirs.sort()
+            more += [os.path.join(parent, f) for f in files if f.endswith(".md")]
+        found += sorted(more)
+    return found
 
-    # An example that runs the test suite would run this runner again, and
-    # so on without end: a nested run refuses at once.
-    if os.environ.get("THRICE_README_RUNNER"):
-        print("readme_examples: already inside a README example; a README example may not run the tests "
-              "(mark its block with <!-- readme-test: skip: ... -->)", file=sys.stderr)
-        return 1
-    os.environ["THRICE_README_RUNNER"] = "1"
-    runner = Runner(args.root, args.build, args.timeout)
-    name = os.path.relpath(args.readme, args.root)
+
+def run_document(runner, path, timeout):
+    """(examples run, failures) for one Markdown file."""
+    name = os.path.relpath(path, runner.root)
     failures = []
     ran = 0
-    for block in read_blocks(args.readme):
+    try:
+        blocks = read_blocks(path)
+    except ValueError as e:
+        return 0, [f"{name}: {e}"]
+    for block in blocks:
+        where = f"{name}:{block.line}"
+        # A block of another kind that shows commands would show them unrun.
+        if block.kind not in ("console", "sh") and not block.skip and any(l.startswith("$ ") for l in block.body):
+            failures.append(f"{where}: a block that shows commands ('$ ' lines) is neither `console` nor `sh`, "
+                            "and no skip comment names the test that runs it")
+            continue
         if block.kind not in ("console", "sh") or block.skip:
             continue
-        where = f"{name}:{block.line}"
         before = top_level(runner.root)
         if block.kind == "console":
             try:
@@ -168,10 +187,10 @@ def main():
                 # does not hold: a CR that ends a line is not compared.
                 out = runner.output_text(out).replace("\r\n", "\n")
                 if timed_out:
-                    failures.append(f"{name}:{line}: `{command}` did not end within {args.timeout:g} s")
+                    failures.append(f"{name}:{line}: `{command}` did not end within {timeout:g} s")
                 elif out != expected:
                     failures.append(f"{name}:{line}: `{command}` (exit {status}) printed\n"
-                                    + indent(out) + "  where the README shows\n" + indent(expected))
+                                    + indent(out) + f"  where {name} shows\n" + indent(expected))
         else:
             ran += 1
             with tempfile.NamedTemporaryFile("r", prefix="readme-trace-", delete=True) as trace:
@@ -181,7 +200,7 @@ def main():
                 traced = [l for l in trace.read().split("\n") if l.startswith("+")]
             last = runner.output_text(traced[-1].lstrip("+ ")) if traced else "(nothing)"
             if timed_out:
-                failures.append(f"{where}: the sh block did not end within {args.timeout:g} s; "
+                failures.append(f"{where}: the sh block did not end within {timeout:g} s; "
                                 f"it was running `{last}`")
             elif status != 0:
                 failures.append(f"{where}: the sh block failed (exit {status}) at `{last}`:\n"
@@ -193,11 +212,39 @@ def main():
                 path = os.path.join(runner.root, entry)
                 if os.path.isfile(path) or os.path.islink(path):
                     os.unlink(path)
+    return ran, failures
 
-    for failure in failures:
-        print(failure, file=sys.stderr)
-    print(f"{name}: {ran} examples run, {len(failures)} failed")
-    return 1 if failures else 0
+
+def main():
+    parser = argparse.ArgumentParser(description="Runs the command examples of a README and of the documents.")
+    parser.add_argument("readme")
+    parser.add_argument("root")
+    parser.add_argument("build")
+    parser.add_argument("--docs", action="append", default=[], metavar="FOLDER",
+                        help="also run every Markdown file under FOLDER")
+    parser.add_argument("--timeout", type=float, default=float(os.environ.get("THRICE_README_TIMEOUT", "120")))
+    args = parser.parse_args()
+
+    # An example that runs the test suite would run this runner again, and
+    # so on without end: a nested run refuses at once.
+    if os.environ.get("THRICE_README_RUNNER"):
+        print("readme_examples: already inside a README example; a README example may not run the tests "
+              "(mark its block with <!-- readme-test: skip: ... -->)", file=sys.stderr)
+        return 1
+    os.environ["THRICE_README_RUNNER"] = "1"
+    runner = Runner(args.root, args.build, args.timeout)
+    total_ran = 0
+    total_failed = 0
+    for path in documents(args.readme, args.docs):
+        ran, failures = run_document(runner, path, args.timeout)
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        print(f"{os.path.relpath(path, runner.root)}: {ran} examples run, {len(failures)} failed", flush=True)
+        total_ran += ran
+        total_failed += len(failures)
+    if args.docs:
+        print(f"all documents: {total_ran} examples run, {total_failed} failed")
+    return 1 if total_failed else 0
 
 
 def indent(text):
