@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build
   libgtest-dev libcli11-dev libunicorn-dev
   g++-mips-linux-gnu binutils-mips-linux-gnu
-  gdb-multiarch python3
+  gdb-multiarch python3 groff-base
   libxbyak-dev verilator clang libclang-rt-14-dev pkg-config
   yosys nextpnr-ice40 fpga-icestorm
 )

@@ -1,7 +1,8 @@
-// The README quotes the kit's install recipe, the lock-step wiring of both
+// The core builder's guide (docs/core-builders.md) quotes the kit's
+// install recipe, the lock-step wiring of both
 // examples and their Verilator commands from the files that the install
 // test runs, so they cannot drift from what is built: each must appear in
-// the README as a whole fenced block, exactly.
+// the guide as a whole fenced block, exactly.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +18,7 @@ std::string read(const std::string& relative) {
 }
 
 TEST(CosimReadme, QuotesTheFilesTheTestsRun) {
-  const std::string readme = read("README.md");
+  const std::string readme = read("docs/core-builders.md");
   const std::string wiring = read("examples/cosim/wiring_tb.sv");
   const std::string begin = "  // [wiring]\n";
   const std::string end = "  // [/wiring]\n";
@@ -46,7 +47,7 @@ TEST(CosimReadme, QuotesTheFilesTheTestsRun) {
       {"examples/cosim/verilate.sh", "```sh\n" + read("examples/cosim/verilate.sh") + "```\n"},
   };
   for (const Quote& q : quotes) {
-    EXPECT_NE(readme.find("\n" + q.block), std::string::npos) << q.file << " is not quoted whole in README.md";
+    EXPECT_NE(readme.find("\n" + q.block), std::string::npos) << q.file << " is not quoted whole in docs/core-builders.md";
   }
 }
 

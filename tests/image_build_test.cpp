@@ -156,9 +156,10 @@ TEST_F(ImageTest, HeaderIsStaticBigEndianMipsIExecutable) {
   EXPECT_EQ(elf().undefined_symbols, 0u);    // nothing left to any library
 }
 
-// The image file is what the README says, byte for byte.
+// The image file is what the reference (docs/reference.md) says, byte for
+// byte.
 TEST_F(ImageTest, SizeAndSha256AreWhatTheReadmeStates) {
-  const Bytes readme = read_file_bytes(test::source_dir() + "/README.md");
+  const Bytes readme = read_file_bytes(test::source_dir() + "/docs/reference.md");
   const std::string text(readme.begin(), readme.end());
   std::smatch stated;
   ASSERT_TRUE(std::regex_search(text, stated, std::regex(R"(The image is ([0-9]+) bytes, SHA-256\s+`([0-9a-f]{64})`)")));

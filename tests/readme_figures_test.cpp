@@ -1,8 +1,9 @@
-// The README's figures about what the image costs, derived here from the
+// The reference's figures about what the image costs (docs/reference.md,
+// the demo image), derived here from the
 // built image: the per-line and per-byte counts of `thrice run --stats-json`
 // over the first 100,000 number lines, and the instructions each routine
 // retires, counted by the image's own symbols over the same lines. Each
-// figure is compared as the README writes it, to the digits it quotes.
+// figure is compared as the reference writes it, to the digits it quotes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,14 +27,14 @@ constexpr std::uint64_t kNumberLines = 100000;
 constexpr std::uint8_t kLineFeed = 0x0A;
 
 std::string readme() {
-  std::ifstream in(test::source_dir() + "/README.md");
+  std::ifstream in(test::source_dir() + "/docs/reference.md");
   std::ostringstream text;
   text << in.rdbuf();
   // The prose wraps anywhere: one space stands for any run of blanks.
   return std::regex_replace(text.str(), std::regex("\\s+"), " ");
 }
 
-// The number the README quotes in the first match of `pattern` (its first
+// The number the reference quotes in the first match of `pattern` (its first
 // group), and the derived value written with as many decimals as it has.
 struct Quote {
   std::string stated;
