@@ -19,34 +19,8 @@ bool may_write(const Guest& g, unsigned reg) {
 }
 
 std::uint32_t reads(const Guest& g) {
-  const std::uint32_t rs = 1u << g.insn.rs(), rt = 1u << g.insn.rt();
-  std::uint32_t mask = 0;
-  switch (g.op) {
-    case Op::Sll: case Op::Srl: case Op::Sra:
-      mask = rt;
-      break;
-    case Op::Sllv: case Op::Srlv: case Op::Srav:
-    case Op::Mult: case Op::Multu: case Op::Div: case Op::Divu:
-    case Op::Add: case Op::Addu: case Op::Sub: case Op::Subu:
-    case Op::And: case Op::Or: case Op::Xor: case Op::Nor: case Op::Slt: case Op::Sltu:
-    case Op::Beq: case Op::Bne:
-    case Op::Sb: case Op::Sh: case Op::Sw: case Op::Swl: case Op::Swr:
-    case Op::Lwl: case Op::Lwr:  // they merge into rt
-      mask = rs | rt;
-      break;
-    case Op::Jr: case Op::Jalr: case Op::Mthi: case Op::Mtlo:
-    case Op::Bltz: case Op::Bgez: case Op::Bltzal: case Op::Bgezal: case Op::Blez: case Op::Bgtz:
-    case Op::Addi: case Op::Addiu: case Op::Slti: case Op::Sltiu: case Op::Andi: case Op::Ori: case Op::Xori:
-    case Op::Lb: case Op::Lh: case Op::Lw: case Op::Lbu: case Op::Lhu:
-      mask = rs;
-      break;
-    case Op::Mtc0:
-      mask = rt;
-      break;
-    case Op::Reserved: case Op::Mfhi: case Op::Mflo: case Op::J: case Op::Jal: case Op::Lui:
-    case Op::Syscall: case Op::Break: case Op::Mfc0: case Op::Rfe: case Op::CopUnusable:
-      break;
-  }
+  const OperandReads r = operand_reads(g.op);
+  const std::uint32_t mask = (r.rs ? 1u << g.insn.rs() : 0u) | (r.rt ? 1u << g.insn.rt() : 0u);
   return mask & ~1u;
 }
 
