@@ -67,7 +67,7 @@ extern "C" {
 
 // Word-aligned, so that every digit pair format_decimal10 writes is an
 // aligned halfword.
-alignas(4) char decimal_buffer[11];
+alignas(4) THRICE_PER_THREAD char decimal_buffer[11];
 
 // Never written, but deliberately not const: the table belongs to the
 // initialised-data region of the memory map, the words to read-only data.

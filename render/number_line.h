@@ -8,8 +8,16 @@ namespace thrice {
 
 extern "C" {
 
+// The image has one thread and one buffer. Built for the host, where
+// several threads render expected lines at once, each thread has its own.
+#if defined(__mips__)
+#define THRICE_PER_THREAD
+#else
+#define THRICE_PER_THREAD thread_local
+#endif
+
 // Ten digits and a NUL, written by format_decimal10; zero at start.
-extern char decimal_buffer[11];
+extern THRICE_PER_THREAD char decimal_buffer[11];
 
 // Indexes 0 to 19 name a value below twenty; index 20 + d names the tens
 // digit d. Entries 0 and 20 are the empty word.

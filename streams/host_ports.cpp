@@ -10,16 +10,13 @@
 namespace thrice {
 namespace {
 
-std::mutex capture_mutex;
-std::string* active_sink = nullptr;
+thread_local std::string* active_sink = nullptr;
 
 }  // namespace
 
-MsgPortCapture::MsgPortCapture(std::string& sink) : lock_(capture_mutex) {
-  active_sink = &sink;
-}
+MsgPortCapture::MsgPortCapture(std::string& sink) : outer_(active_sink) { active_sink = &sink; }
 
-MsgPortCapture::~MsgPortCapture() { active_sink = nullptr; }
+MsgPortCapture::~MsgPortCapture() { active_sink = outer_; }
 
 extern "C" {
 
