@@ -146,14 +146,14 @@ class ParallelCheck {
   std::vector<std::optional<Checked>> latest_;  // by thread: its latest block that matched
 };
 
-BoardStreamCheck::BoardStreamCheck(Verifier& verifier, std::uint64_t line_limit, unsigned jobs)
+BoardStreamVerify::BoardStreamVerify(Verifier& verifier, std::uint64_t line_limit, unsigned jobs)
     : verifier_(verifier), line_limit_(line_limit), jobs_(jobs) {
   if (jobs != 0) parallel_ = std::make_unique<ParallelCheck>(verifier.mode(), jobs, differs_);
 }
 
-BoardStreamCheck::~BoardStreamCheck() = default;
+BoardStreamVerify::~BoardStreamVerify() = default;
 
-bool BoardStreamCheck::port_byte(Port port, std::uint8_t byte) {
+bool BoardStreamVerify::port_byte(Port port, std::uint8_t byte) {
   if (port == Port::Console) {
     ++console_bytes_;
     return !done();
@@ -164,12 +164,12 @@ bool BoardStreamCheck::port_byte(Port port, std::uint8_t byte) {
   return !done();
 }
 
-std::uint64_t BoardStreamCheck::quiet_bytes() const {
+std::uint64_t BoardStreamVerify::quiet_bytes() const {
   if (done()) return 0;
   return std::min(line_limit_ - lines_, console_limit_ - console_bytes_) - 1;
 }
 
-bool BoardStreamCheck::port_bytes(std::span<const PortByte> bytes) {
+bool BoardStreamVerify::port_bytes(std::span<const PortByte> bytes) {
   // Written through a pointer into room made once: a push_back per byte
   // would cost more than the comparison.
   const std::size_t start = block_.size();
@@ -192,7 +192,7 @@ bool BoardStreamCheck::port_bytes(std::span<const PortByte> bytes) {
   return !done();
 }
 
-bool BoardStreamCheck::port_batch(std::span<const PortByte> records, std::string_view bytes, bool message_only) {
+bool BoardStreamVerify::port_batch(std::span<const PortByte> records, std::string_view bytes, bool message_only) {
   if (!message_only) return port_bytes(records);
   block_.append(bytes);
   lines_ += count_line_feeds(bytes);
@@ -200,7 +200,7 @@ bool BoardStreamCheck::port_batch(std::span<const PortByte> records, std::string
   return !done();
 }
 
-bool BoardStreamCheck::flush() {
+bool BoardStreamVerify::flush() {
   if (parallel_ != nullptr) {
     if (block_.size() >= kParallelBlock && !differs()) {
       // So many bytes with no LF cannot match the stream, whose lines are
@@ -219,7 +219,7 @@ bool BoardStreamCheck::flush() {
   return !differs();
 }
 
-void BoardStreamCheck::hand_over() {
+void BoardStreamVerify::hand_over() {
   const std::size_t lf = block_.rfind('\n');
   if (lf == std::string::npos) return;
   const std::size_t end = lf + 1;
@@ -232,7 +232,7 @@ void BoardStreamCheck::hand_over() {
   lines_handed_ = lines_;
 }
 
-void BoardStreamCheck::finish() {
+void BoardStreamVerify::finish() {
   if (parallel_ == nullptr) {
     flush();
     return;
@@ -253,8 +253,8 @@ void BoardStreamCheck::finish() {
   flush();
 }
 
-StopReason run_board_check(Machine& machine, BoardStreamCheck& check, const std::atomic<bool>* stop,
-                           Progress& progress, const BoardCheckLimits& limits) {
+StopReason run_board_verify(Machine& machine, BoardStreamVerify& check, const std::atomic<bool>* stop,
+                           Progress& progress, const BoardVerifyLimits& limits) {
   // Slices short enough to redraw the progress line several times a second,
   // in a sanitizer build too, and to hand a difference to the verifier soon
   // after the board stores it.

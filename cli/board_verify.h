@@ -25,7 +25,7 @@ namespace thrice {
 inline constexpr std::uint64_t kDefaultLineEvents = 10'000'000;
 
 // The limits of a board check besides the line limit, as `run` has them.
-struct BoardCheckLimits {
+struct BoardVerifyLimits {
   static constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t instructions = kNone;   // retired instructions since reset
   std::uint64_t events = kNone;         // events since reset
@@ -47,10 +47,10 @@ unsigned available_cores();
 // their own (a line depends only on 3^n modulo 2^32, so any block can be
 // checked alone), and finish() leaves in `verifier` the result for the
 // whole stream, its first difference included.
-class BoardStreamCheck final : public PortSink {
+class BoardStreamVerify final : public PortSink {
  public:
-  BoardStreamCheck(Verifier& verifier, std::uint64_t line_limit, unsigned jobs = 0);
-  ~BoardStreamCheck() override;
+  BoardStreamVerify(Verifier& verifier, std::uint64_t line_limit, unsigned jobs = 0);
+  ~BoardStreamVerify() override;
 
   bool port_byte(Port port, std::uint8_t byte) override;
   // Any byte may be the LF that reaches the line limit, or the console
@@ -74,7 +74,7 @@ class BoardStreamCheck final : public PortSink {
   bool line_limit_reached() const { return lines_ >= line_limit_; }
   bool console_limit_reached() const { return console_bytes_ >= console_limit_; }
   bool differs() const { return differs_.load(std::memory_order_relaxed); }
-  // Set by run_board_check: the stream stopped for the stall limit.
+  // Set by run_board_verify: the stream stopped for the stall limit.
   bool stalled() const { return stalled_; }
   void set_stalled(bool stalled) { stalled_ = stalled; }
 
@@ -83,7 +83,7 @@ class BoardStreamCheck final : public PortSink {
   bool done() const { return differs() || line_limit_reached() || console_limit_reached(); }
   Verifier& verifier_;
   std::uint64_t line_limit_;
-  std::uint64_t console_limit_ = BoardCheckLimits::kNone;
+  std::uint64_t console_limit_ = BoardVerifyLimits::kNone;
   std::uint64_t lines_ = 0;
   std::uint64_t console_bytes_ = 0;
   std::atomic<bool> differs_{false};
@@ -101,7 +101,7 @@ class BoardStreamCheck final : public PortSink {
 // EventLimit (also for a stall, which check.stalled() then tells), or
 // SinkStop for the console limit too. Draws `progress` on the way. Every
 // byte stored is with the verifier when it returns.
-StopReason run_board_check(Machine& machine, BoardStreamCheck& check, const std::atomic<bool>* stop,
-                           Progress& progress, const BoardCheckLimits& limits = {});
+StopReason run_board_verify(Machine& machine, BoardStreamVerify& check, const std::atomic<bool>* stop,
+                           Progress& progress, const BoardVerifyLimits& limits = {});
 
 }  // namespace thrice

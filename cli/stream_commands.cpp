@@ -41,8 +41,8 @@ std::chrono::milliseconds idle_limit(const std::string& text) {
 }
 
 // What stopped a board check short of its lines, in a report's words.
-std::string board_stop_words(StopReason reason, const BoardStreamCheck& check, const RunOptions& run,
-                             const BoardCheckLimits& limits, const Machine& machine) {
+std::string board_stop_words(StopReason reason, const BoardStreamVerify& check, const RunOptions& run,
+                             const BoardVerifyLimits& limits, const Machine& machine) {
   const std::string after = " after " + std::to_string(machine.counters().instructions) + " instructions";
   if (check.stalled()) {
     return "no new line for " + std::to_string(limits.line_events) + " events (--line-events)" + after;
@@ -73,8 +73,8 @@ int verify_on_board(const std::string& image_option, const VerifyOptions& option
   // Without --lines a limit of `run` says how far to check; without either,
   // the whole period.
   const std::uint64_t lines = options.lines.value_or(limited ? kNoLimit : kWholePeriodLines);
-  BoardStreamCheck check(verifier, lines, jobs);
-  BoardCheckLimits limits;
+  BoardStreamVerify check(verifier, lines, jobs);
+  BoardVerifyLimits limits;
   limits.instructions = run.instructions;
   limits.events = run.events;
   limits.console_bytes = run.console_bytes;
@@ -90,7 +90,7 @@ int verify_on_board(const std::string& image_option, const VerifyOptions& option
       report_error(line);
     });
     if (hazards != HazardMode::Off) machine.set_hazard_sink(&hazard_reporter);
-    reason = run_board_check(machine, check, &stop_flag(), progress, limits);
+    reason = run_board_verify(machine, check, &stop_flag(), progress, limits);
     progress.finish();
     machine.set_hazard_sink(nullptr);
     if (const std::string summary = hazard_reporter.summary(); !summary.empty()) report_error(summary);

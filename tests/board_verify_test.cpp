@@ -73,8 +73,8 @@ TEST_F(BoardVerify, AByteChangedInRamAfterAMillionLinesNamesItsLine) {
     Machine machine;
     load_into(machine, image_);
     Verifier verifier(VerifyMode::kRaw);
-    BoardStreamCheck check(verifier, kPatchAfter, jobs);
-    ASSERT_EQ(run_board_check(machine, check, nullptr, quiet_), StopReason::SinkStop);
+    BoardStreamVerify check(verifier, kPatchAfter, jobs);
+    ASSERT_EQ(run_board_verify(machine, check, nullptr, quiet_), StopReason::SinkStop);
     ASSERT_EQ(verifier.lines_checked(), kPatchAfter);
 
     const auto table = image_.symbol("number_words");
@@ -90,7 +90,7 @@ TEST_F(BoardVerify, AByteChangedInRamAfterAMillionLinesNamesItsLine) {
     ASSERT_TRUE(machine.write_memory(word, letter));
 
     check.set_line_limit(kPatchAfter + 1000);
-    ASSERT_EQ(run_board_check(machine, check, nullptr, quiet_), StopReason::SinkStop);
+    ASSERT_EQ(run_board_verify(machine, check, nullptr, quiet_), StopReason::SinkStop);
     const VerifyResult result = verifier.result();
     ASSERT_TRUE(result.difference);
     EXPECT_EQ(result.difference->line, number);
@@ -124,7 +124,7 @@ TEST(BoardVerifyJobs, TheFirstDifferenceInStreamOrderIsReported) {
     for (const unsigned jobs : {1u, 2u, 4u}) {
       SCOPED_TRACE("jobs " + std::to_string(jobs) + (stream == &endless ? ", no LF" : damage ? ", damaged" : ""));
       Verifier verifier(VerifyMode::kRaw);
-      BoardStreamCheck check(verifier, 40'000, jobs);
+      BoardStreamVerify check(verifier, 40'000, jobs);
       // In batches of the size the machine hands over.
       for (std::size_t at = 0; at < bytes.size(); at += 4096) {
         const std::string_view batch = std::string_view(bytes).substr(at, 4096);
@@ -151,9 +151,9 @@ TEST(BoardVerifyJobs, TheFirstDifferenceInStreamOrderIsReported) {
 // difference and every byte stored handed to the verifier.
 TEST_F(BoardVerify, AStopRequestEndsTheCheck) {
   Verifier verifier(VerifyMode::kRaw);
-  BoardStreamCheck check(verifier, 1000);
+  BoardStreamVerify check(verifier, 1000);
   const std::atomic<bool> stop{true};
-  EXPECT_EQ(run_board_check(machine_, check, &stop, quiet_), StopReason::StopRequested);
+  EXPECT_EQ(run_board_verify(machine_, check, &stop, quiet_), StopReason::StopRequested);
   EXPECT_FALSE(verifier.result().difference);
   EXPECT_EQ(machine_.counters().instructions, 0u);
 }
