@@ -63,54 +63,50 @@ TEST_F(Terminal, ARunDrawsItsProgressAndErasesIt) {
       << run.screen;
 }
 
-// Instructions the board runs in a second here, from a one-second run with
-// its stream thrown away and the same console limit as the run on the
-// terminal: a limit a few bytes away makes the machine hand over every
-// byte as it is stored, far slower than in batches.
-std::uint64_t instructions_per_second() {
-  test::ProcessOptions options;
-  options.stdout_path = "/dev/null";
-  const test::ProcessResult result = test::run_process(
-      {test::tool_path(), "run", test::image_path(), "--seconds", "1", "--format", "raw", "--console-bytes", "3"},
-      options);
-  std::smatch m;
-  static const std::regex count("time limit after ([0-9]+) instructions");
-  if (!std::regex_search(result.err, m, count)) return 0;
-  return std::stoull(m[1]);
+// A console dot on the screen, not the decimal point of a rate.
+bool console_dot(const std::string& screen, std::size_t at) {
+  return screen[at] == '.' && (at == 0 || !std::isdigit(static_cast<unsigned char>(screen[at - 1])));
 }
 
-// Interrupts after the progress line has been drawn put dots on the same
+// Interrupts while the progress line is shown put dots on the same
 // terminal: the line is erased first, and drawn again only on a line of
 // its own, below the dots; without the progress line's bytes what is left
 // is the dots, the line ends made for the progress line, and the stop
 // report. No draw lands after a dot on its line, and the progress goes on
-// being shown after the dots. The run ends at its third dot, not at a time, so
-// that a loaded machine only makes it take longer.
+// being shown after the dots. The run ends with Ctrl-C once the screen
+// shows a draw, a dot after it and a draw after that, so a slow machine or
+// engine only makes it take longer.
 TEST_F(Terminal, ConsoleBytesSurviveTheProgressLine) {
-  const std::uint64_t rate = instructions_per_second();
-  ASSERT_GT(rate, 0u);
-  // The first request after about 3 s at the measured rate, well after the
-  // line is first drawn at 1 s; more at 3.5 s and 4 s.
-  std::string counts;
-  for (std::uint64_t tenths : {30, 35, 40}) counts += (counts.empty() ? "" : ",") + std::to_string(rate * tenths / 10);
-  const TerminalRun run = run_on_terminal({"run", test::image_path(), "--console-bytes", "3", "--seconds", "50",
-                                           "--format", "raw", "--status", "1", "--irq-at", counts},
-                                          "/dev/null");
-  ASSERT_EQ(run.status, 0) << run.screen;
-  EXPECT_TRUE(std::regex_match(without_progress(run.screen),
-                               std::regex("\\.\n?\\.\n?\\.\nthrice: stopped: console limit .*\n")))
-      << run.screen;
-  // A console dot, not the decimal point of a rate.
-  const std::size_t first_dot = std::find_if(run.screen.begin() + 1, run.screen.end(), [&](const char& c) {
-                                  return c == '.' && !std::isdigit(static_cast<unsigned char>((&c)[-1]));
-                                }) - run.screen.begin();
-  ASSERT_LT(first_dot, run.screen.size());
-  EXPECT_NE(run.screen.rfind(" lines/s", first_dot), std::string::npos) << "no draw before the dots: " << run.screen;
-  EXPECT_NE(run.screen.find(" lines/s", first_dot), std::string::npos) << "no draw after the dots: " << run.screen;
-  for (std::size_t at = first_dot; at < run.screen.size(); ++at) {
-    const bool dot = run.screen[at] == '.' && !std::isdigit(static_cast<unsigned char>(run.screen[at - 1]));
-    if (dot && at + 1 < run.screen.size()) {
-      EXPECT_TRUE(run.screen[at + 1] == '.' || run.screen[at + 1] == '\n') << "a draw on a dot's line: " << run.screen;
+  test::ProcessOptions options;
+  options.stdout_path = "/dev/null";
+  options.stderr_terminal = true;
+  // A request every 5,000,000 instructions: hundreds a second on the
+  // translator, one every two seconds or so on the slowest build of the
+  // interpreter (under the sanitizers).
+  test::Process tool({test::tool_path(), "run", test::image_path(), "--format", "raw", "--status", "1", "--tick",
+                      "5000000"},
+                     options);
+  const auto dot_between_draws = [](const std::string& screen) {
+    const std::size_t draw = screen.find(" lines/s");
+    if (draw == std::string::npos) return false;
+    for (std::size_t at = draw; at < screen.size(); ++at) {
+      if (console_dot(screen, at)) return screen.find(" lines/s", at) != std::string::npos;
+    }
+    return false;
+  };
+  ASSERT_TRUE(tool.wait_for([&] { return dot_between_draws(tool.err()); })) << tool.err();
+  tool.signal(SIGINT);
+  const test::ProcessResult result = tool.finish();
+  const std::string& screen = result.err;
+  ASSERT_TRUE(result.exited(130)) << screen;
+  EXPECT_TRUE(std::regex_match(without_progress(screen),
+                               std::regex("(\\.+\n?)+thrice: stopped: interrupted after [0-9]+ instructions and [0-9]+ "
+                                          "lines\n")))
+      << screen;
+  EXPECT_TRUE(dot_between_draws(screen)) << screen;
+  for (std::size_t at = 0; at + 1 < screen.size(); ++at) {
+    if (console_dot(screen, at)) {
+      EXPECT_TRUE(screen[at + 1] == '.' || screen[at + 1] == '\n') << "a draw on a dot's line: " << screen;
     }
   }
 }
