@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <iostream>
@@ -133,14 +135,23 @@ int run_tool(int argc, char** argv) {
     thrice::set_default_engine(*engine);
   }
   int status = 0;
-  thrice::add_run_command(app, status);
-  thrice::add_check_command(app, status);
-  thrice::add_expect_command(app, status);
-  thrice::add_verify_command(app, status);
-  thrice::add_capture_command(app, status);
-  thrice::add_export_command(app, status);
-  thrice::add_gen_command(app, status);
-  thrice::add_load_command(app, status);
+  // Each subcommand and what adds it, in the order help lists them. Where
+  // the first word names one, only that one is added: the others' options
+  // would cost the start of every run for nothing (about a third of the
+  // host instructions before the first line).
+  using AddCommand = void (*)(CLI::App&, int&);
+  static constexpr std::pair<std::string_view, AddCommand> kSubcommands[] = {
+      {"run", thrice::add_run_command},         {"check", thrice::add_check_command},
+      {"expect", thrice::add_expect_command},   {"verify", thrice::add_verify_command},
+      {"capture", thrice::add_capture_command}, {"export", thrice::add_export_command},
+      {"gen", thrice::add_gen_command},         {"load", thrice::add_load_command},
+  };
+  const std::string_view first = argc >= 2 ? argv[1] : "";
+  const bool named = std::any_of(std::begin(kSubcommands), std::end(kSubcommands),
+                                 [&](const auto& entry) { return entry.first == first; });
+  for (const auto& [name, add] : kSubcommands) {
+    if (!named || name == first) add(app, status);
+  }
   for (CLI::App* sub : app.get_subcommands({})) sub->set_version_flag("--version", kVersion);
 
   // No subcommand at all: what there is to run, as for --help, but as a
