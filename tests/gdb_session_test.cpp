@@ -152,7 +152,7 @@ class GdbSessionTest : public ::testing::Test {
     return trimmed.substr(trimmed.rfind('\n') + 1);
   }
 
-  // gdb with the debug file, started where the README starts it: the
+  // gdb with the debug file, started where the reference (docs/reference.md) starts it: the
   // repository root, against which the debug information names the sources.
   std::vector<std::string> with_debug_file() {
     gdb_cwd_ = test::source_dir();

@@ -133,7 +133,7 @@ TEST(HazardFree, EachTestImage) {
 }
 
 // The demo, quiet and under ticks as short as its entry allows (see the
-// README: N >= 9), with exceptions of its own too.
+// core builder's guide, docs/core-builders.md: N >= 9), with exceptions of its own too.
 TEST(HazardFree, TheDemoImage) {
   if (!fs::exists(test::image_path())) GTEST_SKIP() << test::image_path() << " is not built";
   const LoadedImage image = load_image_file(test::image_path());

@@ -1,7 +1,7 @@
-// The installed kit: the README's install recipe (examples/cosim/install.sh)
+// The installed kit: the guide's install recipe (examples/cosim/install.sh)
 // into a fresh prefix, then projects outside the tree configured and built
 // against it (find_package for C++ and for a C-only project, pkg-config for
-// C) and run on the installed demo image, and the README's Verilator
+// C) and run on the installed demo image, and the guide's Verilator
 // command (examples/cosim/verilate.sh) building the wiring testbench around
 // the installed example core.
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ class Install : public ::testing::Test {
     if (out != nullptr) *out = result;
   }
 
-  // The README's recipe, as written, with this build tree and a fresh
+  // The guide's recipe (docs/core-builders.md), as written, with this build tree and a fresh
   // prefix.
   void install(const fs::path& prefix) {
     run({"/bin/sh", "-c",
@@ -128,7 +128,7 @@ TEST_F(Install, COnlyProjectLinksTheStaticAndTheSharedKit) {
   }
 }
 
-// The README's Verilator command, run as written against the prefix, builds
+// The guide's Verilator command, run as written against the prefix, builds
 // the wiring testbench around the installed example core, and it
 // lock-steps the installed demo image with the kit's checks.
 TEST_F(Install, VerilatorCommandBuildsTheWiringTestbench) {

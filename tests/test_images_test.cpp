@@ -95,7 +95,7 @@ TEST_F(TestImages, EachPrintsItsPassLineOnBothEngines) {
   }
 }
 
-// Builds an image of one's own as the README says: the shared include, the
+// Builds an image of one's own as the core builder's guide (docs/core-builders.md) says: the shared include, the
 // images' linker script, and the header flags set to 0x00000001.
 fs::path build_own_image(const std::string& name, const std::string& body) {
   const fs::path source = scratch(name + ".s"), object = scratch(name + ".o"), elf = scratch(name + ".elf");
@@ -112,7 +112,7 @@ fs::path build_own_image(const std::string& name, const std::string& body) {
     const test::ProcessResult run = test::run_process(argv);
     EXPECT_TRUE(run.exited(0)) << test::describe(argv, run);
   }
-  // The README's dd line.
+  // The guide's dd line.
   const std::vector<std::string> seal = {"/bin/sh", "-c",
                                          "printf '\\0\\0\\0\\1' | dd of='" + elf.string() +
                                              "' bs=1 seek=36 conv=notrunc status=none"};

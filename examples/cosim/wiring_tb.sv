@@ -1,8 +1,8 @@
-// The example core wired to the kit the way the README shows, as a whole
-// testbench: the board's memory map around mips1_core and the lock-step
-// calls. Run by wiring_main.cpp with +image=FILE and +lines=N; it finishes
-// after N message lines, or stops at the first difference with the kit's
-// report.
+// The example core wired to the kit the way the core builder's guide
+// (docs/core-builders.md) shows, as a whole testbench: the board's memory
+// map around mips1_core and the lock-step calls. Run by wiring_main.cpp
+// with +image=FILE and +lines=N; it finishes after N message lines, or
+// stops at the first difference with the kit's report.
 module wiring_tb
   import mips1_core_pkg::*;
 (
